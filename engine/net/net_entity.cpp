@@ -120,6 +120,7 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
     row->time = time;
     memcpy(row->state, state, static_cast<size_t>(length));
     memset(row->state + length, 0, static_cast<size_t>(NET_ENTITY_STATE_ROOM - length));
+    ReadMotion(row->state, &row->position, &row->velocity, &row->orientation);
     NetEntityDeriveRates(h, schema, i);
 }
 
@@ -248,26 +249,27 @@ int NetEntityExtrapolate(EntityHistory* history, float seconds)
     if (!history || history->rowCount < 2)
         return 1;
     EntityHistory* h = history;
-    Vec3 sum, prevVelocity, position, velocity;
+    Vec3 sum;
     Vec3Set(&sum, 0, 0, 0);
-    Mat4 orientation;
-    ReadMotion(NetEntityRow(h, 0)->state, &position, &prevVelocity, &orientation);
     float span = 0;
     for (int i = 1; i < h->rowCount; ++i) {
-        ReadMotion(NetEntityRow(h, i)->state, &position, &velocity, &orientation);
-        const float dt = Seconds(TimeDiff(NetEntityRow(h, i)->time, NetEntityRow(h, i - 1)->time));
+        const EntityRow* row = NetEntityRow(h, i);
+        const Vec3& prevVelocity = NetEntityRow(h, i - 1)->velocity;
+        const float dt = Seconds(TimeDiff(row->time, NetEntityRow(h, i - 1)->time));
         // Body-frame acceleration a(i) = (R^T v(i) - R^T v(i-1)) / dt,
         // weighted by dt in the mean.
         Vec3 now, before, accel;
-        Mat4RotateVecInv(&now, &orientation, &velocity);
-        Mat4RotateVecInv(&before, &orientation, &prevVelocity);
+        Mat4RotateVecInv(&now, &row->orientation, &row->velocity);
+        Mat4RotateVecInv(&before, &row->orientation, &prevVelocity);
         Vec3Sub(&accel, &now, &before);
         Vec3Scale(&accel, &accel, 1.0f / dt);
         Vec3MulAdd(&sum, &sum, &accel, dt);
         span += dt;
-        prevVelocity = velocity;
     }
-    // position, velocity and orientation now hold the newest row's.
+    const EntityRow* newest = NetEntityRow(h, h->rowCount - 1);
+    const Vec3& position = newest->position;
+    const Vec3& velocity = newest->velocity;
+    const Mat4& orientation = newest->orientation;
     Vec3 mean, world;
     Vec3Scale(&mean, &sum, 1.0f / span);
     Mat4RotateVec(&world, &orientation, &mean);

@@ -39,6 +39,11 @@ struct EntityRow {
     alignas(4) uint8_t meanRate[NET_ENTITY_STATE_ROOM];       // over up to 5 consecutive rates
     alignas(4) uint8_t rateChange[NET_ENTITY_STATE_ROOM];     // per second, of the rate
     alignas(4) uint8_t meanRateChange[NET_ENTITY_STATE_ROOM]; // over up to 5 consecutive changes
+    // The state's position, velocity and orientation, read once when it is
+    // stored: every sample past the newest row reads them from every row.
+    Vec3 position;
+    Vec3 velocity;
+    Mat4 orientation;
 };
 
 // Kept inside each entity record; starts all zero (empty).

@@ -184,10 +184,18 @@ TEST_F(NetEntityTest, EachRowKeepsItsOwnStateThroughInsertsAndDrops)
 {
     // Every state carries its own time; whatever order they come in and
     // whatever is dropped, each row must still hold the state of its time.
+    // The extrapolation reads each row's motion too: it must match that of
+    // the same rows stored in order.
     const int times[] = {30, 90, 60, 150, 120, 240, 210, 180, 300, 270, 45, 330, 75, 360, 105, 390, 375};
+    auto at = [](int t) {
+        TestState s = AtX(static_cast<float>(t));
+        s.velocity[0] = static_cast<float>(t % 70);
+        s.angles[1] = static_cast<float>(t % 90);
+        return s;
+    };
     int n = 0;
     for (int t : times) {
-        Store(AtX(static_cast<float>(t)), t);
+        Store(at(t), t);
         if (++n == 9)
             NetEntityStoreState(h.get(), &schema, 0, 0, nullptr, 0, 150);
     }
@@ -197,6 +205,14 @@ TEST_F(NetEntityTest, EachRowKeepsItsOwnStateThroughInsertsAndDrops)
         memcpy(&x, NetEntityRow(h.get(), i)->state, 4);
         EXPECT_EQ(x, static_cast<float>(NetEntityRow(h.get(), i)->time)) << i;
     }
+    ASSERT_EQ(NetEntityExtrapolate(h.get(), 0.1f), 0);
+    const Vec3 shuffled[3] = {h->sampledPosition, h->sampledVelocity, h->estimatedAcceleration};
+    memset(h.get(), 0, sizeof(EntityHistory));
+    for (int t : {210, 240, 270, 300, 330, 360, 375, 390})
+        Store(at(t), t);
+    ASSERT_EQ(NetEntityExtrapolate(h.get(), 0.1f), 0);
+    const Vec3 inOrder[3] = {h->sampledPosition, h->sampledVelocity, h->estimatedAcceleration};
+    EXPECT_EQ(memcmp(inOrder, shuffled, sizeof(inOrder)), 0);
 }
 
 TEST_F(NetEntityTest, ADropConsumesEverythingUpToItsTime)
