@@ -21,6 +21,13 @@ float Seconds(int64_t ms)
     return static_cast<float>(ms) / 1000.0f;
 }
 
+// The time of row k, from the slots' times.
+int32_t RowTime(const EntityHistory* h, int k)
+{
+    MRV_ASSERT(k >= 0 && k < h->rowCount);
+    return h->slotTimes[h->order[k]];
+}
+
 // The rates of row k from row k - 1, or none when their flags differ.
 void DeriveRow(EntityHistory* h, const StateSchema* schema, int k)
 {
@@ -95,7 +102,7 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
         return;
     int i = 0;
     for (int k = 0; k < h->rowCount; ++k) {
-        const int32_t at = NetEntityRow(h, k)->time;
+        const int32_t at = RowTime(h, k);
         if (at == time)
             return;
         if (at < time)
@@ -118,6 +125,7 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
     EntityRow* row = &h->rows[slot];
     row->flag = flag;
     row->time = time;
+    h->slotTimes[slot] = time;
     memcpy(row->state, state, static_cast<size_t>(length));
     memset(row->state + length, 0, static_cast<size_t>(NET_ENTITY_STATE_ROOM - length));
     ReadMotion(row->state, &row->position, &row->velocity, &row->orientation);
@@ -130,7 +138,7 @@ void Drop(EntityHistory* h, int32_t time)
         return;
     h->lastConsumed = time;
     int kept = 0;
-    while (kept < h->rowCount && NetEntityRow(h, kept)->time <= time)
+    while (kept < h->rowCount && RowTime(h, kept) <= time)
         ++kept;
     memmove(&h->order[0], &h->order[kept], static_cast<size_t>(h->rowCount - kept));
     h->rowCount -= kept;
@@ -184,7 +192,7 @@ int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeM
         return 1;
     int c = h->rowCount - 1;
     for (int k = 0; k < h->rowCount; ++k) {
-        if (NetEntityRow(h, k)->time > timeMs) {
+        if (RowTime(h, k) > timeMs) {
             c = k;
             break;
         }
@@ -255,7 +263,7 @@ int NetEntityExtrapolate(EntityHistory* history, float seconds)
     for (int i = 1; i < h->rowCount; ++i) {
         const EntityRow* row = NetEntityRow(h, i);
         const Vec3& prevVelocity = NetEntityRow(h, i - 1)->velocity;
-        const float dt = Seconds(TimeDiff(row->time, NetEntityRow(h, i - 1)->time));
+        const float dt = Seconds(TimeDiff(RowTime(h, i), RowTime(h, i - 1)));
         // Body-frame acceleration a(i) = (R^T v(i) - R^T v(i-1)) / dt,
         // weighted by dt in the mean.
         Vec3 now, before, accel;

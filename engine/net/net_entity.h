@@ -53,6 +53,9 @@ struct EntityHistory {
     // Row k, oldest first, is rows[order[k]]: a state stored or dropped moves
     // these numbers, not the 10 KB rows. Only the first rowCount count.
     uint8_t order[NET_ENTITY_ROWS];
+    // rows[s].time for each slot s, beside the order: a store or sample
+    // looking for its place reads no 10 KB row.
+    int32_t slotTimes[NET_ENTITY_ROWS];
     EntityRow rows[NET_ENTITY_ROWS];
     // Written by NetEntitySample.
     Vec3 sampledPosition;
