@@ -127,7 +127,11 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
     row->time = time;
     h->slotTimes[slot] = time;
     memcpy(row->state, state, static_cast<size_t>(length));
-    memset(row->state + length, 0, static_cast<size_t>(NET_ENTITY_STATE_ROOM - length));
+    // The rest of the row stays zero: only what a longer state left there is
+    // cleared, not some 1.7 KB of cold lines a store.
+    if (row->stateLength > length)
+        memset(row->state + length, 0, static_cast<size_t>(row->stateLength - length));
+    row->stateLength = length;
     ReadMotion(row->state, &row->position, &row->velocity, &row->orientation);
     NetEntityDeriveRates(h, schema, i);
 }

@@ -34,6 +34,7 @@ struct EntityRow {
     int32_t time;          // ms of the sender's network clock
     int32_t hasRate;       // the previous row has the same flag
     int32_t hasRateChange; // and the previous row has a rate too
+    int32_t stateLength;   // bytes stored in state; those after them are zero
     alignas(4) uint8_t state[NET_ENTITY_STATE_ROOM];
     alignas(4) uint8_t rate[NET_ENTITY_STATE_ROOM];           // per second, from the previous row
     alignas(4) uint8_t meanRate[NET_ENTITY_STATE_ROOM];       // over up to 5 consecutive rates

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -245,9 +246,18 @@ TEST_F(NetEntityTest, RefusesStatesThatDoNotFitARow)
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 1, 0, nullptr, 4, 30), 1);
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 2, 0, big.data(), 4, 30), 1);
     EXPECT_EQ(h->rowCount, 0);
-    // A short state is stored with the rest zero.
+    // A short state is stored with the rest zero, also in the place of a
+    // longer one: eight full rows, then eight short states over them.
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 1, 0, big.data(), 4, 30), 0);
     EXPECT_EQ(h->rowCount, 1);
+    std::fill(big.begin(), big.end(), uint8_t{0x41});
+    for (int i = 0; i < 16; ++i)
+        NetEntityStoreState(h.get(), &schema, 1, 0, big.data(), i < 8 ? NET_ENTITY_MAX_STATE : 4, 60 + 30 * i);
+    ASSERT_EQ(Times().front(), 300);
+    for (int k = 0; k < h->rowCount; ++k) {
+        const uint8_t* state = NetEntityRow(h.get(), k)->state;
+        EXPECT_EQ(std::count(state + 4, state + NET_ENTITY_STATE_ROOM, 0), NET_ENTITY_STATE_ROOM - 4) << k;
+    }
 }
 
 TEST_F(NetEntityTest, ExtrapolatesConstantVelocityInAStraightLine)
