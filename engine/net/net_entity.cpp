@@ -261,6 +261,13 @@ int NetEntityExtrapolate(EntityHistory* history, float seconds)
     if (!history || history->rowCount < 2)
         return 1;
     EntityHistory* h = history;
+    // Every row's motion is read, each in its own 10 KB row stored up to 8
+    // network steps ago: all asked for before the first is waited for.
+    for (int i = 0; i < h->rowCount; ++i) {
+        const EntityRow* row = NetEntityRow(h, i);
+        __builtin_prefetch(&row->position);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(&row->orientation + 1) - 1);
+    }
     Vec3 sum;
     Vec3Set(&sum, 0, 0, 0);
     float span = 0;
