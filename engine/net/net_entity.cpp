@@ -1,5 +1,6 @@
 #include "engine/net/net_entity.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
@@ -26,6 +27,15 @@ int32_t RowTime(const EntityHistory* h, int k)
 {
     MRV_ASSERT(k >= 0 && k < h->rowCount);
     return h->slotTimes[h->order[k]];
+}
+
+// Asks for the lines of bytes at p, none waited for.
+void Prefetch(const uint8_t* p, int bytes)
+{
+    for (int at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+    if (bytes > 0)
+        __builtin_prefetch(p + bytes - 1);
 }
 
 // The rates of row k from row k - 1, or none when their flags differ.
@@ -172,6 +182,18 @@ int NetEntityDeriveRates(EntityHistory* history, const StateSchema* schema, int 
     if (!history || !schema || row < 0 || row >= history->rowCount)
         return 1;
     EntityHistory* h = history;
+    // The rows before it were stored up to four network steps ago and are
+    // cold: their flags, the previous state and the vectors the rates and
+    // means read are all asked for before the first is waited for.
+    const int bytes = std::min(schema->unpackedSize, NET_ENTITY_STATE_ROOM);
+    for (int k = std::max(row - (MEAN_SPAN - 1), 0); k < row; ++k) {
+        const EntityRow* before = NetEntityRow(h, k);
+        __builtin_prefetch(&before->flag);
+        Prefetch(before->rate, bytes);
+        Prefetch(before->rateChange, bytes);
+        if (k == row - 1)
+            Prefetch(before->state, bytes);
+    }
     // Row i's rates, then those of the two rows after it: the next one's rate
     // starts at row i now, and the one after that changes from it.
     const int last = row + 2 < h->rowCount - 1 ? row + 2 : h->rowCount - 1;
