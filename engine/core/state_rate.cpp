@@ -239,6 +239,17 @@ int SchMeanRates(const StateSchema* s, void* out, const void* const* vectors, in
     if (count <= 0)
         return 0;
     const int n = RateEntryCount(s);
+    if (n <= 0)
+        return 0;
+    // The vectors are an entity's last rows, stored one a network step and
+    // cold by the time a new one comes: their lines are all asked for at
+    // once instead of one vector's copy waiting for memory after another's.
+    for (int k = 0; k < count; k++) {
+        const uint8_t* v = static_cast<const uint8_t*>(vectors[k]);
+        for (int at = 0; at < 4 * n; at += 64)
+            __builtin_prefetch(v + at);
+        __builtin_prefetch(v + 4 * n - 1);
+    }
     // The sums of a block of entries in locals the compiler keeps in vector
     // registers, each added in the same order as ever: 0, then each vector.
     constexpr int kBlock = 64;
@@ -248,10 +259,12 @@ int SchMeanRates(const StateSchema* s, void* out, const void* const* vectors, in
         for (int i = 0; i < m; i++)
             sum[i] = 0.0f;
         for (int k = 0; k < count; k++) {
-            float v[kBlock];
-            memcpy(v, static_cast<const uint8_t*>(vectors[k]) + 4 * start, 4 * static_cast<size_t>(m));
-            for (int i = 0; i < m; i++)
-                sum[i] += v[i];
+            const uint8_t* v = static_cast<const uint8_t*>(vectors[k]) + 4 * start;
+            for (int i = 0; i < m; i++) {
+                float x;
+                memcpy(&x, v + 4 * i, 4);
+                sum[i] += x;
+            }
         }
         const float factor = 1.0f / static_cast<float>(count);
         for (int i = 0; i < m; i++)

@@ -1,5 +1,6 @@
 #include "engine/net/net_entity.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
@@ -19,6 +20,22 @@ int64_t TimeDiff(int32_t later, int32_t earlier)
 float Seconds(int64_t ms)
 {
     return static_cast<float>(ms) / 1000.0f;
+}
+
+// The time of row k, from the slots' times.
+int32_t RowTime(const EntityHistory* h, int k)
+{
+    MRV_ASSERT(k >= 0 && k < h->rowCount);
+    return h->slotTimes[h->order[k]];
+}
+
+// Asks for the lines of bytes at p, none waited for.
+void Prefetch(const uint8_t* p, int bytes)
+{
+    for (int at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+    if (bytes > 0)
+        __builtin_prefetch(p + bytes - 1);
 }
 
 // The rates of row k from row k - 1, or none when their flags differ.
@@ -95,7 +112,7 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
         return;
     int i = 0;
     for (int k = 0; k < h->rowCount; ++k) {
-        const int32_t at = NetEntityRow(h, k)->time;
+        const int32_t at = RowTime(h, k);
         if (at == time)
             return;
         if (at < time)
@@ -118,8 +135,14 @@ void Store(EntityHistory* h, const StateSchema* schema, uint8_t flag, const void
     EntityRow* row = &h->rows[slot];
     row->flag = flag;
     row->time = time;
+    h->slotTimes[slot] = time;
     memcpy(row->state, state, static_cast<size_t>(length));
-    memset(row->state + length, 0, static_cast<size_t>(NET_ENTITY_STATE_ROOM - length));
+    // The rest of the row stays zero: only what a longer state left there is
+    // cleared, not some 1.7 KB of cold lines a store.
+    if (row->stateLength > length)
+        memset(row->state + length, 0, static_cast<size_t>(row->stateLength - length));
+    row->stateLength = length;
+    ReadMotion(row->state, &row->position, &row->velocity, &row->orientation);
     NetEntityDeriveRates(h, schema, i);
 }
 
@@ -129,7 +152,7 @@ void Drop(EntityHistory* h, int32_t time)
         return;
     h->lastConsumed = time;
     int kept = 0;
-    while (kept < h->rowCount && NetEntityRow(h, kept)->time <= time)
+    while (kept < h->rowCount && RowTime(h, kept) <= time)
         ++kept;
     memmove(&h->order[0], &h->order[kept], static_cast<size_t>(h->rowCount - kept));
     h->rowCount -= kept;
@@ -159,6 +182,18 @@ int NetEntityDeriveRates(EntityHistory* history, const StateSchema* schema, int 
     if (!history || !schema || row < 0 || row >= history->rowCount)
         return 1;
     EntityHistory* h = history;
+    // The rows before it were stored up to four network steps ago and are
+    // cold: their flags, the previous state and the vectors the rates and
+    // means read are all asked for before the first is waited for.
+    const int bytes = std::min(schema->unpackedSize, NET_ENTITY_STATE_ROOM);
+    for (int k = std::max(row - (MEAN_SPAN - 1), 0); k < row; ++k) {
+        const EntityRow* before = NetEntityRow(h, k);
+        __builtin_prefetch(&before->flag);
+        Prefetch(before->rate, bytes);
+        Prefetch(before->rateChange, bytes);
+        if (k == row - 1)
+            Prefetch(before->state, bytes);
+    }
     // Row i's rates, then those of the two rows after it: the next one's rate
     // starts at row i now, and the one after that changes from it.
     const int last = row + 2 < h->rowCount - 1 ? row + 2 : h->rowCount - 1;
@@ -183,7 +218,7 @@ int NetEntitySample(EntityHistory* history, const StateSchema* schema, int timeM
         return 1;
     int c = h->rowCount - 1;
     for (int k = 0; k < h->rowCount; ++k) {
-        if (NetEntityRow(h, k)->time > timeMs) {
+        if (RowTime(h, k) > timeMs) {
             c = k;
             break;
         }
@@ -248,26 +283,34 @@ int NetEntityExtrapolate(EntityHistory* history, float seconds)
     if (!history || history->rowCount < 2)
         return 1;
     EntityHistory* h = history;
-    Vec3 sum, prevVelocity, position, velocity;
+    // Every row's motion is read, each in its own 10 KB row stored up to 8
+    // network steps ago: all asked for before the first is waited for.
+    for (int i = 0; i < h->rowCount; ++i) {
+        const EntityRow* row = NetEntityRow(h, i);
+        __builtin_prefetch(&row->position);
+        __builtin_prefetch(reinterpret_cast<const uint8_t*>(&row->orientation + 1) - 1);
+    }
+    Vec3 sum;
     Vec3Set(&sum, 0, 0, 0);
-    Mat4 orientation;
-    ReadMotion(NetEntityRow(h, 0)->state, &position, &prevVelocity, &orientation);
     float span = 0;
     for (int i = 1; i < h->rowCount; ++i) {
-        ReadMotion(NetEntityRow(h, i)->state, &position, &velocity, &orientation);
-        const float dt = Seconds(TimeDiff(NetEntityRow(h, i)->time, NetEntityRow(h, i - 1)->time));
+        const EntityRow* row = NetEntityRow(h, i);
+        const Vec3& prevVelocity = NetEntityRow(h, i - 1)->velocity;
+        const float dt = Seconds(TimeDiff(RowTime(h, i), RowTime(h, i - 1)));
         // Body-frame acceleration a(i) = (R^T v(i) - R^T v(i-1)) / dt,
         // weighted by dt in the mean.
         Vec3 now, before, accel;
-        Mat4RotateVecInv(&now, &orientation, &velocity);
-        Mat4RotateVecInv(&before, &orientation, &prevVelocity);
+        Mat4RotateVecInv(&now, &row->orientation, &row->velocity);
+        Mat4RotateVecInv(&before, &row->orientation, &prevVelocity);
         Vec3Sub(&accel, &now, &before);
         Vec3Scale(&accel, &accel, 1.0f / dt);
         Vec3MulAdd(&sum, &sum, &accel, dt);
         span += dt;
-        prevVelocity = velocity;
     }
-    // position, velocity and orientation now hold the newest row's.
+    const EntityRow* newest = NetEntityRow(h, h->rowCount - 1);
+    const Vec3& position = newest->position;
+    const Vec3& velocity = newest->velocity;
+    const Mat4& orientation = newest->orientation;
     Vec3 mean, world;
     Vec3Scale(&mean, &sum, 1.0f / span);
     Mat4RotateVec(&world, &orientation, &mean);

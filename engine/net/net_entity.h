@@ -34,11 +34,17 @@ struct EntityRow {
     int32_t time;          // ms of the sender's network clock
     int32_t hasRate;       // the previous row has the same flag
     int32_t hasRateChange; // and the previous row has a rate too
+    int32_t stateLength;   // bytes stored in state; those after them are zero
     alignas(4) uint8_t state[NET_ENTITY_STATE_ROOM];
     alignas(4) uint8_t rate[NET_ENTITY_STATE_ROOM];           // per second, from the previous row
     alignas(4) uint8_t meanRate[NET_ENTITY_STATE_ROOM];       // over up to 5 consecutive rates
     alignas(4) uint8_t rateChange[NET_ENTITY_STATE_ROOM];     // per second, of the rate
     alignas(4) uint8_t meanRateChange[NET_ENTITY_STATE_ROOM]; // over up to 5 consecutive changes
+    // The state's position, velocity and orientation, read once when it is
+    // stored: every sample past the newest row reads them from every row.
+    Vec3 position;
+    Vec3 velocity;
+    Mat4 orientation;
 };
 
 // Kept inside each entity record; starts all zero (empty).
@@ -48,6 +54,9 @@ struct EntityHistory {
     // Row k, oldest first, is rows[order[k]]: a state stored or dropped moves
     // these numbers, not the 10 KB rows. Only the first rowCount count.
     uint8_t order[NET_ENTITY_ROWS];
+    // rows[s].time for each slot s, beside the order: a store or sample
+    // looking for its place reads no 10 KB row.
+    int32_t slotTimes[NET_ENTITY_ROWS];
     EntityRow rows[NET_ENTITY_ROWS];
     // Written by NetEntitySample.
     Vec3 sampledPosition;

@@ -2,6 +2,7 @@
 // to the clients as it is allocated and removed, its state sampled from the
 // history its owner's CLIENT_DATA fills, or set by the server itself.
 #include <cstring>
+#include <iterator>
 
 #include "engine/net/net_block.h"
 #include "engine/net/net_log.h"
@@ -29,6 +30,12 @@ void SampleEntities()
     if (!gSrv.entityUsable || gSrv.linkMode)
         return;
     for (NetEntity& e : gSrv.entities) {
+        // The next entity's flags and history head, a step after they were
+        // last read, come in while this one is sampled.
+        if (&e + 1 < std::end(gSrv.entities)) {
+            __builtin_prefetch(&(&e + 1)->inUse);
+            __builtin_prefetch(&(&e + 1)->history);
+        }
         if (!e.inUse || e.owner <= 0)
             continue; // free, or the server's own: set by NetServerSetEntityState
         // Whether it has a state at all stays what its owner last reported:

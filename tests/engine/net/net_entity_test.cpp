@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -184,10 +185,18 @@ TEST_F(NetEntityTest, EachRowKeepsItsOwnStateThroughInsertsAndDrops)
 {
     // Every state carries its own time; whatever order they come in and
     // whatever is dropped, each row must still hold the state of its time.
+    // The extrapolation reads each row's motion too: it must match that of
+    // the same rows stored in order.
     const int times[] = {30, 90, 60, 150, 120, 240, 210, 180, 300, 270, 45, 330, 75, 360, 105, 390, 375};
+    auto at = [](int t) {
+        TestState s = AtX(static_cast<float>(t));
+        s.velocity[0] = static_cast<float>(t % 70);
+        s.angles[1] = static_cast<float>(t % 90);
+        return s;
+    };
     int n = 0;
     for (int t : times) {
-        Store(AtX(static_cast<float>(t)), t);
+        Store(at(t), t);
         if (++n == 9)
             NetEntityStoreState(h.get(), &schema, 0, 0, nullptr, 0, 150);
     }
@@ -197,6 +206,14 @@ TEST_F(NetEntityTest, EachRowKeepsItsOwnStateThroughInsertsAndDrops)
         memcpy(&x, NetEntityRow(h.get(), i)->state, 4);
         EXPECT_EQ(x, static_cast<float>(NetEntityRow(h.get(), i)->time)) << i;
     }
+    ASSERT_EQ(NetEntityExtrapolate(h.get(), 0.1f), 0);
+    const Vec3 shuffled[3] = {h->sampledPosition, h->sampledVelocity, h->estimatedAcceleration};
+    memset(h.get(), 0, sizeof(EntityHistory));
+    for (int t : {210, 240, 270, 300, 330, 360, 375, 390})
+        Store(at(t), t);
+    ASSERT_EQ(NetEntityExtrapolate(h.get(), 0.1f), 0);
+    const Vec3 inOrder[3] = {h->sampledPosition, h->sampledVelocity, h->estimatedAcceleration};
+    EXPECT_EQ(memcmp(inOrder, shuffled, sizeof(inOrder)), 0);
 }
 
 TEST_F(NetEntityTest, ADropConsumesEverythingUpToItsTime)
@@ -229,9 +246,18 @@ TEST_F(NetEntityTest, RefusesStatesThatDoNotFitARow)
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 1, 0, nullptr, 4, 30), 1);
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 2, 0, big.data(), 4, 30), 1);
     EXPECT_EQ(h->rowCount, 0);
-    // A short state is stored with the rest zero.
+    // A short state is stored with the rest zero, also in the place of a
+    // longer one: eight full rows, then eight short states over them.
     EXPECT_EQ(NetEntityStoreState(h.get(), &schema, 1, 0, big.data(), 4, 30), 0);
     EXPECT_EQ(h->rowCount, 1);
+    std::fill(big.begin(), big.end(), uint8_t{0x41});
+    for (int i = 0; i < 16; ++i)
+        NetEntityStoreState(h.get(), &schema, 1, 0, big.data(), i < 8 ? NET_ENTITY_MAX_STATE : 4, 60 + 30 * i);
+    ASSERT_EQ(Times().front(), 300);
+    for (int k = 0; k < h->rowCount; ++k) {
+        const uint8_t* state = NetEntityRow(h.get(), k)->state;
+        EXPECT_EQ(std::count(state + 4, state + NET_ENTITY_STATE_ROOM, 0), NET_ENTITY_STATE_ROOM - 4) << k;
+    }
 }
 
 TEST_F(NetEntityTest, ExtrapolatesConstantVelocityInAStraightLine)
