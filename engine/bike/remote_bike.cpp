@@ -67,6 +67,7 @@ void BikeRemoteRegisterModel()
     model.recordSize = static_cast<int>(sizeof(RemoteBike));
     model.contactMass = RemoteModelContactMass;
     model.beforeCollide = BikeRemoteParkAll;
+    model.refreshWakes = BikeRemoteRefreshWakes;
     PhyVehicleRegister(VEH_BIKE_REMOTE, &model);
 }
 
@@ -376,7 +377,7 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
         bike->placeSequence = state->sequence;
     }
     bike->wake.active = 1;
-    BikeUpdateWake(bike);
+    BikeRemoteUpdateWake(remote);
     return 0;
 }
 

@@ -126,6 +126,11 @@ void BikeRemoteUnparkParts(RemoteBike* remote);
 // pre-step.
 void BikeRemoteParkAll(PhysWorld* w);
 int BikeRemotePostStep(RemoteBike* remote);
+// The bike's wake from its state, while its world has a vehicle that reads
+// wakes; else the world notes the wake left behind.
+void BikeRemoteUpdateWake(RemoteBike* remote);
+// Every remote bike's wake of w from its state (the world step's refresh).
+void BikeRemoteRefreshWakes(PhysWorld* w);
 void BikeRemoteAeroStep(RemoteBike* remote);
 int BikeRemoteSetCollideMode(RemoteBike* remote, int off);
 void BikeRemoteRelease(RemoteBike* remote);

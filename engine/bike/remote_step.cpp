@@ -338,6 +338,23 @@ int BikeRemotePostStep(RemoteBike* remote)
     VehFollowReadBody(remote->body, &remote->centre, &s.chassisPose, &s.velocity, &speed, &s.angularVelocity,
                       &s.angularVelocityLocal);
     bike->derived.speed = speed;
-    BikeUpdateWake(bike);
+    BikeRemoteUpdateWake(remote);
     return 0;
+}
+
+void BikeRemoteUpdateWake(RemoteBike* remote)
+{
+    PhysWorld* w = remote->world;
+    if (!w || PhyWorldReadsWakes(w))
+        BikeUpdateWake(&remote->bike);
+    else
+        w->wakesBehind = 1;
+}
+
+void BikeRemoteRefreshWakes(PhysWorld* w)
+{
+    HandleTable* list = w->vehicles[VEH_BIKE_REMOTE];
+    const int n = HndCount(list);
+    for (int i = 0; i < n; i++)
+        BikeUpdateWake(&static_cast<RemoteBike*>(HndGetAt(list, i, nullptr))->bike);
 }

@@ -212,6 +212,17 @@ int PhyWorldStepOnce(int index, float dt)
     if (w->wetUpdate)
         PhyWetnessRule(w, dt);
 
+    // Wakes left behind while nothing read them are brought up to date before
+    // a reader's first pre-step; from then on the post-steps keep them.
+    if (w->wakesBehind && PhyWorldReadsWakes(w)) {
+        w->wakesBehind = 0;
+        for (int k = 0; k < VEH_KIND_COUNT; k++) {
+            const PhyVehicleModel* m = PhyVehicleModelOf(k);
+            if (m->refreshWakes && HndCount(w->vehicles[k]) > 0)
+                m->refreshWakes(w);
+        }
+    }
+
     // Every pre-step runs, whatever the ones before it answered; the kinds
     // go in list order: local cars, remote cars, local karts, remote karts,
     // local bikes, remote bikes.
@@ -241,6 +252,12 @@ int PhyWorldStepOnce(int index, float dt)
     for (int k = 0; k < VEH_KIND_COUNT; k++)
         PhyPostSteps(w, k, dt);
     return 0;
+}
+
+int PhyWorldReadsWakes(const PhysWorld* w)
+{
+    return HndCount(w->vehicles[VEH_CAR_LOCAL]) > 0 || HndCount(w->vehicles[VEH_KART_LOCAL]) > 0 ||
+           HndCount(w->vehicles[VEH_BIKE_LOCAL]) > 0;
 }
 
 int PhyWorldParkSpace(PhysWorld* w, dSpaceID space, int park)

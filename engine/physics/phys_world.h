@@ -104,6 +104,9 @@ struct PhysWorld {
     // Changes whenever the track's collision space gains, loses, enables or
     // disables geometry: what was found clear of it holds only as long.
     uint32_t trackSerial;
+    // Nonzero once a remote vehicle left its wake behind its state while no
+    // vehicle of the world read wakes (PhyWorldReadsWakes).
+    int32_t wakesBehind;
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.
@@ -143,6 +146,11 @@ int PhyWorldStepOnce(int index, float dt);
 
 // The step length in milliseconds given to PhyInit.
 int PhyStepMs();
+
+// Nonzero while w holds a local vehicle: only local vehicles' aerodynamics
+// read the other vehicles' wakes, so a world of remote vehicles alone (a
+// dedicated server's) need not keep them.
+int PhyWorldReadsWakes(const PhysWorld* w);
 
 // Takes a vehicle's top-level space out of the world's collision space into
 // its parking space (park nonzero), or back. Its geometries keep their bits,

@@ -355,12 +355,10 @@ int SrfSegmentProject(const CentreLine* line, int segment, float x, float z, flo
     return ProjectWithin(line, segment, x, z, INFINITY, distance, lateral, fraction);
 }
 
-int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section, float* distance,
-              float* lateral)
+// SrfLocate once the mesh's hits at (x, z) are in the surface's hit list.
+static int LocateAmongHits(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section,
+                           float* distance, float* lateral)
 {
-    s->hitCount = 0;
-    if (s->nodeCount > 0)
-        SrfMeshCollectHits(s, 1, x, z);
     SurfaceHit grid;
     if (GridHit(s, x, z, &grid))
         SrfAddHit(s, grid.height, grid.normal, grid.cls, grid.value);
@@ -448,6 +446,15 @@ int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int fla
     return 0;
 }
 
+int SrfLocate(TrackSurface* s, float x, float z, int useHeight, float y, int flags, int* section, float* distance,
+              float* lateral)
+{
+    s->hitCount = 0;
+    if (s->nodeCount > 0)
+        SrfMeshCollectHits(s, 1, x, z);
+    return LocateAmongHits(s, x, z, useHeight, y, flags, section, distance, lateral);
+}
+
 int SrfTrackPoint(TrackSurface* s, int section, float distance, float lateral, SurfaceContact* contact)
 {
     if (section < 0 || section >= SRF_LINE_COUNT)
@@ -517,6 +524,9 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
     SurfaceHit mesh, grid;
     const SurfaceHit* hit = nullptr;
     int onMesh = 0;
+    // The mesh's hits SrfMeshHitBelow leaves in the list are those locating
+    // the point would collect again.
+    const bool collected = (s->kind == SURF_MESH || s->kind == SURF_HEIGHT_GRID) && s->nodeCount > 0;
     if (s->kind == SURF_MESH || s->kind == SURF_HEIGHT_GRID)
         onMesh = SrfMeshHitBelow(s, &mesh.height, mesh.normal, &mesh.cls, &mesh.value, x, z, y);
     if (s->kind == SURF_HEIGHT_GRID && GridHit(s, x, z, &grid) && (!onMesh || mesh.height < grid.height))
@@ -544,7 +554,8 @@ int SrfQueryRadius(TrackSurface* s, float x, float z, float y, int flags, Surfac
     c.groove = c.marbles = c.wetness = 0;
     c.direction[0] = c.direction[1] = c.direction[2] = 0;
     if (locate) {
-        if (SrfLocate(s, x, z, 1, c.height, 0, &c.section, &c.distance, &c.lateral))
+        if (collected ? LocateAmongHits(s, x, z, 1, c.height, 0, &c.section, &c.distance, &c.lateral)
+                      : SrfLocate(s, x, z, 1, c.height, 0, &c.section, &c.distance, &c.lateral))
             return 1;
         c.groove = static_cast<float>(SrfGrooveRead(s, c.section, c.distance, c.lateral));
         c.marbles = static_cast<float>(SrfMarblesRead(s, c.section, c.distance, c.lateral));

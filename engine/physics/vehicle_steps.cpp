@@ -91,6 +91,8 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.timer = model->timer;
     if (model->beforeCollide)
         m.beforeCollide = model->beforeCollide;
+    if (model->refreshWakes)
+        m.refreshWakes = model->refreshWakes;
 }
 
 const PhyVehicleModel* PhyVehicleModelOf(int kind)

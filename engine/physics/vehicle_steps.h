@@ -69,6 +69,10 @@ struct PhyVehicleModel {
     // Once a step after every pre-step and before the collision pass, when
     // the world collides: where the kind's positions are final for the pass.
     void (*beforeCollide)(PhysWorld* world);
+    // Remote kinds that leave their wakes while nothing reads them: sets
+    // every wake of the kind's vehicles in world from their state as it is,
+    // before the first pre-step of a reader.
+    void (*refreshWakes)(PhysWorld* world);
 };
 
 // Takes the non-null entries of model for kind (VehicleKind), and its record

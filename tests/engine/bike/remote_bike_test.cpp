@@ -606,6 +606,25 @@ TEST_F(RemoteBikeTest, CreationFailsWithoutLeavingAnything)
     EXPECT_EQ(BikeRemoteSetState(id, &s), 1);
 }
 
+// A world of remote bikes alone reads no wakes and keeps none; a local bike
+// that joins it rides in the remote bikes' wakes from its first step.
+TEST_F(RemoteBikeTest, LocalBikeJoiningRidesInTheWakesFromItsFirstStep)
+{
+    ASSERT_EQ(BikeDestroy(id_), 0);
+    // Over a crest: its wake at the height of a following bike's drag point.
+    RemoteBikeState s = State(10.0f, 20.0f);
+    s.pose[7] += 0.7f;
+    ASSERT_EQ(Send(remote_, s), 0);
+    Steps(10);
+    ASSERT_EQ(DemoBikeCreateBike(&id_, 1), 0);
+    bike_ = PhyWorldFindBikeLocal(id_);
+    ASSERT_NE(bike_, nullptr);
+    const float z = Position(Current()).z;
+    ASSERT_EQ(BikePlace(id_, 0.0f, z - 3.0f, 0.0f, 0.0f), 0);
+    Steps(1);
+    EXPECT_LT(bike_->drive.aero.airDensity, 0.9f * bike_->world->weather.airDensity);
+}
+
 TEST_F(RemoteBikeTest, RepeatedCreateAndDestroyLeavesTheWorldAsItWas)
 {
     PhysWorld* w = PhyWorldGet(1);
