@@ -2,6 +2,7 @@
 
 #include "engine/core/bin_buffer.h"
 #include "engine/core/maths.h"
+#include "engine/core/prefetch.h"
 #include "engine/core/rotation.h"
 
 #include <algorithm>
@@ -244,12 +245,8 @@ int SchMeanRates(const StateSchema* s, void* out, const void* const* vectors, in
     // The vectors are an entity's last rows, stored one a network step and
     // cold by the time a new one comes: their lines are all asked for at
     // once instead of one vector's copy waiting for memory after another's.
-    for (int k = 0; k < count; k++) {
-        const uint8_t* v = static_cast<const uint8_t*>(vectors[k]);
-        for (int at = 0; at < 4 * n; at += 64)
-            __builtin_prefetch(v + at);
-        __builtin_prefetch(v + 4 * n - 1);
-    }
+    for (int k = 0; k < count; k++)
+        MemPrefetch(vectors[k], 4 * n);
     // The sums of a block of entries in locals the compiler keeps in vector
     // registers, each added in the same order as ever: 0, then each vector.
     constexpr int kBlock = 64;

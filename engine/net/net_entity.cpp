@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/prefetch.h"
 #include "engine/core/state_rate.h"
 
 namespace {
@@ -27,15 +28,6 @@ int32_t RowTime(const EntityHistory* h, int k)
 {
     MRV_ASSERT(k >= 0 && k < h->rowCount);
     return h->slotTimes[h->order[k]];
-}
-
-// Asks for the lines of bytes at p, none waited for.
-void Prefetch(const uint8_t* p, int bytes)
-{
-    for (int at = 0; at < bytes; at += 64)
-        __builtin_prefetch(p + at);
-    if (bytes > 0)
-        __builtin_prefetch(p + bytes - 1);
 }
 
 // The rates of row k from row k - 1, or none when their flags differ.
@@ -189,10 +181,10 @@ int NetEntityDeriveRates(EntityHistory* history, const StateSchema* schema, int 
     for (int k = std::max(row - (MEAN_SPAN - 1), 0); k < row; ++k) {
         const EntityRow* before = NetEntityRow(h, k);
         __builtin_prefetch(&before->flag);
-        Prefetch(before->rate, bytes);
-        Prefetch(before->rateChange, bytes);
+        MemPrefetch(before->rate, bytes);
+        MemPrefetch(before->rateChange, bytes);
         if (k == row - 1)
-            Prefetch(before->state, bytes);
+            MemPrefetch(before->state, bytes);
     }
     // Row i's rates, then those of the two rows after it: the next one's rate
     // starts at row i now, and the one after that changes from it.
