@@ -146,46 +146,59 @@ inline float NearNoise(const float* p)
     return LatticeNoise(ix & (kSize - 1), iz & (kSize - 1), tx - static_cast<float>(ix), tz - static_cast<float>(iz));
 }
 
+// The gradients at the corners (0,0), (1,0), (0,1), (1,1) of the lattice
+// cell whose coordinates' low bits are (cx, cz), as LatticeNoise finds them.
+inline void CellCorners(int cx, int cz, const float* corner[4])
+{
+    const int bx0 = cx & (kSize - 1), bz0 = cz & (kSize - 1);
+    const int bx1 = (bx0 + 1) & (kSize - 1), bz1 = (bz0 + 1) & (kSize - 1);
+    const int i = gNoise.permutation[bx0];
+    const int j = gNoise.permutation[bx1];
+    corner[0] = gNoise.gradient[gNoise.permutation[i + bz0]];
+    corner[1] = gNoise.gradient[gNoise.permutation[j + bz0]];
+    corner[2] = gNoise.gradient[gNoise.permutation[i + bz1]];
+    corner[3] = gNoise.gradient[gNoise.permutation[j + bz1]];
+}
+
 // The noise in each lane at lattice coordinates (cx, cz), offset and within
 // the range an int conversion truncates exactly, as NearNoise works it.
 inline Lanes NoiseLanes(Lanes cx, Lanes cz)
 {
     const LaneInts ix = __builtin_convertvector(cx, LaneInts), iz = __builtin_convertvector(cz, LaneInts);
     const Lanes rx0 = cx - __builtin_convertvector(ix, Lanes), rz0 = cz - __builtin_convertvector(iz, Lanes);
-    // The corners' gradients, looked up lane by lane into rows loaded whole.
-    alignas(16) int32_t cellX[4], cellZ[4];
-    std::memcpy(cellX, &ix, sizeof(cellX));
-    std::memcpy(cellZ, &iz, sizeof(cellZ));
-    alignas(16) float g[8][4];
-    for (int k = 0; k < 4; k++) {
-        const int bx0 = cellX[k] & (kSize - 1), bz0 = cellZ[k] & (kSize - 1);
-        const int bx1 = (bx0 + 1) & (kSize - 1), bz1 = (bz0 + 1) & (kSize - 1);
-        const int i = gNoise.permutation[bx0];
-        const int j = gNoise.permutation[bx1];
-        const float* b00 = gNoise.gradient[gNoise.permutation[i + bz0]];
-        const float* b10 = gNoise.gradient[gNoise.permutation[j + bz0]];
-        const float* b01 = gNoise.gradient[gNoise.permutation[i + bz1]];
-        const float* b11 = gNoise.gradient[gNoise.permutation[j + bz1]];
-        g[0][k] = b00[0], g[1][k] = b00[1], g[2][k] = b10[0], g[3][k] = b10[1];
-        g[4][k] = b01[0], g[5][k] = b01[1], g[6][k] = b11[0], g[7][k] = b11[1];
+    // g[2c] and g[2c + 1]: the x and z of corner c's gradient in each lane.
+    Lanes g[8];
+    const LaneInts sameCell = (ix == ix[0]) & (iz == iz[0]);
+    if ((sameCell[0] & sameCell[1] & sameCell[2] & sameCell[3]) != 0) {
+        // One cell under all four points, as under a wheel's probes at all
+        // but the shortest wavelengths: its corners looked up once.
+        const float* corner[4];
+        CellCorners(ix[0], iz[0], corner);
+        for (int c = 0; c < 4; c++) {
+            g[2 * c] = Lanes{} + corner[c][0];
+            g[2 * c + 1] = Lanes{} + corner[c][1];
+        }
+    } else {
+        // Lane by lane into rows loaded whole.
+        alignas(16) float rows[8][4];
+        for (int k = 0; k < 4; k++) {
+            const float* corner[4];
+            CellCorners(ix[k], iz[k], corner);
+            for (int c = 0; c < 4; c++) {
+                rows[2 * c][k] = corner[c][0];
+                rows[2 * c + 1][k] = corner[c][1];
+            }
+        }
+        std::memcpy(g, rows, sizeof(g));
     }
-    Lanes g00x, g00y, g10x, g10y, g01x, g01y, g11x, g11y;
-    std::memcpy(&g00x, g[0], sizeof(Lanes));
-    std::memcpy(&g00y, g[1], sizeof(Lanes));
-    std::memcpy(&g10x, g[2], sizeof(Lanes));
-    std::memcpy(&g10y, g[3], sizeof(Lanes));
-    std::memcpy(&g01x, g[4], sizeof(Lanes));
-    std::memcpy(&g01y, g[5], sizeof(Lanes));
-    std::memcpy(&g11x, g[6], sizeof(Lanes));
-    std::memcpy(&g11y, g[7], sizeof(Lanes));
     const Lanes rx1 = rx0 - 1.0f, rz1 = rz0 - 1.0f;
     const Lanes sx = rx0 * rx0 * (3.0f - 2.0f * rx0);
     const Lanes sz = rz0 * rz0 * (3.0f - 2.0f * rz0);
-    Lanes u = rx0 * g00x + rz0 * g00y;
-    Lanes v = rx1 * g10x + rz0 * g10y;
+    Lanes u = rx0 * g[0] + rz0 * g[1];
+    Lanes v = rx1 * g[2] + rz0 * g[3];
     const Lanes a0 = u + sx * (v - u);
-    u = rx0 * g01x + rz1 * g01y;
-    v = rx1 * g11x + rz1 * g11y;
+    u = rx0 * g[4] + rz1 * g[5];
+    v = rx1 * g[6] + rz1 * g[7];
     const Lanes a1 = u + sx * (v - u);
     return a0 + sz * (a1 - a0);
 }
@@ -265,8 +278,10 @@ void SrfNoiseOctavesMany(float* out, const SurfaceMaterial* material, const floa
     }
     for (int first = 0; first < n; first += kLaneCount) {
         const int m = n - first < kLaneCount ? n - first : kLaneCount;
-        Lanes x = {}, z = {};
-        for (int l = 0; l < m; l++) {
+        // Lanes past the last point repeat the first: their sums go nowhere,
+        // and they keep the group in one lattice cell when the points are.
+        Lanes x = Lanes{} + xs[first], z = Lanes{} + zs[first];
+        for (int l = 1; l < m; l++) {
             x[l] = xs[first + l];
             z[l] = zs[first + l];
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -182,17 +183,23 @@ TEST(SurfaceBumps, ManyPointsGiveEachPointsOwnBits)
         // Powers of two either way and at the ends of the range.
         Material({0.004f, -8.0f, 0.002f, 0.25f, 0.001f, 0x1p-20f, 0.0005f, 0x1p100f}),
     };
-    for (const SurfaceMaterial& m : materials)
-        for (int n = 0; n <= 11; n++) {
-            const int first = 11 - n;
-            float many[11] = {};
-            SrfNoiseOctavesMany(many, &m, xs + first, zs + first, n);
-            for (int i = 0; i < n; i++) {
-                float one;
-                SrfNoiseOctaves(&one, &m, xs[first + i], zs[first + i]);
-                EXPECT_EQ(Bits(many[i]), Bits(one)) << n << " points, point " << i;
+    // A wheel's probes a few centimetres apart: groups inside one lattice
+    // cell at every wavelength, and groups astride x = 16 and z = -8, on a
+    // cell's edge at every wavelength above.
+    const float nearXs[] = {5.30f, 5.31f, 5.32f, 5.33f, 15.99f, 16.0f, 16.01f, 15.98f, 5.34f, 16.02f, 5.35f};
+    const float nearZs[] = {7.10f, 7.12f, 7.14f, 7.16f, -8.01f, -7.99f, -8.0f, -8.02f, 7.18f, -7.98f, 7.2f};
+    for (const auto& [px, pz] : {std::pair{xs, zs}, std::pair{nearXs, nearZs}})
+        for (const SurfaceMaterial& m : materials)
+            for (int n = 0; n <= 11; n++) {
+                const int first = 11 - n;
+                float many[11] = {};
+                SrfNoiseOctavesMany(many, &m, px + first, pz + first, n);
+                for (int i = 0; i < n; i++) {
+                    float one;
+                    SrfNoiseOctaves(&one, &m, px[first + i], pz[first + i]);
+                    EXPECT_EQ(Bits(many[i]), Bits(one)) << n << " points, point " << i;
+                }
             }
-        }
 }
 
 } // namespace
