@@ -321,15 +321,15 @@ static bool WitnessMeets(const MeshClearanceCache* cache, const TrackSurface* s,
     return t >= 0 && t < count && TriangleMeetsBox(soup, t, box);
 }
 
-// Whether h is the cache's mesh or a space holding the mesh alone.
+// Whether h is the cache's mesh or a space holding the mesh alone. The only
+// space that can hold the mesh is its own: two address comparisons settle
+// nearly every pair, without a test on h's kind whose answer follows the
+// collision pass's pair order.
 static bool MeshSide(const MeshClearanceCache* cache, dGeomID h)
 {
-    if (h == cache->mesh)
-        return true;
-    if (!dGeomIsSpace(h))
-        return false;
-    const dSpaceID space = reinterpret_cast<dSpaceID>(h);
-    return dSpaceGetNumGeoms(space) == 1 && dSpaceGetGeom(space, 0) == cache->mesh;
+    const dSpaceID home = dGeomGetSpace(cache->mesh);
+    const bool mesh = h == cache->mesh, space = h == reinterpret_cast<dGeomID>(home);
+    return mesh | (space && dSpaceGetNumGeoms(home) == 1);
 }
 
 // Whether g is a sphere, a box or a cylinder, or a space holding nothing
