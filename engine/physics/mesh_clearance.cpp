@@ -23,9 +23,25 @@ constexpr float kClearMargin = 0.25f;
 // ground.
 constexpr float kSkimMargin = 0.005f;
 
+// All six tests taken together: a walk's node boxes meet or miss in no
+// pattern a chain of six branches could learn.
 bool BoxesMeet(const float a[6], const float b[6])
 {
-    return a[0] <= b[3] && b[0] <= a[3] && a[1] <= b[4] && b[1] <= a[4] && a[2] <= b[5] && b[2] <= a[5];
+    return (a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) & (a[2] <= b[5]) & (b[2] <= a[5]);
+}
+
+// std::fmin and std::fmax as the C library works them (the first operand
+// unless the second is lower, or higher; a NaN operand passed over), in line
+// instead of a call each.
+template <class T> T Lower(T a, T b)
+{
+    const T m = a < b ? a : b;
+    return b != b ? a : m;
+}
+template <class T> T Higher(T a, T b)
+{
+    const T m = a > b ? a : b;
+    return b != b ? a : m;
 }
 
 bool NodeHolds(const MeshNode& n, const float* p)
@@ -48,8 +64,8 @@ void TriangleBounds(const Soup& s, int t, float out[6])
     for (int j = 1; j < 3; j++) {
         v = &s.vertices[3 * tri[j]];
         for (int k = 0; k < 3; k++) {
-            out[k] = std::fmin(out[k], v[k]);
-            out[k + 3] = std::fmax(out[k + 3], v[k]);
+            out[k] = Lower(out[k], v[k]);
+            out[k + 3] = Higher(out[k + 3], v[k]);
         }
     }
 }
@@ -83,8 +99,8 @@ bool TriangleMeetsBox(const Soup& s, int t, const float box[6])
         double lo = 0.0, hi = 0.0;
         for (int j = 0; j < 3; j++) {
             const double d = v[j][0] * a[0] + v[j][1] * a[1] + v[j][2] * a[2];
-            lo = j == 0 ? d : std::fmin(lo, d);
-            hi = j == 0 ? d : std::fmax(hi, d);
+            lo = j == 0 ? d : Lower(lo, d);
+            hi = j == 0 ? d : Higher(hi, d);
         }
         const double r = h[0] * std::fabs(a[0]) + h[1] * std::fabs(a[1]) + h[2] * std::fabs(a[2]);
         return lo > r || hi < -r;
