@@ -50,6 +50,17 @@ static const KartSteerChoice* KartSteerChoiceOf(const KartSteerList* list)
     return &list->entries[i];
 }
 
+// Front corner c's knuckle turned by its steer angle, and the wheel on it,
+// from the knuckle and spindle frames KartFrontCorner placed.
+static void KartFrontSteer(LocalKart* kart, int c)
+{
+    KartKnuckleState* kn = &kart->knuckles[c];
+    kn->steer = kn->knuckle;
+    Mat4RotateY(&kn->steer, kn->steerAngle + kn->steerOffset);
+    Mat4Mul(&kart->cornerState[c].wheel, &kn->steer, &kn->spindle);
+    Mat4RotateX(&kart->cornerState[c].wheel, static_cast<float>(kart->wheels[c].angle * MTH_RAD_TO_DEG));
+}
+
 static void KartFrontCorner(LocalKart* kart, int c, float h, float spacer, float rideHeight)
 {
     KartCornerState* cs = &kart->cornerState[c];
@@ -63,16 +74,13 @@ static void KartFrontCorner(LocalKart* kart, int c, float h, float spacer, float
     KartTranslate(&p, e, 0.0f, sp->casterOffset);
     Mat4RotateZ(&p, even ? -sp->kingpinInclination : sp->kingpinInclination);
     Mat4RotateX(&p, -sp->caster);
-    Mat4 pInv, kLocal;
+    Mat4 pInv;
     Mat4InverseRigid(&pInv, &p);
-    Mat4Mul(&kLocal, &pInv, &k);
+    Mat4Mul(&kn->spindle, &pInv, &k);
     kn->knuckle = p;
     KartTranslate(&kn->knuckle, 0.0f, -rideHeight, 0.0f);
     Mat4RotateZ(&kn->knuckle, even ? kn->camberOffset + sp->camber : kn->camberOffset - sp->camber);
-    kn->steer = kn->knuckle;
-    Mat4RotateY(&kn->steer, kn->steerAngle + kn->steerOffset);
-    Mat4Mul(&cs->wheel, &kn->steer, &kLocal);
-    Mat4RotateX(&cs->wheel, static_cast<float>(kart->wheels[c].angle * MTH_RAD_TO_DEG));
+    KartFrontSteer(kart, c);
 }
 
 static void KartRearCorner(LocalKart* kart, int c, float xa, float spacer)
@@ -201,11 +209,9 @@ int KartSteeringGeometry(LocalKart* kart)
     return 0;
 }
 
-int KartWheelFrame(LocalKart* kart, int wheel)
+// Wheel w's hub and level frames from its corner's wheel matrix.
+static void KartHubFrames(LocalKart* kart, int wheel)
 {
-    if (wheel < 0 || wheel >= KART_WHEELS)
-        return 0;
-    KartCornerFrames(kart, wheel);
     KartWheel* w = &kart->wheels[wheel];
     w->hubFrame = kart->cornerState[wheel].wheel;
     Vec3 x, y, z;
@@ -218,6 +224,29 @@ int KartWheelFrame(LocalKart* kart, int wheel)
     w->levelFrame.m[3] = w->hubFrame.m[3];
     w->levelFrame.m[7] = w->hubFrame.m[7];
     w->levelFrame.m[11] = w->hubFrame.m[11];
+}
+
+int KartWheelFrame(LocalKart* kart, int wheel)
+{
+    if (wheel < 0 || wheel >= KART_WHEELS)
+        return 0;
+    KartCornerFrames(kart, wheel);
+    KartHubFrames(kart, wheel);
+    return 0;
+}
+
+int KartWheelFrames(LocalKart* kart)
+{
+    KartSteeringGeometry(kart);
+    // The front corners stand where the steering geometry has just placed
+    // them: only their steer angles are new.
+    for (int w = 0; w < KART_WHEELS; w++) {
+        if (w < 2)
+            KartFrontSteer(kart, w);
+        else
+            KartCornerFrames(kart, w);
+        KartHubFrames(kart, w);
+    }
     return 0;
 }
 

@@ -427,9 +427,7 @@ int KartPostStep(LocalKart* kart, float dt)
         PhyGetBodyMatrix(kart->bodies[b], &kart->rawPoses[b], nullptr);
     KartCornerFlexIntegrate(kart, dt);
     KartSteeringTorqueStep(kart);
-    KartSteeringGeometry(kart);
-    for (int w = 0; w < KART_WHEELS; w++)
-        KartWheelFrame(kart, w);
+    KartWheelFrames(kart);
     KartMassUpdate(kart);
     for (int b = 0; b < 3; b++) {
         Vec3 c;

@@ -118,6 +118,7 @@ struct KartCornerState {
 struct KartKnuckleState {
     Mat4 knuckle;       // N
     Mat4 steer;         // G
+    Mat4 spindle;       // the corner's knuckle frame K in the kingpin frame P
     float steerAngle;   // degrees
     float steerRatio;   // column angle over steer angle
     float camberOffset; // degrees, 0 unless a static pose sets it

@@ -145,6 +145,47 @@ TEST_F(KartGeometryTest, SteeringAndUnreachableRods)
     }
 }
 
+// All the wheels' frames at once are, bit for bit, the steering geometry
+// followed by each wheel's frames: with the setup's camber, caster and
+// kingpin, the chassis bodies apart, steered, and the wheels turned.
+TEST_F(KartGeometryTest, AllWheelFramesAtOnceMatchWheelByWheel)
+{
+    for (KartSpindle& s : kart_->spindles)
+        s.camber = 1.5f, s.caster = 9.0f, s.toe = 0.002f, s.kingpinInclination = 4.0f, s.casterOffset = 0.01f;
+    for (int i = 0; i < 4; i++) {
+        kart_->cornerState[i].flexAngle = 0.01f * static_cast<float>(i + 1);
+        kart_->wheels[i].angle = 0.3f * static_cast<float>(i);
+    }
+    kart_->knuckles[1].camberOffset = 0.5f;
+    kart_->knuckles[0].steerOffset = -0.25f;
+    for (int b = 0; b < 3; b++) {
+        Mat4Identity(&kart_->bodyPoses[b]);
+        Mat4RotateY(&kart_->bodyPoses[b], 30.0f + static_cast<float>(b));
+        Mat4RotateZ(&kart_->bodyPoses[b], 2.0f * static_cast<float>(b));
+        kart_->bodyPoses[b].m[3] = 5.0f + 0.01f * static_cast<float>(b);
+    }
+    const auto same = [](const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof(a.m)) == 0; };
+    for (float steering : {0.0f, 0.4f, -1.0f}) {
+        SCOPED_TRACE(steering);
+        kart_->steering = steering;
+        KartSteeringGeometry(kart_.get());
+        for (int w = 0; w < 4; w++)
+            KartWheelFrame(kart_.get(), w);
+        LocalKart one = *kart_;
+        KartWheelFrames(kart_.get());
+        for (int w = 0; w < 4; w++) {
+            SCOPED_TRACE(w);
+            EXPECT_TRUE(same(kart_->wheels[w].hubFrame, one.wheels[w].hubFrame));
+            EXPECT_TRUE(same(kart_->wheels[w].levelFrame, one.wheels[w].levelFrame));
+            EXPECT_TRUE(same(kart_->cornerState[w].wheel, one.cornerState[w].wheel));
+        }
+        for (int i = 0; i < 2; i++) {
+            EXPECT_TRUE(same(kart_->knuckles[i].steer, one.knuckles[i].steer));
+            EXPECT_EQ(kart_->knuckles[i].steerAngle, one.knuckles[i].steerAngle);
+        }
+    }
+}
+
 // The static pose writes its own fields and nothing else.
 TEST_F(KartGeometryTest, StaticPoseWritesOnlyItsFields)
 {
