@@ -48,18 +48,24 @@ inline float Length(Vec3 a)
 {
     return std::sqrt(Dot(a, a));
 }
+// Whether a length l is long enough and finite to divide by: one test of a
+// range, not a chain of two branches (a NaN fails both bounds).
+inline bool UsableLength(float l)
+{
+    return (l > 1e-12f) & (l < HUGE_VALF);
+}
 // Unit a; fallback when a has no usable length.
 inline Vec3 Unit(Vec3 a, Vec3 fallback)
 {
     const float l = Length(a);
-    if (!(l > 1e-12f) || !std::isfinite(l))
+    if (!UsableLength(l))
         return fallback;
     return a * (1.0f / l);
 }
 inline bool TryUnit(Vec3* out, Vec3 a)
 {
     const float l = Length(a);
-    if (!(l > 1e-12f) || !std::isfinite(l))
+    if (!UsableLength(l))
         return false;
     *out = a * (1.0f / l);
     return true;
