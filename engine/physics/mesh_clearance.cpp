@@ -34,6 +34,11 @@ constexpr float kClearMargin = 0.25f;
 // Its growth below a geometry that the full growth would put into the
 // ground.
 constexpr float kSkimMargin = 0.005f;
+// How far ahead a moving geometry's box reaches: the way it goes in
+// kAheadTime, at most kAheadMost, for geometries faster than kAheadSpeed.
+constexpr float kAheadTime = 0.05f; // s
+constexpr float kAheadMost = 2.5f;  // m
+constexpr float kAheadSpeed = 1.0f; // m/s
 
 bool NodeHolds(const MeshNode& n, const float* p)
 {
@@ -352,6 +357,27 @@ static bool BoundedParts(dGeomID g, int depth)
     return true;
 }
 
+// The box drawn out along the horizontal velocity of g's body by the way it
+// goes in kAheadTime, up to kAheadMost; false when g has no body or hardly
+// moves.
+static bool Ahead(dGeomID g, const float box[6], float out[6])
+{
+    dBodyID body = dGeomIsSpace(g) ? nullptr : dGeomGetBody(g);
+    if (!body)
+        return false;
+    const dReal* v = dBodyGetLinearVel(body);
+    const float vx = static_cast<float>(v[0]), vz = static_cast<float>(v[2]);
+    const float speed = std::sqrt(vx * vx + vz * vz);
+    if (!(speed > kAheadSpeed) || !std::isfinite(speed))
+        return false;
+    const float scale = std::min(kAheadTime, kAheadMost / speed);
+    for (int k = 0; k < 6; k++)
+        out[k] = box[k];
+    out[vx < 0.0f ? 0 : 3] += vx * scale;
+    out[vz < 0.0f ? 2 : 5] += vz * scale;
+    return true;
+}
+
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
 {
     if (!cache->bounded || !cache->mesh)
@@ -400,7 +426,13 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     for (int k = 0; k < 6; k++)
         skim[k] = fat[k];
     skim[1] = need[1] - kSkimMargin;
-    for (const float* box : {static_cast<const float*>(fat), static_cast<const float*>(skim)}) {
+    // A geometry on a moving body first gets its boxes drawn out the way it
+    // goes, to serve the steps it takes to cross them.
+    float fatAhead[6], skimAhead[6];
+    const bool ahead = Ahead(g, fat, fatAhead) && Ahead(g, skim, skimAhead);
+    const float* tries[4] = {fatAhead, skimAhead, fat, skim};
+    for (int i = ahead ? 0 : 2; i < 4; i++) {
+        const float* box = tries[i];
         if (CacheMeets(cache, s, box) < 0) {
             slot.geom = g;
             for (int k = 0; k < 6; k++)
