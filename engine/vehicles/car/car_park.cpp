@@ -28,19 +28,13 @@ constexpr float kGap = 0.05f; // m
 // many steps before its surroundings are looked at again.
 constexpr float kRoom = 3.0f; // m
 
-// Wheels beyond the car's axles have no space.
-constexpr int Wheels(const LocalCar*)
-{
-    return CAR_MAX_WHEELS;
-}
-
 // The cube about every wheel centre of the reach and grow; false when a
 // position is not finite.
 bool WheelsCube(const LocalCar* car, float grow, float out[6])
 {
     const float e = car->park.reach + grow;
     bool any = false;
-    for (int i = 0; i < Wheels(car); i++) {
+    for (int i = 0; i < CAR_MAX_WHEELS; i++) {
         const CarWheel& wh = car->wheels[i];
         if (!wh.space || !wh.body)
             continue;
@@ -102,7 +96,7 @@ void Swap(LocalCar* car, bool park)
 {
     if ((car->park.parked != 0) == park)
         return;
-    for (int i = 0; i < Wheels(car); i++) {
+    for (int i = 0; i < CAR_MAX_WHEELS; i++) {
         dGeomID space = reinterpret_cast<dGeomID>(car->wheels[i].space), marker = car->park.markers[i];
         if (space && marker)
             OdeSpaceSwap(car->space, park ? marker : space, park ? space : marker);
@@ -131,7 +125,7 @@ void ParkCar(LocalCar* car, PhysWorld* w)
 {
     dGeomID carSpace = reinterpret_cast<dGeomID>(car->space);
     const CarWheel* first = nullptr;
-    for (int i = 0; i < Wheels(car) && !first; i++)
+    for (int i = 0; i < CAR_MAX_WHEELS && !first; i++)
         first = car->wheels[i].space ? &car->wheels[i] : nullptr;
     if (!first || !car->running || !dGeomIsEnabled(carSpace) || !w->track.trackSpace) {
         Swap(car, false);
@@ -149,7 +143,7 @@ void ParkCar(LocalCar* car, PhysWorld* w)
 int CarParkCreate(LocalCar* car)
 {
     float reach = 0.0f;
-    for (int i = 0; i < Wheels(car); i++) {
+    for (int i = 0; i < CAR_MAX_WHEELS; i++) {
         CarWheel& wh = car->wheels[i];
         if (!wh.space || !wh.body)
             continue;
