@@ -65,9 +65,9 @@ set(CMAKE_WARN_DEPRECATED ${_ode_warn_deprecated} CACHE BOOL "" FORCE)
 # Linked into executables only: position-dependent code spares the stepper's
 # inner loops the indirections.
 set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-# Our body list walk is compiled inside the library: it needs its private
-# headers.
-target_sources(ODE PRIVATE ${_ode_copy}/ode/src/body_list.cpp)
+# Our body list walk and space swap are compiled inside the library: they
+# need its private headers.
+target_sources(ODE PRIVATE ${_ode_copy}/ode/src/body_list.cpp ${_ode_copy}/ode/src/space_swap.cpp)
 # Floating-point contraction off as in our own code: fused multiply-adds
 # would make the release and sanitized builds step a world differently.
 target_compile_options(ODE PRIVATE -w -ffp-contract=off)

@@ -5,11 +5,25 @@
 #include "engine/physics/mesh_clearance.h"
 
 #include "engine/core/mem.h"
+#include "engine/physics/phys_world.h"
 #include "engine/physics/track_surface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+// All six tests taken together: a walk's node boxes meet or miss in no
+// pattern a chain of six branches could learn.
+bool PhyBoxesMeet(const float a[6], const float b[6])
+{
+    return (a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) & (a[2] <= b[5]) & (b[2] <= a[5]);
+}
+
+bool PhyBoxInside(const float inner[6], const float outer[6])
+{
+    return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] >= outer[2] && inner[3] <= outer[3] &&
+           inner[4] <= outer[4] && inner[5] <= outer[5];
+}
 
 namespace {
 
@@ -22,13 +36,6 @@ constexpr float kClearMargin = 0.25f;
 // Its growth below a geometry that the full growth would put into the
 // ground.
 constexpr float kSkimMargin = 0.005f;
-
-// All six tests taken together: a walk's node boxes meet or miss in no
-// pattern a chain of six branches could learn.
-bool BoxesMeet(const float a[6], const float b[6])
-{
-    return (a[0] <= b[3]) & (b[0] <= a[3]) & (a[1] <= b[4]) & (b[1] <= a[4]) & (a[2] <= b[5]) & (b[2] <= a[5]);
-}
 
 // std::fmin and std::fmax as the C library works them (the first operand
 // unless the second is lower, or higher; a NaN operand passed over), in line
@@ -43,6 +50,12 @@ template <class T> T Higher(T a, T b)
     const T m = a > b ? a : b;
     return b != b ? a : m;
 }
+
+// How far ahead a moving geometry's box reaches: the way it goes in
+// kAheadTime, at most kAheadMost, for geometries faster than kAheadSpeed.
+constexpr float kAheadTime = 0.05f; // s
+constexpr float kAheadMost = 2.5f;  // m
+constexpr float kAheadSpeed = 1.0f; // m/s
 
 bool NodeHolds(const MeshNode& n, const float* p)
 {
@@ -78,7 +91,7 @@ bool TriangleMeetsBox(const Soup& s, int t, const float box[6])
 {
     float tb[6];
     TriangleBounds(s, t, tb);
-    if (!BoxesMeet(tb, box))
+    if (!PhyBoxesMeet(tb, box))
         return false;
     const double c[3] = {0.5 * (static_cast<double>(box[0]) + box[3]), 0.5 * (static_cast<double>(box[1]) + box[4]),
                          0.5 * (static_cast<double>(box[2]) + box[5])};
@@ -134,12 +147,6 @@ bool GeomBox(dGeomID g, float grow, float out[6])
     return true;
 }
 
-bool Inside(const float inner[6], const float outer[6])
-{
-    return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] >= outer[2] && inner[3] <= outer[3] &&
-           inner[4] <= outer[4] && inner[5] <= outer[5];
-}
-
 } // namespace
 
 int PhyMeshTreeBounds(const TrackSurface* s)
@@ -188,7 +195,7 @@ static int GroundMeets(const TrackSurface* s, const float box[6])
     while (top > 0) {
         const MeshNode& n = s->nodes[stack[--top] - 1];
         const float nb[6] = {n.minX, n.minY, n.minZ, n.maxX, n.maxY, n.maxZ};
-        if (!BoxesMeet(nb, box))
+        if (!PhyBoxesMeet(nb, box))
             continue;
         for (int t = n.firstTriangle; t < n.firstTriangle + n.triangleCount; t++)
             if (TriangleMeetsBox(soup, t, box))
@@ -304,7 +311,7 @@ static int TreeMeets(const MeshBoxTree* tree, const float box[6])
     stack[top++] = 1;
     while (top > 0) {
         const MeshBoxNode& n = tree->nodes[stack[--top] - 1];
-        if (!BoxesMeet(n.box, box))
+        if (!PhyBoxesMeet(n.box, box))
             continue;
         for (int32_t i = n.first; i < n.first + n.count; i++)
             if (TriangleMeetsBox(soup, tree->order[i], box))
@@ -367,6 +374,27 @@ static bool BoundedParts(dGeomID g, int depth)
     return true;
 }
 
+// The box drawn out along the horizontal velocity of g's body by the way it
+// goes in kAheadTime, up to kAheadMost; false when g has no body or hardly
+// moves.
+static bool Ahead(dGeomID g, const float box[6], float out[6])
+{
+    dBodyID body = dGeomIsSpace(g) ? nullptr : dGeomGetBody(g);
+    if (!body)
+        return false;
+    const dReal* v = dBodyGetLinearVel(body);
+    const float vx = static_cast<float>(v[0]), vz = static_cast<float>(v[2]);
+    const float speed = std::sqrt(vx * vx + vz * vz);
+    if (!(speed > kAheadSpeed) || !std::isfinite(speed))
+        return false;
+    const float scale = std::min(kAheadTime, kAheadMost / speed);
+    for (int k = 0; k < 6; k++)
+        out[k] = box[k];
+    out[vx < 0.0f ? 0 : 3] += vx * scale;
+    out[vz < 0.0f ? 2 : 5] += vz * scale;
+    return true;
+}
+
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
 {
     if (!cache->bounded || !cache->mesh)
@@ -401,7 +429,7 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     }
     MeshClearance& slot = *own;
     if (slot.geom == g) {
-        if (Inside(need, slot.box))
+        if (PhyBoxInside(need, slot.box))
             return 1;
         // Still touching what it touched last step: the walks would say no.
         if (slot.witness && WitnessMeets(cache, s, slot.witness - 1, need))
@@ -415,7 +443,13 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     for (int k = 0; k < 6; k++)
         skim[k] = fat[k];
     skim[1] = need[1] - kSkimMargin;
-    for (const float* box : {static_cast<const float*>(fat), static_cast<const float*>(skim)}) {
+    // A geometry on a moving body first gets its boxes drawn out the way it
+    // goes, to serve the steps it takes to cross them.
+    float fatAhead[6], skimAhead[6];
+    const bool ahead = Ahead(g, fat, fatAhead) && Ahead(g, skim, skimAhead);
+    const float* tries[4] = {fatAhead, skimAhead, fat, skim};
+    for (int i = ahead ? 0 : 2; i < 4; i++) {
+        const float* box = tries[i];
         if (CacheMeets(cache, s, box) < 0) {
             slot.geom = g;
             for (int k = 0; k < 6; k++)
@@ -435,4 +469,44 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     }
     slot.witness = meets + 1;
     return 0;
+}
+
+int PhyTrackBoxClear(const PhysWorld* world, unsigned category, unsigned collide, const float box[6])
+{
+    const TrackPhysics& t = world->track;
+    // The track's spaces to look into, depth first; the track is shallow.
+    dSpaceID pending[16];
+    int top = 0;
+    if (t.trackSpace)
+        pending[top++] = t.trackSpace;
+    while (top > 0) {
+        const dSpaceID space = pending[--top];
+        for (int i = 0, n = dSpaceGetNumGeoms(space); i < n; i++) {
+            dGeomID g = dSpaceGetGeom(space, i);
+            // Disabled geometries take no part in the pass.
+            const bool bits = (static_cast<unsigned>(dGeomGetCategoryBits(g)) & collide) != 0 ||
+                              (category & static_cast<unsigned>(dGeomGetCollideBits(g))) != 0;
+            if (!dGeomIsEnabled(g) || !bits)
+                continue;
+            bool clear = false;
+            if (dGeomIsSpace(g) && top < 16) {
+                pending[top++] = reinterpret_cast<dSpaceID>(g);
+                clear = true;
+            } else if (g == t.objectClearance.mesh) {
+                clear = t.objectClearance.bounded && t.objectClearance.tree &&
+                        PhyMeshBoxTreeClear(t.objectClearance.tree, box);
+            } else if (g == t.clearance.mesh) {
+                clear = t.clearance.bounded && PhyMeshBoxClear(&world->surface, box);
+            } else if (dGeomGetClass(g) == dBoxClass) {
+                dReal b[6]; // min x, max x, min y, max y, min z, max z
+                dGeomGetAABB(g, b);
+                const float bounds[6] = {static_cast<float>(b[0]), static_cast<float>(b[2]), static_cast<float>(b[4]),
+                                         static_cast<float>(b[1]), static_cast<float>(b[3]), static_cast<float>(b[5])};
+                clear = !PhyBoxesMeet(bounds, box);
+            }
+            if (!clear)
+                return 0;
+        }
+    }
+    return 1;
 }

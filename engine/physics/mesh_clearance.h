@@ -11,6 +11,7 @@
 
 struct TrackSurface;
 struct TrackPhysics;
+struct PhysWorld;
 
 enum {
     // A slot per geometry of fifty remote bikes against the object mesh,
@@ -54,6 +55,17 @@ struct MeshClearanceCache {
     int32_t next;            // turns over which of its ways a geometry without a slot takes
     MeshClearance slots[PHY_CLEARANCE_SLOTS];
 };
+
+// Whether boxes a and b (min x, y, z, max x, y, z) share a point.
+bool PhyBoxesMeet(const float a[6], const float b[6]);
+// Whether box inner lies wholly in box outer.
+bool PhyBoxInside(const float inner[6], const float outer[6]);
+
+// 1 when nothing of the world's track geometry that a geometry of these
+// category and collide bits could meet lies in box (min x, y, z, max x, y, z):
+// the meshes looked up in their trees, boxes by their bounds; anything else
+// counts as met, as does a world without the trees.
+int PhyTrackBoxClear(const PhysWorld* world, unsigned category, unsigned collide, const float box[6]);
 
 // 1 when the surface's node tree, walked from its root, reaches every ground
 // triangle and every node's box holds its own triangles and its children's

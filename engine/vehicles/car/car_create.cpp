@@ -5,6 +5,7 @@
 // and two arms (the upper one a strut on a MacPherson axle); one body per
 // wheel. Springs and dampers are forces of the axle step, not joints.
 #include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_park.h"
 #include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_post_step.h"
 #include "engine/vehicles/car/car_step.h"
@@ -63,6 +64,7 @@ void CarRegisterModel()
     model.impact = VehImpactEntry<LocalCar, CarPartPoses, CarWheelContact, false>;
     model.contactMass = VehContactMassEntry<LocalCar>;
     model.timer = VehTimerEntry<LocalCar>;
+    model.beforeCollide = CarParkAll;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
 }
 
@@ -403,7 +405,7 @@ int CarBuildBodies(LocalCar* car)
     }
     for (int a = 0; a < CarWheelCount(car) / 2; a++)
         CarBuildAxle(car, a);
-    return 0;
+    return CarParkCreate(car);
 }
 
 // ---- the operations ------------------------------------------------------------
@@ -566,6 +568,8 @@ static void CarDestroyBody(dBodyID* b)
 
 void CarRelease(LocalCar* car)
 {
+    // The wheel spaces back in the car space, which destroys them with it.
+    CarParkRelease(car);
     if (car->world)
         VehWakeUnlink(&car->wake, car->world);
     for (CarAxle& axle : car->axles) {

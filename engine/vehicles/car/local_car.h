@@ -197,6 +197,17 @@ struct CarAccelHistory {
     int32_t head;
 };
 
+// The wheel spaces out of the collision pass while nothing they could meet
+// lies near (car_park.cpp).
+struct CarWheelPark {
+    dGeomID markers[CAR_MAX_WHEELS]; // in a parked wheel space's place
+    int32_t parked;
+    float reach;       // furthest a tread's point lies from its wheel's centre
+    float clearBox[6]; // found clear of the track's geometry; min x, y, z, max x, y, z
+    uint32_t clearSerial;
+    int32_t clearValid;
+};
+
 // Starts with the head the physics world reads (VehicleHead); running is
 // the car's active flag.
 struct LocalCar {
@@ -274,4 +285,5 @@ struct LocalCar {
     Vec3 bottomWorld[4]; // front left, front right, rear left, rear right
     float bottomDistance[4];
     CarDriverAnim anim;
+    CarWheelPark park;
 };

@@ -2,12 +2,14 @@
 // straight, alone and with a remote car fed states beside it: the same hash from scratch, after a rebuild and in the other
 // world, and the stored hash in every build (scripts/test.sh runs this in an
 // optimised tree too).
+#include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
 #include "engine/physics/world_hash.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_remote.h"
+#include "engine/vehicles/car/local_car.h"
 #include "tests/engine/vehicles/car/car_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +25,14 @@ namespace {
 // commit.
 constexpr uint64_t kExpectedHash = 0x9e58ae137a999593ull;
 constexpr uint64_t kExpectedRemoteHash = 0x85da87e10923b9b1ull;
+constexpr uint64_t kExpectedBarrierHash = 0xc5b08d1ef339c855ull;
 constexpr int kSteps = 1000;
 
 // With remote: a remote car beside the held one, fed a state every 30 ms
 // that drives it down the straight at 10 m/s, wheels turning.
-uint64_t RunHeldCar(int world, bool remote = false)
+// The demo car in world on Morvale Park, placed at (x, z) heading heading
+// degrees; its id.
+int DemoCarAt(int world, float x, float z, float heading)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
     const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
@@ -37,7 +42,13 @@ uint64_t RunHeldCar(int world, bool remote = false)
     EXPECT_EQ(CarCreate(&id, world, (kCarDemo + "demo2000.cfg").c_str(), (kCarDemo + "tyres/tyresets.cfg").c_str(),
                         "demo2000", 0, 0),
               0);
-    EXPECT_EQ(CarRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    EXPECT_EQ(CarRespawn(id, x, z, heading, 0.0f), 0);
+    return id;
+}
+
+uint64_t RunHeldCar(int world, bool remote = false)
+{
+    const int id = DemoCarAt(world, 0.0f, 120.0f, 0.0f);
     EXPECT_EQ(CarSetHold(id, 1), 0);
     if (!remote) {
         PhyWorldStep(world, kSteps * PhyStepMs());
@@ -88,6 +99,39 @@ TEST(WorldHashTest, RemoteCarFedStatesGivesTheStoredHash)
     EXPECT_EQ(RunHeldCar(2, true), first);
     std::printf("remote car world hash 0x%016llx\n", static_cast<unsigned long long>(first));
     EXPECT_EQ(first, kExpectedRemoteHash) << "the remote car's follower changed; update kExpectedRemoteHash if meant";
+}
+
+// The demo car sent at 20 m/s into the barrier beside the track after the
+// long straight, where it ends against it: its wheel spaces wait out of the
+// collision pass until the barrier comes within their reach.
+uint64_t RunIntoBarrier(int world, bool* parked, bool* unparked)
+{
+    const LocalCar* car = PhyWorldFindCarLocal(DemoCarAt(world, 22.0f, 543.0f, 28.0f));
+    const Vec3 forward = Col(car->chassisPose, 2);
+    dBodyID bodies[64];
+    const int n = OdeWorldBodies(PhyWorldGet(world)->world, bodies, 64);
+    for (int i = 0; i < n && i < 64; i++)
+        dBodySetLinearVel(bodies[i], 20.0f * forward.x, 20.0f * forward.y, 20.0f * forward.z);
+    *parked = *unparked = false;
+    for (int step = 0; step < 1500; step++) {
+        PhyWorldStep(world, PhyStepMs());
+        (car->park.parked ? *parked : *unparked) = true;
+    }
+    uint64_t h = 0;
+    EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
+    PhyShutdown();
+    return h;
+}
+
+TEST(WorldHashTest, CarIntoTheBarrierGivesTheStoredHash)
+{
+    bool parked = false, unparked = false;
+    const uint64_t first = RunIntoBarrier(1, &parked, &unparked);
+    EXPECT_TRUE(parked);
+    EXPECT_TRUE(unparked);
+    EXPECT_EQ(RunIntoBarrier(2, &parked, &unparked), first);
+    std::printf("car into the barrier world hash 0x%016llx\n", static_cast<unsigned long long>(first));
+    EXPECT_EQ(first, kExpectedBarrierHash) << "the car's physics changed; update kExpectedBarrierHash if meant";
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// Our addition to the dynamics library: one geometry put in the place of
+// another in a space's list. The pass meets a space's geometries in list
+// order, and the library can only add at the front, so a geometry that stands
+// in for another while it is away (a vehicle part parked out of the pass)
+// needs this to hand the place back unchanged.
+#include <ode/odeconfig.h>
+#include "config.h"
+#include "collision_kernel.h"
+
+#include <ode/ode.h>
+
+// Puts in (in no space) where out stands in space and takes out of it. in
+// comes in as out was: dirty at a dirty place, else clean with its bounds
+// worked out, as the pass would have left it. 0, or 1 with nothing changed
+// when out is not in space, in is in one, or space is locked.
+int OdeSpaceSwap(dSpaceID space, dGeomID in, dGeomID out)
+{
+    if (!space || !in || !out || in == out || out->parent_space != space || in->parent_space || in->next ||
+        space->lock_count)
+        return 1;
+    const bool dirty = (out->gflags & GEOM_DIRTY) != 0;
+    in->parent_space = space;
+    in->next = out->next;
+    in->tome = out->tome;
+    if (in->next)
+        in->next->tome = &in->next;
+    *in->tome = in;
+    out->next = nullptr;
+    out->tome = nullptr;
+    out->parent_space = nullptr;
+    space->current_geom = nullptr;
+    if (dirty) {
+        in->gflags |= GEOM_DIRTY | GEOM_AABB_BAD;
+    } else {
+        if (IS_SPACE(in))
+            static_cast<dxSpace*>(in)->cleanGeoms();
+        in->gflags |= GEOM_AABB_BAD;
+        in->recomputeAABB();
+        in->gflags &= ~GEOM_DIRTY;
+    }
+    return 0;
+}
