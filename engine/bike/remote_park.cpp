@@ -16,13 +16,17 @@
 // order the pass meets is the order of the moves since the last one. Every
 // move of the body (the solver's, a snap, a placing) walks its geometries in
 // its own list, and the marker, first in that list, moves the bike space
-// through the world's space just as its first part would. Brought back, the
-// parts are set in the order the last move of the body gave them: each
-// geometry to the front of its part space in the body's order, each part
-// space to the front of the bike space at its first geometry.
+// through the world's space just as its first part would. Out there the
+// parts' geometries wait marked moved, and a move would only mark them again:
+// they are held off the body's list behind the marker, and marked moved once
+// when they come back. Brought back, the parts are set in the order the last
+// move of the body gave them: each geometry to the front of its part space in
+// the body's order, each part space to the front of the bike space at its
+// first geometry.
 #include "engine/bike/remote_bike.h"
 
 #include "engine/physics/mesh_clearance.h"
+#include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 
 #include <cmath>
@@ -215,6 +219,7 @@ void TakePartsOut(RemoteBike* r)
         if (part && dSpaceGetNumGeoms(part) > 0 && dGeomGetSpace(reinterpret_cast<dGeomID>(part)) == r->bike.space)
             dSpaceRemove(r->bike.space, reinterpret_cast<dGeomID>(part));
     }
+    r->heldGeoms = OdeBodyHoldGeomsAfter(r->parkMarker);
     r->partsOut = 1;
 }
 
@@ -268,6 +273,8 @@ void BikeRemoteUnparkParts(RemoteBike* r)
     for (int k = 0; k < 6; k++)
         out[k] = parts[k] && !dGeomGetSpace(reinterpret_cast<dGeomID>(parts[k]));
     dSpaceRemove(bikeSpace, r->parkMarker);
+    OdeBodyRejoinGeoms(r->parkMarker, r->heldGeoms);
+    r->heldGeoms = nullptr;
     for (dGeomID g = dBodyGetFirstGeom(r->body); g; g = dBodyGetNextGeom(g)) {
         const dSpaceID part = dGeomGetSpace(g);
         int k = 0;

@@ -764,10 +764,12 @@ TEST(RemoteBikeHashTest, ParkingLeavesTheWorldAsItWas)
 }
 
 // One enabled geometry as the collision pass meets it: its depth in the
-// spaces, its place in its space's list, its class, its tag, and the remote
-// bike (0..2, -1 for none) it belongs to.
+// spaces, its place in its space's list, its class, its tag, the remote
+// bike (0..2, -1 for none) it belongs to and where it stands (spaces have no
+// place of their own).
 struct PassGeom {
     int depth, index, geomClass, tagClass, sub, bike;
+    float at[3];
     bool operator==(const PassGeom&) const = default;
 };
 
@@ -787,7 +789,12 @@ void RecordPass(dSpaceID space, int depth, int bike, std::vector<PassGeom>* out,
                 owner = k;
         }
         const GeomTag* tag = static_cast<const GeomTag*>(dGeomGetData(g));
-        out->push_back({depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner});
+        PassGeom p = {depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner, {}};
+        if (!dGeomIsSpace(g) && dGeomGetClass(g) != dPlaneClass) {
+            const dReal* at = dGeomGetPosition(g);
+            p.at[0] = at[0], p.at[1] = at[1], p.at[2] = at[2];
+        }
+        out->push_back(p);
         if (dGeomIsSpace(g))
             RecordPass(reinterpret_cast<dSpaceID>(g), depth + 1, owner, out, m);
     }
@@ -805,8 +812,9 @@ void ParkInWorldOne(PhysWorld* w)
 
 // The same meeting in two worlds, one parking its bikes: at every step the
 // pass meets the first world's geometry in the order it meets the same
-// geometry of the second, also just after a bike was placed and parked at
-// once and when bikes come back from parking to meet.
+// geometry of the second, and where it stands, also just after a bike was
+// placed and parked at once and when bikes come back from parking to meet.
+// A parked bike's body carries the marker alone meanwhile.
 TEST(RemoteBikeHashTest, BikesBackFromParkingMeetThePassInItsOrder)
 {
     ASSERT_EQ(PhyInit(2, nullptr), 0);
@@ -829,6 +837,12 @@ TEST(RemoteBikeHashTest, BikesBackFromParkingMeetThePassInItsOrder)
             const RemoteBike* r = PhyWorldFindBikeRemote(parking.ids[k]);
             parked[k] = !dGeomIsEnabled(reinterpret_cast<dGeomID>(r->bike.space));
             EXPECT_EQ(r->partsOut != 0, parked[k]) << step;
+            // Its parts wait off the body's list; a part's place read meanwhile
+            // does not keep it from following the body once back.
+            if (parked[k]) {
+                EXPECT_TRUE(dBodyGetFirstGeom(r->body) == r->parkMarker && !dBodyGetNextGeom(r->parkMarker)) << step;
+                dGeomGetPosition(r->bike.wheels[0].geom);
+            }
             parkedSteps += parked[k];
             backSteps += wasParked[k] && !parked[k];
             wasParked[k] = parked[k];
