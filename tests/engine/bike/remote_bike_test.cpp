@@ -554,6 +554,53 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
     EXPECT_GT(Position(now).z - Position(start).z, 0.5f);
 }
 
+// A row of bikes of unlike reaches, remote bikes meeting each other: each is
+// collided exactly when another one's cube comes within its own (tried here
+// pair by pair from where the bodies stand), whatever the order they stand
+// in and however far the other's parts reach; the rest wait parked. A bike
+// whose parts could be anywhere is near every other one.
+TEST_F(RemoteBikeTest, ParksEachBikeNoOtherComesNear)
+{
+    PhysWorld* w2 = PhyWorldGet(2);
+    w2->events.mode = 1;
+    const struct {
+        float dz, reach;
+    } row[] = {{63.0f, 0.2f}, {0.0f, 0.6f}, {20.0f, 0.5f}, {3.3f, 2.9f}, {60.0f, 2.9f}, {11.2f, 1.0f}, {9.0f, 1.0f}};
+    constexpr int kRow = sizeof(row) / sizeof(row[0]);
+    RemoteBike* bikes[kRow];
+    for (int k = 0; k < kRow; k++) {
+        int id = 0;
+        ASSERT_EQ(CreateDemoRemote(&id, 2), 0);
+        ASSERT_EQ(BikeRemoteSetMode(id, 0), 0);
+        ASSERT_EQ(Send(id, State(row[k].dz)), 0);
+        bikes[k] = PhyWorldFindBikeRemote(id);
+    }
+    PhyWorldStep(2, PhyStepMs());
+    for (int k = 0; k < kRow; k++)
+        bikes[k]->reach = row[k].reach;
+    const auto expectParked = [&](const char* what) {
+        BikeRemoteParkAll(w2);
+        int near = 0;
+        for (int a = 0; a < kRow; a++) {
+            bool meets = false;
+            for (int b = 0; b < kRow; b++) {
+                const dReal* pa = dBodyGetPosition(bikes[a]->body);
+                const dReal* pb = dBodyGetPosition(bikes[b]->body);
+                const double apart = static_cast<double>(bikes[a]->reach) + bikes[b]->reach + 0.05;
+                meets = meets || (b != a && std::fabs(pa[0] - pb[0]) <= apart && std::fabs(pa[1] - pb[1]) <= apart &&
+                                  std::fabs(pa[2] - pb[2]) <= apart);
+            }
+            EXPECT_EQ(Parked(bikes[a], w2), !meets) << what << " bike " << a;
+            near += meets;
+        }
+        return near;
+    };
+    // Near: 0 and 3.3 (by the second one's reach), 60 and 63 (by the first's).
+    EXPECT_EQ(expectParked("row"), 4);
+    bikes[2]->reach = INFINITY;
+    EXPECT_EQ(expectParked("unbounded"), kRow);
+}
+
 // Meeting the track's objects: the bike is collided only while something of
 // the track it could meet lies within its reach, and a box set switched on
 // or off under a bike that was found clear is seen at the next step.
