@@ -16,6 +16,10 @@ if(NOT MORVALE_ODE_SOURCE OR NOT EXISTS ${MORVALE_ODE_SOURCE}/CMakeLists.txt)
 endif()
 
 set(_ode_copy ${CMAKE_BINARY_DIR}/ode-src)
+# Copied from where a linked source tree really lies: a link to it would be
+# copied as the link, and the overlay below would then be written into the
+# unpacked source that other trees build from.
+get_filename_component(_ode_real ${MORVALE_ODE_SOURCE} REALPATH)
 set(_ode_overlay ${CMAKE_SOURCE_DIR}/engine/physics/ode)
 file(GLOB_RECURSE _ode_overlay_files CONFIGURE_DEPENDS ${_ode_overlay}/*)
 set(_ode_stamp_text "${MORVALE_ODE_SOURCE}")
@@ -28,9 +32,9 @@ set(_ode_old_stamp "")
 if(EXISTS ${_ode_stamp_file})
   file(READ ${_ode_stamp_file} _ode_old_stamp)
 endif()
-if(NOT _ode_old_stamp STREQUAL _ode_stamp_text OR NOT EXISTS ${_ode_copy}/CMakeLists.txt)
+if(NOT _ode_old_stamp STREQUAL _ode_stamp_text OR NOT EXISTS ${_ode_copy}/CMakeLists.txt OR IS_SYMLINK ${_ode_copy})
   file(REMOVE_RECURSE ${_ode_copy})
-  file(COPY ${MORVALE_ODE_SOURCE}/ DESTINATION ${_ode_copy} PATTERN debian EXCLUDE)
+  file(COPY ${_ode_real}/ DESTINATION ${_ode_copy} PATTERN debian EXCLUDE)
   if(EXISTS ${_ode_overlay})
     # engine/physics/ode mirrors the library's tree: ode/src/joints/dball.cpp …
     file(COPY ${_ode_overlay}/ DESTINATION ${_ode_copy})

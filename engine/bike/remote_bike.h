@@ -61,8 +61,11 @@ struct RemoteBike {
     // A parked bike's part spaces wait outside its bike space, where the
     // collision pass does not bound them each step (partsOut); the marker, a
     // disabled point on the body and first of its geometries, stands in the
-    // bike space meanwhile and moves it as the first part would.
+    // bike space meanwhile and moves it as the first part would. The parts'
+    // geometries wait held off the body's list (heldGeoms, the first of them),
+    // so that its moves do not mark each of them moved at every step.
     dGeomID parkMarker;
+    dGeomID heldGeoms;
     int32_t partsOut;
     LocalBike bike;
 };

@@ -16,15 +16,20 @@
 // order the pass meets is the order of the moves since the last one. Every
 // move of the body (the solver's, a snap, a placing) walks its geometries in
 // its own list, and the marker, first in that list, moves the bike space
-// through the world's space just as its first part would. Brought back, the
-// parts are set in the order the last move of the body gave them: each
-// geometry to the front of its part space in the body's order, each part
-// space to the front of the bike space at its first geometry.
+// through the world's space just as its first part would. Out there the
+// parts' geometries wait marked moved, and a move would only mark them again:
+// they are held off the body's list behind the marker, and marked moved once
+// when they come back. Brought back, the parts are set in the order the last
+// move of the body gave them: each geometry to the front of its part space in
+// the body's order, each part space to the front of the bike space at its
+// first geometry.
 #include "engine/bike/remote_bike.h"
 
 #include "engine/physics/mesh_clearance.h"
+#include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -182,6 +187,69 @@ bool TrackAround(RemoteBike* r, const PhysWorld* w, unsigned category, unsigned 
     return TrackClear(w, w->track.trackSpace, category, collide, cube);
 }
 
+// Where a bike that takes part in the pass stands and how far its parts reach.
+struct Place {
+    double p[3];
+    float reach;
+    bool collides;
+};
+
+bool CubesMeet(const Place& a, const Place& b)
+{
+    const double apart = static_cast<double>(a.reach) + b.reach + kGap;
+    return std::fabs(a.p[0] - b.p[0]) <= apart && std::fabs(a.p[1] - b.p[1]) <= apart &&
+           std::fabs(a.p[2] - b.p[2]) <= apart;
+}
+
+// Whether each bike that takes part in the pass has another one's cube near
+// its own (places of bikes that take none are not read). The bikes are swept
+// along the level axis they spread furthest over, each meeting only those
+// that follow it within the widest reach there; the test itself is the same
+// either way round, so the answers are those of every pair tried.
+void NearOthers(const Place* places, int n, bool* near)
+{
+    int order[kPlaces];
+    int m = 0;
+    float widest = 0.0f;
+    double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool finite = true;
+    for (int i = 0; i < n; i++) {
+        near[i] = false;
+        const Place& a = places[i];
+        if (!a.collides)
+            continue;
+        order[m++] = i;
+        widest = std::fmax(widest, a.reach);
+        finite =
+            finite && std::isfinite(a.reach) && std::isfinite(a.p[0]) && std::isfinite(a.p[1]) && std::isfinite(a.p[2]);
+        for (int k = 0; k < 3; k++) {
+            low[k] = std::fmin(low[k], a.p[k]);
+            high[k] = std::fmax(high[k], a.p[k]);
+        }
+    }
+    // What cannot be ordered is tried against every other bike.
+    if (!finite) {
+        for (int a = 0; a < m; a++) {
+            for (int b = a + 1; b < m; b++) {
+                if (CubesMeet(places[order[a]], places[order[b]]))
+                    near[order[a]] = near[order[b]] = true;
+            }
+        }
+        return;
+    }
+    const int axis = high[2] - low[2] > high[0] - low[0] ? 2 : 0;
+    std::sort(order, order + m, [&](int a, int b) { return places[a].p[axis] < places[b].p[axis]; });
+    for (int a = 0; a < m; a++) {
+        const Place& pa = places[order[a]];
+        // No pair further apart along the axis than this can meet.
+        const double reach = static_cast<double>(pa.reach) + widest + kGap;
+        for (int b = a + 1; b < m && places[order[b]].p[axis] - pa.p[axis] <= reach; b++) {
+            if (CubesMeet(pa, places[order[b]]))
+                near[order[a]] = near[order[b]] = true;
+        }
+    }
+}
+
 // An active bike's follower keeps its space enabled (it disables it only
 // with the bike hidden), so an active bike with its space disabled is one
 // parked here.
@@ -215,6 +283,7 @@ void TakePartsOut(RemoteBike* r)
         if (part && dSpaceGetNumGeoms(part) > 0 && dGeomGetSpace(reinterpret_cast<dGeomID>(part)) == r->bike.space)
             dSpaceRemove(r->bike.space, reinterpret_cast<dGeomID>(part));
     }
+    r->heldGeoms = OdeBodyHoldGeomsAfter(r->parkMarker);
     r->partsOut = 1;
 }
 
@@ -268,6 +337,8 @@ void BikeRemoteUnparkParts(RemoteBike* r)
     for (int k = 0; k < 6; k++)
         out[k] = parts[k] && !dGeomGetSpace(reinterpret_cast<dGeomID>(parts[k]));
     dSpaceRemove(bikeSpace, r->parkMarker);
+    OdeBodyRejoinGeoms(r->parkMarker, r->heldGeoms);
+    r->heldGeoms = nullptr;
     for (dGeomID g = dBodyGetFirstGeom(r->body); g; g = dBodyGetNextGeom(g)) {
         const dSpaceID part = dGeomGetSpace(g);
         int k = 0;
@@ -318,11 +389,6 @@ void BikeRemoteParkAll(PhysWorld* w)
     }
     // Where the bikes that take part in the pass are, read once for the
     // pairs below.
-    struct Place {
-        double p[3];
-        float reach;
-        bool collides;
-    };
     Place places[kPlaces];
     const bool listed = n <= kPlaces;
     for (int i = 0; i < n && listed; i++) {
@@ -335,6 +401,9 @@ void BikeRemoteParkAll(PhysWorld* w)
             at.reach = r->reach;
         }
     }
+    // Found for all at the first bike that asks.
+    bool near[kPlaces];
+    bool nearFound = false;
     for (int i = 0; i < n; i++) {
         RemoteBike* r = static_cast<RemoteBike*>(HndGetAt(list, i, nullptr));
         dSpaceID space = r->bike.space;
@@ -353,15 +422,10 @@ void BikeRemoteParkAll(PhysWorld* w)
         // Remote bikes carry the same bits: they meet each other when their
         // own collide bits name their own kind, wherever their cubes overlap.
         if (!meets && (collide & category & kRemote) != 0) {
-            const Place& a = places[i];
-            for (int j = 0; j < n && !meets; j++) {
-                const Place& b = places[j];
-                if (j == i || !b.collides)
-                    continue;
-                const double apart = static_cast<double>(a.reach) + b.reach + kGap;
-                meets = std::fabs(a.p[0] - b.p[0]) <= apart && std::fabs(a.p[1] - b.p[1]) <= apart &&
-                        std::fabs(a.p[2] - b.p[2]) <= apart;
-            }
+            if (!nearFound)
+                NearOthers(places, n, near);
+            nearFound = true;
+            meets = near[i];
         }
         Park(r, !meets);
     }

@@ -6,6 +6,7 @@
 
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_step.h"
+#include "engine/core/prefetch.h"
 #include "engine/core/rotation.h"
 #include "engine/core/vec_ops.h"
 #include "engine/physics/phys_file.h"
@@ -318,8 +319,19 @@ int BikeRemotePreStep(RemoteBike* remote, float dt)
 {
     if (!remote->active || !remote->body || !(dt > 0.0f))
         return 0;
+    // The wheels' tyre records lie far into the large record and are read
+    // last, by the ground springs: asked for before the follower's work.
+    const BikeWheel* wheels = remote->bike.wheels;
+    MemPrefetch(&wheels[0].tyre, sizeof(wheels[0].tyre));
+    MemPrefetch(&wheels[1].tyre, sizeof(wheels[1].tyre));
     int snapped = 0;
     Follow(remote, dt, &snapped);
+    for (int i = 0; i < 2; i++) {
+        if (const TyreData* tyre = wheels[i].tyre) {
+            MemPrefetch(&tyre->radius, sizeof(tyre->radius));
+            MemPrefetch(&tyre->torusRadius, sizeof(tyre->torusRadius));
+        }
+    }
     BikeRemoteAeroStep(remote);
     // Only the wheels probe the ground between states; the other parts'
     // poses are read where a state or setup poses them anew.

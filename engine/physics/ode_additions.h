@@ -16,3 +16,15 @@ int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity);
 // clean with its bounds worked out. 0, or 1 with nothing changed when out is
 // not in space, in is in a space, or space is being walked.
 int OdeSpaceSwap(dSpaceID space, dGeomID in, dGeomID out);
+
+// A geometry on a body moves with it while it is on the body's list: each move
+// of the body (the solver's step, a placing) marks every one moved. Takes the
+// geometries after keep off the list, so that the body's moves mark keep alone,
+// and returns the first of them, linked in list order (null when none follows
+// keep). They stay carried by the body: their poses still follow it once they
+// are marked moved. Meanwhile none of them may be destroyed or put on a body.
+dGeomID OdeBodyHoldGeomsAfter(dGeomID keep);
+
+// Puts geometries held by OdeBodyHoldGeomsAfter back at the end of keep's list
+// in their order and marks each moved, as the body's moves would have.
+void OdeBodyRejoinGeoms(dGeomID keep, dGeomID held);

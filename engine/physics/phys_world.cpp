@@ -260,6 +260,14 @@ int PhyWorldReadsWakes(const PhysWorld* w)
            HndCount(w->vehicles[VEH_BIKE_LOCAL]) > 0;
 }
 
+int PhyWorldWantsWake(PhysWorld* w)
+{
+    if (!w || PhyWorldReadsWakes(w))
+        return 1;
+    w->wakesBehind = 1;
+    return 0;
+}
+
 int PhyWorldParkSpace(PhysWorld* w, dSpaceID space, int park)
 {
     dGeomID g = reinterpret_cast<dGeomID>(space);

@@ -152,6 +152,12 @@ int PhyStepMs();
 // dedicated server's) need not keep them.
 int PhyWorldReadsWakes(const PhysWorld* w);
 
+// Whether a remote vehicle of w sets its wake now: nonzero while w reads
+// wakes (or for no world); else 0, and the world notes a wake left behind,
+// which its kind's refreshWakes sets from the vehicle's state before the
+// first step of a reader that joins.
+int PhyWorldWantsWake(PhysWorld* w);
+
 // Takes a vehicle's top-level space out of the world's collision space into
 // its parking space (park nonzero), or back. Its geometries keep their bits,
 // bodies and offsets; parked, they are neither moved into new bounds nor

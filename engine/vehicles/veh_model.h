@@ -26,6 +26,16 @@ template <typename T, int (*F)(T*)> int VehLoggerEntry(void* vehicle)
     return F(static_cast<T*>(vehicle));
 }
 
+// The wakes entry of a remote record type T of kind Kind: every vehicle of
+// the world's list sets its wake with Update.
+template <typename T, int Kind, void (*Update)(T*)> void VehRefreshWakesEntry(PhysWorld* world)
+{
+    HandleTable* list = world->vehicles[Kind];
+    const int n = HndCount(list);
+    for (int i = 0; i < n; i++)
+        Update(static_cast<T*>(HndGetAt(list, i, nullptr)));
+}
+
 // The impact entry of a record type T with detachable parts riding on the
 // bodies Poses gives: a body geometry's contact reaches the part its tag
 // names, a wheel's every part (felt at the joints) and then the wheel's own

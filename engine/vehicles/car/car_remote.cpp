@@ -39,6 +39,19 @@ static int RemotePostStep(RemoteCar* remote, float)
     return CarRemotePostStep(remote);
 }
 
+// Only local vehicles' aerodynamics read the wake: in a world without one it
+// is set when one joins.
+static void UpdateWake(RemoteCar* remote)
+{
+    if (PhyWorldWantsWake(remote->world))
+        CarWakeUpdate(&remote->car);
+}
+
+static void RefreshWake(RemoteCar* remote)
+{
+    CarWakeUpdate(&remote->car);
+}
+
 void CarRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -46,6 +59,7 @@ void CarRemoteRegisterModel()
     model.postStep = VehStepEntry<RemoteCar, RemotePostStep>;
     model.release = VehReleaseEntry<RemoteCar, CarRemoteRelease>;
     model.contactMass = VehContactMassEntry<RemoteCar>;
+    model.refreshWakes = VehRefreshWakesEntry<RemoteCar, VEH_CAR_REMOTE, RefreshWake>;
     VehRegisterModel<RemoteCar>(VEH_CAR_REMOTE, model);
 }
 
@@ -316,7 +330,7 @@ int CarRemoteSetState(int id, const RemoteVehicleState* state)
     if (!remote->bodyEnabled)
         PlaceBody(remote);
     car->wake.active = 1;
-    CarWakeUpdate(car);
+    UpdateWake(remote);
     return 0;
 }
 
@@ -384,6 +398,6 @@ int CarRemotePostStep(RemoteCar* remote)
     VehFollowReadBody(car->chassisBody, &centre, &car->chassisPose, &car->velocity, &car->speed, &car->angularVelocity,
                       &car->localAngularVelocity);
     WheelFramesFromPose(remote);
-    CarWakeUpdate(car);
+    UpdateWake(remote);
     return 0;
 }

@@ -36,6 +36,19 @@ static int RemotePostStep(RemoteKart* remote, float dt)
     return KartRemotePostStep(remote, dt);
 }
 
+// Only local vehicles' aerodynamics read the wake: in a world without one it
+// is set when one joins.
+static void UpdateWake(RemoteKart* remote)
+{
+    if (PhyWorldWantsWake(remote->world))
+        KartWakeUpdate(&remote->kart);
+}
+
+static void RefreshWake(RemoteKart* remote)
+{
+    KartWakeUpdate(&remote->kart);
+}
+
 void KartRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -43,6 +56,7 @@ void KartRemoteRegisterModel()
     model.postStep = VehStepEntry<RemoteKart, RemotePostStep>;
     model.release = VehReleaseEntry<RemoteKart, KartRemoteRelease>;
     model.contactMass = VehContactMassEntry<RemoteKart>;
+    model.refreshWakes = VehRefreshWakesEntry<RemoteKart, VEH_KART_REMOTE, RefreshWake>;
     VehRegisterModel<RemoteKart>(VEH_KART_REMOTE, model);
 }
 
@@ -301,7 +315,7 @@ int KartRemoteSetState(int id, const RemoteVehicleState* state)
     if (!remote->bodyEnabled)
         PlaceBody(remote);
     kart->wake.active = 1;
-    KartWakeUpdate(kart);
+    UpdateWake(remote);
     return 0;
 }
 
@@ -372,6 +386,6 @@ int KartRemotePostStep(RemoteKart* remote, float)
     kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
     for (int w = 0; w < KART_WHEELS; w++)
         KartWheelFrame(kart, w);
-    KartWakeUpdate(kart);
+    UpdateWake(remote);
     return 0;
 }

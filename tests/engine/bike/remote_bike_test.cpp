@@ -554,6 +554,53 @@ TEST_F(RemoteBikeTest, WaitsOutOfTheCollisionPassWhileItCanMeetNothing)
     EXPECT_GT(Position(now).z - Position(start).z, 0.5f);
 }
 
+// A row of bikes of unlike reaches, remote bikes meeting each other: each is
+// collided exactly when another one's cube comes within its own (tried here
+// pair by pair from where the bodies stand), whatever the order they stand
+// in and however far the other's parts reach; the rest wait parked. A bike
+// whose parts could be anywhere is near every other one.
+TEST_F(RemoteBikeTest, ParksEachBikeNoOtherComesNear)
+{
+    PhysWorld* w2 = PhyWorldGet(2);
+    w2->events.mode = 1;
+    const struct {
+        float dz, reach;
+    } row[] = {{63.0f, 0.2f}, {0.0f, 0.6f}, {20.0f, 0.5f}, {3.3f, 2.9f}, {60.0f, 2.9f}, {11.2f, 1.0f}, {9.0f, 1.0f}};
+    constexpr int kRow = sizeof(row) / sizeof(row[0]);
+    RemoteBike* bikes[kRow];
+    for (int k = 0; k < kRow; k++) {
+        int id = 0;
+        ASSERT_EQ(CreateDemoRemote(&id, 2), 0);
+        ASSERT_EQ(BikeRemoteSetMode(id, 0), 0);
+        ASSERT_EQ(Send(id, State(row[k].dz)), 0);
+        bikes[k] = PhyWorldFindBikeRemote(id);
+    }
+    PhyWorldStep(2, PhyStepMs());
+    for (int k = 0; k < kRow; k++)
+        bikes[k]->reach = row[k].reach;
+    const auto expectParked = [&](const char* what) {
+        BikeRemoteParkAll(w2);
+        int near = 0;
+        for (int a = 0; a < kRow; a++) {
+            bool meets = false;
+            for (int b = 0; b < kRow; b++) {
+                const dReal* pa = dBodyGetPosition(bikes[a]->body);
+                const dReal* pb = dBodyGetPosition(bikes[b]->body);
+                const double apart = static_cast<double>(bikes[a]->reach) + bikes[b]->reach + 0.05;
+                meets = meets || (b != a && std::fabs(pa[0] - pb[0]) <= apart && std::fabs(pa[1] - pb[1]) <= apart &&
+                                  std::fabs(pa[2] - pb[2]) <= apart);
+            }
+            EXPECT_EQ(Parked(bikes[a], w2), !meets) << what << " bike " << a;
+            near += meets;
+        }
+        return near;
+    };
+    // Near: 0 and 3.3 (by the second one's reach), 60 and 63 (by the first's).
+    EXPECT_EQ(expectParked("row"), 4);
+    bikes[2]->reach = INFINITY;
+    EXPECT_EQ(expectParked("unbounded"), kRow);
+}
+
 // Meeting the track's objects: the bike is collided only while something of
 // the track it could meet lies within its reach, and a box set switched on
 // or off under a bike that was found clear is seen at the next step.
@@ -764,10 +811,12 @@ TEST(RemoteBikeHashTest, ParkingLeavesTheWorldAsItWas)
 }
 
 // One enabled geometry as the collision pass meets it: its depth in the
-// spaces, its place in its space's list, its class, its tag, and the remote
-// bike (0..2, -1 for none) it belongs to.
+// spaces, its place in its space's list, its class, its tag, the remote
+// bike (0..2, -1 for none) it belongs to and where it stands (spaces have no
+// place of their own).
 struct PassGeom {
     int depth, index, geomClass, tagClass, sub, bike;
+    float at[3];
     bool operator==(const PassGeom&) const = default;
 };
 
@@ -787,7 +836,12 @@ void RecordPass(dSpaceID space, int depth, int bike, std::vector<PassGeom>* out,
                 owner = k;
         }
         const GeomTag* tag = static_cast<const GeomTag*>(dGeomGetData(g));
-        out->push_back({depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner});
+        PassGeom p = {depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner, {}};
+        if (!dGeomIsSpace(g) && dGeomGetClass(g) != dPlaneClass) {
+            const dReal* at = dGeomGetPosition(g);
+            p.at[0] = at[0], p.at[1] = at[1], p.at[2] = at[2];
+        }
+        out->push_back(p);
         if (dGeomIsSpace(g))
             RecordPass(reinterpret_cast<dSpaceID>(g), depth + 1, owner, out, m);
     }
@@ -805,8 +859,9 @@ void ParkInWorldOne(PhysWorld* w)
 
 // The same meeting in two worlds, one parking its bikes: at every step the
 // pass meets the first world's geometry in the order it meets the same
-// geometry of the second, also just after a bike was placed and parked at
-// once and when bikes come back from parking to meet.
+// geometry of the second, and where it stands, also just after a bike was
+// placed and parked at once and when bikes come back from parking to meet.
+// A parked bike's body carries the marker alone meanwhile.
 TEST(RemoteBikeHashTest, BikesBackFromParkingMeetThePassInItsOrder)
 {
     ASSERT_EQ(PhyInit(2, nullptr), 0);
@@ -829,6 +884,12 @@ TEST(RemoteBikeHashTest, BikesBackFromParkingMeetThePassInItsOrder)
             const RemoteBike* r = PhyWorldFindBikeRemote(parking.ids[k]);
             parked[k] = !dGeomIsEnabled(reinterpret_cast<dGeomID>(r->bike.space));
             EXPECT_EQ(r->partsOut != 0, parked[k]) << step;
+            // Its parts wait off the body's list; a part's place read meanwhile
+            // does not keep it from following the body once back.
+            if (parked[k]) {
+                EXPECT_TRUE(dBodyGetFirstGeom(r->body) == r->parkMarker && !dBodyGetNextGeom(r->parkMarker)) << step;
+                dGeomGetPosition(r->bike.wheels[0].geom);
+            }
             parkedSteps += parked[k];
             backSteps += wasParked[k] && !parked[k];
             wasParked[k] = parked[k];

@@ -31,6 +31,12 @@ int CreateDemoRemote(int* id, int world = 1, const char* expected = "demo2000")
                            expected);
 }
 
+int CreateDemoLocal(int* id)
+{
+    return CarCreate(id, 1, (kCarDemo + "demo2000.cfg").c_str(), (kCarDemo + "tyres/tyresets.cfg").c_str(), "demo2000",
+                     0, 0);
+}
+
 Vec3 Position(const Mat4& m)
 {
     return Vec3{m.m[3], m.m[7], m.m[11]};
@@ -52,9 +58,7 @@ protected:
         const Vec3 o{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
         PhyWorldSetGroundPlane(1, &o, &up);
         int local = 0;
-        ASSERT_EQ(CarCreate(&local, 1, (kCarDemo + "demo2000.cfg").c_str(), (kCarDemo + "tyres/tyresets.cfg").c_str(),
-                            "demo2000", 0, 0),
-                  0);
+        ASSERT_EQ(CreateDemoLocal(&local), 0);
         ASSERT_EQ(CarPlace(local, 0.0f, 0.0f, 0.0f, 1.0f), 0);
         Steps(2000);
         const LocalCar* car = PhyWorldFindCarLocal(local);
@@ -320,6 +324,24 @@ TEST_F(CarRemoteTest, GroundSpringsAreRefreshedEveryFiftiethOfItsClock)
         EXPECT_GE(step - previous, 9) << "probed at step " << step << " and " << previous;
         previous = step;
     }
+}
+
+// In a world of remote vehicles alone nothing reads the wake and it is not
+// kept; a local car that joins behind a moving remote one is in its
+// slipstream from its first step.
+TEST_F(CarRemoteTest, LocalCarJoiningDrivesInTheWakeFromItsFirstStep)
+{
+    RemoteVehicleState s = State(0.0f, 0.0f, 0.0f);
+    s.velocity[2] = 20.0f;
+    ASSERT_EQ(CarRemoteSetState(id_, &s), 0);
+    Steps(10);
+    EXPECT_EQ(remote_->car.wake.length, 0.0f);
+    int local = 0;
+    ASSERT_EQ(CreateDemoLocal(&local), 0);
+    ASSERT_EQ(CarPlace(local, Position(Pose()).x, Position(Pose()).z - 4.0f, 0.0f, 1.0f), 0);
+    Steps(1);
+    const LocalCar* car = PhyWorldFindCarLocal(local);
+    EXPECT_LT(car->airDensity, 0.9f * car->world->weather.airDensity);
 }
 
 TEST_F(CarRemoteTest, InactiveStateHidesAndTheNextPlacesDirectly)

@@ -29,6 +29,15 @@ int CreateDemoRemote(int* id, const char* expected = "demo125")
                             at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), expected);
 }
 
+int CreateDemoLocal(int* id)
+{
+    const auto at = [](const char* n) { return kDemoKart + n; };
+    return KartCreate(id, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
+                      at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
+                      at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0,
+                      0);
+}
+
 Vec3 Position(const Mat4& m)
 {
     return Vec3{m.m[3], m.m[7], m.m[11]};
@@ -43,13 +52,8 @@ protected:
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         const Vec3 o{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
         PhyWorldSetGroundPlane(1, &o, &up);
-        const auto at = [](const char* n) { return kDemoKart + n; };
         int local = 0;
-        ASSERT_EQ(KartCreate(&local, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(),
-                             at("chassis.cfg").c_str(), at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(),
-                             at("driver.cfg").c_str(), at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(),
-                             at("rbumper.cfg").c_str(), "demo125", 0, 0),
-                  0);
+        ASSERT_EQ(CreateDemoLocal(&local), 0);
         ASSERT_EQ(KartPlace(local, 0.0f, 0.0f, 0.0f, 0.0f), 0);
         Steps(500);
         rest_ = PhyWorldFindKartLocal(local)->bodyPoses[1];
@@ -207,6 +211,24 @@ TEST_F(KartRemoteTest, GroundProbesEveryFiftiethAndRightAfterASnap)
     EXPECT_EQ(remote_->follow.sinceTick, 0.0f) << "probed in the snap's step";
     for (const VehGroundSpring& w : remote_->wheels)
         EXPECT_EQ(w.pointVelocity.x, 0.0f) << "no contact speed across a snap";
+}
+
+// In a world of remote vehicles alone nothing reads the wake and it is not
+// kept; a local kart that joins behind a moving remote one is in its
+// slipstream from its first step.
+TEST_F(KartRemoteTest, LocalKartJoiningDrivesInTheWakeFromItsFirstStep)
+{
+    RemoteVehicleState s = State(0.0f, 0.0f, 0.0f);
+    s.velocity[2] = 15.0f;
+    ASSERT_EQ(KartRemoteSetState(id_, &s), 0);
+    Steps(10);
+    EXPECT_EQ(remote_->kart.wake.length, 0.0f);
+    int local = 0;
+    ASSERT_EQ(CreateDemoLocal(&local), 0);
+    ASSERT_EQ(KartPlace(local, Position(Pose()).x, Position(Pose()).z - 3.0f, 0.0f, 0.0f), 0);
+    Steps(1);
+    const LocalKart* kart = PhyWorldFindKartLocal(local);
+    EXPECT_LT(kart->airDensity, 0.9f * kart->world->weather.airDensity);
 }
 
 TEST_F(KartRemoteTest, ZeroStateHidesAndTheNextPlacesAnew)

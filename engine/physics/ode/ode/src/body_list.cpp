@@ -1,7 +1,9 @@
-// Our addition to the dynamics library: its own list of a world's bodies, which
-// the public interface does not give. The world state hash walks it.
+// Our additions to the dynamics library that need its private records: its
+// own list of a world's bodies, which the public interface does not give (the
+// world state hash walks it), and geometries held off a body's list.
 #include <ode/odeconfig.h>
 #include "config.h"
+#include "collision_kernel.h"
 #include "objects.h"
 
 #include <ode/ode.h>
@@ -17,4 +19,21 @@ int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity)
         n++;
     }
     return n;
+}
+
+dGeomID OdeBodyHoldGeomsAfter(dGeomID keep)
+{
+    dxGeom* held = keep->body_next;
+    keep->body_next = nullptr;
+    return held;
+}
+
+void OdeBodyRejoinGeoms(dGeomID keep, dGeomID held)
+{
+    dxGeom** tail = &keep->body_next;
+    while (*tail)
+        tail = &(*tail)->body_next;
+    *tail = held;
+    for (dxGeom* g = held; g; g = g->body_next)
+        dGeomMoved(g);
 }
