@@ -91,70 +91,6 @@ float SpaceReach(dSpaceID space, dBodyID body)
     return reach;
 }
 
-bool BoxesMeet(const float a[6], const float b[6])
-{
-    return a[0] <= b[3] && b[0] <= a[3] && a[1] <= b[4] && b[1] <= a[4] && a[2] <= b[5] && b[2] <= a[5];
-}
-
-bool Inside(const float inner[6], const float outer[6])
-{
-    return inner[0] >= outer[0] && inner[1] >= outer[1] && inner[2] >= outer[2] && inner[3] <= outer[3] &&
-           inner[4] <= outer[4] && inner[5] <= outer[5];
-}
-
-// Bounds of a box geometry from its pose and lengths.
-void BoxBounds(dGeomID g, float out[6])
-{
-    dVector3 l;
-    dGeomBoxGetLengths(g, l);
-    const dReal* p = dGeomGetPosition(g);
-    const dReal* r = dGeomGetRotation(g);
-    for (int k = 0; k < 3; k++) {
-        const double e =
-            0.5 * (std::fabs(r[4 * k]) * l[0] + std::fabs(r[4 * k + 1]) * l[1] + std::fabs(r[4 * k + 2]) * l[2]);
-        out[k] = static_cast<float>(p[k] - e);
-        out[k + 3] = static_cast<float>(p[k] + e);
-    }
-}
-
-// Whether nothing in space that a geometry of these bits could meet lies in
-// box. Disabled geometries take no part in the pass; what cannot be measured
-// here counts as met.
-bool TrackClear(const PhysWorld* w, dSpaceID space, unsigned category, unsigned collide, const float box[6])
-{
-    const TrackPhysics& t = w->track;
-    const int n = dSpaceGetNumGeoms(space);
-    for (int i = 0; i < n; i++) {
-        dGeomID g = dSpaceGetGeom(space, i);
-        if (!dGeomIsEnabled(g))
-            continue;
-        const unsigned c = static_cast<unsigned>(dGeomGetCategoryBits(g));
-        const unsigned k = static_cast<unsigned>(dGeomGetCollideBits(g));
-        if ((c & collide) == 0 && (category & k) == 0)
-            continue;
-        if (dGeomIsSpace(g)) {
-            if (!TrackClear(w, reinterpret_cast<dSpaceID>(g), category, collide, box))
-                return false;
-            continue;
-        }
-        if (g == t.objectClearance.mesh && t.objectClearance.bounded && t.objectClearance.tree) {
-            if (!PhyMeshBoxTreeClear(t.objectClearance.tree, box))
-                return false;
-        } else if (g == t.clearance.mesh && t.clearance.bounded) {
-            if (!PhyMeshBoxClear(&w->surface, box))
-                return false;
-        } else if (dGeomGetClass(g) == dBoxClass) {
-            float b[6];
-            BoxBounds(g, b);
-            if (BoxesMeet(b, box))
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 void Cube(const RemoteBike* r, float grow, float out[6])
 {
     const dReal* p = dBodyGetPosition(r->body);
@@ -172,11 +108,11 @@ bool TrackAround(RemoteBike* r, const PhysWorld* w, unsigned category, unsigned 
 {
     float cube[6];
     Cube(r, kGap, cube);
-    if (r->clearValid && r->clearSerial == w->trackSerial && Inside(cube, r->clearBox))
+    if (r->clearValid && r->clearSerial == w->trackSerial && PhyBoxInside(cube, r->clearBox))
         return true;
     float room[6];
     Cube(r, kGap + kRoom, room);
-    if (TrackClear(w, w->track.trackSpace, category, collide, room)) {
+    if (PhyTrackBoxClear(w, category, collide, room)) {
         for (int k = 0; k < 6; k++)
             r->clearBox[k] = room[k];
         r->clearSerial = w->trackSerial;
@@ -184,7 +120,7 @@ bool TrackAround(RemoteBike* r, const PhysWorld* w, unsigned category, unsigned 
         return true;
     }
     r->clearValid = 0;
-    return TrackClear(w, w->track.trackSpace, category, collide, cube);
+    return PhyTrackBoxClear(w, category, collide, cube);
 }
 
 // Where a bike that takes part in the pass stands and how far its parts reach.
