@@ -48,6 +48,20 @@ static void RemoteModelRelease(void* vehicle)
     BikeRemoteRelease(static_cast<RemoteBike*>(vehicle));
 }
 
+// The parts' turns of the bikes the coming pass walks into; a parked or
+// hidden bike's wait.
+static void RemoteModelBeforeCollide(PhysWorld* w)
+{
+    BikeRemoteParkAll(w);
+    HandleTable* list = w->vehicles[VEH_BIKE_REMOTE];
+    const int n = HndCount(list);
+    for (int i = 0; i < n; i++) {
+        RemoteBike* r = static_cast<RemoteBike*>(HndGetAt(list, i, nullptr));
+        if (r->turnsDue && !r->partsOut && r->bike.space && dGeomIsEnabled(reinterpret_cast<dGeomID>(r->bike.space)))
+            BikeRemoteSetPartTurns(r);
+    }
+}
+
 // The mass its body was built with.
 static double RemoteModelContactMass(const void* vehicle, int)
 {
@@ -66,7 +80,7 @@ void BikeRemoteRegisterModel()
     model.release = RemoteModelRelease;
     model.recordSize = static_cast<int>(sizeof(RemoteBike));
     model.contactMass = RemoteModelContactMass;
-    model.beforeCollide = BikeRemoteParkAll;
+    model.beforeCollide = RemoteModelBeforeCollide;
     model.refreshWakes = BikeRemoteRefreshWakes;
     PhyVehicleRegister(VEH_BIKE_REMOTE, &model);
 }
@@ -223,6 +237,7 @@ int BikeRemoteBuild(RemoteBike* remote)
     BikeRemoteCreateParkMarker(remote);
     PhyCollSetShiftOffsets(&bike->chassis.collision, &remote->centre);
     BikeRemoteSetPartOffsets(remote);
+    BikeRemoteSetPartTurns(remote);
     BikeRemoteMeasureReach(remote);
     BikeRemoteSetCollideMode(remote, remote->world->collideMode != 0);
     std::memset(&bike->wake, 0, sizeof(bike->wake));

@@ -67,6 +67,13 @@ struct RemoteBike {
     dGeomID parkMarker;
     dGeomID heldGeoms;
     int32_t partsOut;
+    // The parts' geometry offsets: the positions are set with each state
+    // (the reach reads them), the turns only before a collision pass that
+    // could meet them (turnsDue), from these frames about the body, as
+    // they stood at the state: most bikes wait parked, where none does.
+    // Steering, fork and swingarm sets, then the two wheels.
+    Mat4 turnFrames[5];
+    int32_t turnsDue;
     LocalBike bike;
 };
 
@@ -145,8 +152,11 @@ void BikeRemoteMoveParts(RemoteBike* remote);
 void BikeRemoteMoveWheels(RemoteBike* remote);
 // Mass and mass centre of the whole bike set on the body; geometry follows.
 void BikeRemoteComputeCentre(RemoteBike* remote);
-// The steering's, fork's, swingarm's and wheels' geometry set about the body.
+// The steering's, fork's, swingarm's and wheels' geometry placed about the
+// body; their turns wait for BikeRemoteSetPartTurns.
 void BikeRemoteSetPartOffsets(RemoteBike* remote);
+// The turns the last placing left due (nothing when none is).
+void BikeRemoteSetPartTurns(RemoteBike* remote);
 // After the pose parameters or the setup change: the parts posed, the mass
 // and its centre, the geometry offsets and the reach.
 void BikeRemoteRepose(RemoteBike* remote);

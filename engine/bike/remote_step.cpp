@@ -168,22 +168,50 @@ void BikeRemoteComputeCentre(RemoteBike* remote)
 void BikeRemoteSetPartOffsets(RemoteBike* remote)
 {
     LocalBike* bike = &remote->bike;
+    Mat4* frames = remote->turnFrames;
     const Mat4 toBody = InverseRigid(BodyFrame(remote));
-    PhyCollSetSetOffsets(&bike->steering.collision, &bike->step.steerPose, &toBody);
+    PhyCollSetSetOffsetPositions(&bike->steering.collision, &bike->step.steerPose, &toBody, &frames[0]);
     if (bike->geometry.frontKind != BIKE_FRONT_RIGID)
-        PhyCollSetSetOffsets(&bike->frontSuspension.collision, &bike->step.forkPose, &toBody);
+        PhyCollSetSetOffsetPositions(&bike->frontSuspension.collision, &bike->step.forkPose, &toBody, &frames[1]);
     if (bike->geometry.rearKind != BIKE_REAR_HARDTAIL)
-        PhyCollSetSetOffsets(&bike->rearSuspension.collision, &bike->step.swingarmPose, &toBody);
+        PhyCollSetSetOffsetPositions(&bike->rearSuspension.collision, &bike->step.swingarmPose, &toBody, &frames[2]);
     for (int i = 0; i < 2; i++) {
         dGeomID geom = bike->wheels[i].geom;
         if (!geom)
             continue;
-        // The cylinder's axis is its z; the wheel turns about its x.
-        Mat4 local = Mul(toBody, bike->step.wheelPose[i]);
+        // The cylinder's axis is its z; the wheel turns about its x. The
+        // quarter turn about y (Mat4RotateY's product) leaves the position
+        // as these sums give it.
+        const Mat4 local = Mul(toBody, bike->step.wheelPose[i]);
+        const float* m = local.m;
+        dGeomSetOffsetPosition(geom, m[0] * 0.0f + m[1] * 0.0f + m[2] * 0.0f + m[3] * 1.0f,
+                               m[4] * 0.0f + m[5] * 0.0f + m[6] * 0.0f + m[7] * 1.0f,
+                               m[8] * 0.0f + m[9] * 0.0f + m[10] * 0.0f + m[11] * 1.0f);
+        frames[3 + i] = local;
+    }
+    remote->turnsDue = 1;
+}
+
+void BikeRemoteSetPartTurns(RemoteBike* remote)
+{
+    if (!remote->turnsDue)
+        return;
+    remote->turnsDue = 0;
+    LocalBike* bike = &remote->bike;
+    const Mat4* frames = remote->turnFrames;
+    PhyCollSetSetOffsetTurns(&bike->steering.collision, &frames[0]);
+    if (bike->geometry.frontKind != BIKE_FRONT_RIGID)
+        PhyCollSetSetOffsetTurns(&bike->frontSuspension.collision, &frames[1]);
+    if (bike->geometry.rearKind != BIKE_REAR_HARDTAIL)
+        PhyCollSetSetOffsetTurns(&bike->rearSuspension.collision, &frames[2]);
+    for (int i = 0; i < 2; i++) {
+        dGeomID geom = bike->wheels[i].geom;
+        if (!geom)
+            continue;
+        Mat4 local = frames[3 + i];
         Mat4RotateY(&local, 90.0f);
         dMatrix3 r = {local.m[0], local.m[1], local.m[2], 0,          local.m[4],  local.m[5],
                       local.m[6], 0,          local.m[8], local.m[9], local.m[10], 0};
-        dGeomSetOffsetPosition(geom, local.m[3], local.m[7], local.m[11]);
         dGeomSetOffsetRotation(geom, r);
     }
 }
@@ -324,6 +352,10 @@ int BikeRemotePreStep(RemoteBike* remote, float dt)
     const BikeWheel* wheels = remote->bike.wheels;
     MemPrefetch(&wheels[0].tyre, sizeof(wheels[0].tyre));
     MemPrefetch(&wheels[1].tyre, sizeof(wheels[1].tyre));
+    // A bike in the pass meets it turned as its last state has it (a parked
+    // one's turns wait until the parking brings it back).
+    if (remote->turnsDue && !remote->partsOut)
+        BikeRemoteSetPartTurns(remote);
     int snapped = 0;
     Follow(remote, dt, &snapped);
     for (int i = 0; i < 2; i++) {

@@ -126,21 +126,38 @@ void PhyCollSetShiftOffsets(CollisionSet* set, const Vec3* point)
     }
 }
 
-void PhyCollSetSetOffsets(CollisionSet* set, const Mat4* a, const Mat4* b)
+void PhyCollSetSetOffsetPositions(CollisionSet* set, const Mat4* a, const Mat4* b, Mat4* ba)
 {
-    Mat4 ba;
-    Mat4Mul(&ba, b, a);
+    Mat4Mul(ba, b, a);
     for (int i = 0; i < set->geomCount; i++) {
         const CollBox* box;
         Vec3 p;
-        Mat4TransformPoint(&p, &ba, PhyCollGeomPosition(set, i, &box));
-        if (!box) {
-            PhyGeomSetOffset(set->geoms[i], &p, nullptr);
-            continue;
-        }
-        Mat4 r;
-        PhyCollBoxRotation(box, &r);
-        Mat4Mul(&r, &ba, &r);
-        PhyGeomSetOffset(set->geoms[i], &p, &r);
+        Mat4TransformPoint(&p, ba, PhyCollGeomPosition(set, i, &box));
+        PhyGeomSetOffset(set->geoms[i], &p, nullptr);
     }
+}
+
+void PhyCollSetSetOffsetTurns(CollisionSet* set, const Mat4* ba)
+{
+    for (int i = set->sphereCount; i < set->geomCount; i++) {
+        Mat4 r;
+        PhyCollBoxRotation(&set->boxes[i - set->sphereCount], &r);
+        Mat4Mul(&r, ba, &r);
+        dMatrix3 m;
+        PhyRotationFromMat4(m, &r);
+        if (dGeomGetBody(set->geoms[i]))
+            dGeomSetOffsetRotation(set->geoms[i], m);
+        else
+            dGeomSetRotation(set->geoms[i], m);
+    }
+}
+
+void PhyCollSetSetOffsets(CollisionSet* set, const Mat4* a, const Mat4* b)
+{
+    // Each geometry moves to the front of its space at its first change since
+    // the last pass, so turning every one after placing every one leaves the
+    // space in the order placing and turning each in turn would.
+    Mat4 ba;
+    PhyCollSetSetOffsetPositions(set, a, b, &ba);
+    PhyCollSetSetOffsetTurns(set, &ba);
 }

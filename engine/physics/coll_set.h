@@ -54,3 +54,8 @@ void PhyCollSetShiftOffsets(CollisionSet* set, const Vec3* point);
 // Offset positions become b x (a x position); boxes turn by b x a x their own
 // pitch and yaw.
 void PhyCollSetSetOffsets(CollisionSet* set, const Mat4* a, const Mat4* b);
+// Its two halves: the positions, with b x a into *ba, and then the boxes'
+// turns by ba. Nothing but a collision pass reads the turns, so a caller may
+// leave them until one could.
+void PhyCollSetSetOffsetPositions(CollisionSet* set, const Mat4* a, const Mat4* b, Mat4* ba);
+void PhyCollSetSetOffsetTurns(CollisionSet* set, const Mat4* ba);

@@ -99,6 +99,7 @@ struct RaceKey {
     float time;
     int progress; // split reached in the running lap
     float at;     // time there
+    int start;    // place in the starting order, -1 for none
 };
 
 } // namespace
@@ -208,22 +209,29 @@ void RaceClassifyRace(RaceEvent* event, int sessionType)
         k.status = s->timing[i].status;
         RaceCountClassifiedLaps(event, sessionType, i, &k.laps, &k.time);
         RaceGetLapProgress(event, sessionType, i, k.laps, &k.progress, &k.at);
+        k.start = PlaceIn(s->startingOrder, RACE_MAX_ENTRIES, event->entries[i].raceNumber);
     }
-    auto key = [&](int number) -> const RaceKey& { return keys[RaceFindEntry(event, number)]; };
-    ExchangeSort(s->classification, event, [&](int b, int a) {
-        const RaceKey& A = key(a);
-        const RaceKey& B = key(b);
+    // As RaceCompareStartOrder(s, a, b) == 1, from the places found once.
+    auto startsBefore = [](const RaceKey& A, const RaceKey& B) {
+        return B.start >= 0 && (A.start < 0 || B.start < A.start);
+    };
+    // Each entry's key found once, not at each of the n^2/2 comparisons: the
+    // server classifies its fifty riders whenever one of them crosses a line.
+    auto key = [&](int number) { return &keys[RaceFindEntry(event, number)]; };
+    ExchangeSortBy<const RaceKey*>(s->classification, event, key, [&](const RaceKey* pb, const RaceKey* pa, int, int) {
+        const RaceKey& A = *pa;
+        const RaceKey& B = *pb;
         const bool aDns = A.status == RIDER_STATUS_DNS, bDns = B.status == RIDER_STATUS_DNS;
         if (aDns || bDns)
-            return aDns && bDns ? RaceCompareStartOrder(s, a, b) == 1 : aDns;
+            return aDns && bDns ? startsBefore(A, B) : aDns;
         const bool aDsq = A.status == RIDER_STATUS_DSQ, bDsq = B.status == RIDER_STATUS_DSQ;
         if (aDsq || bDsq)
-            return aDsq && bDsq ? RaceCompareStartOrder(s, a, b) == 1 : aDsq;
+            return aDsq && bDsq ? startsBefore(A, B) : aDsq;
         if (A.laps == 0 && B.laps == 0) {
             if (A.progress != B.progress)
                 return A.progress < B.progress;
             if (A.progress == 0)
-                return RaceCompareStartOrder(s, a, b) == 1;
+                return startsBefore(A, B);
             return B.at < A.at;
         }
         if (A.laps != B.laps)

@@ -11,6 +11,7 @@
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_setup.h"
 #include "engine/core/rotation.h"
+#include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -778,6 +780,9 @@ void SendMeeting(const Meeting& m, int step)
         s.pose[11] += (30.0f * (1.0f - t) - 1.0f) * static_cast<float>(k - 1);
         s.velocity[2] = -20.0f * static_cast<float>(k - 1);
         s.frontTravelRatio = s.rearTravelRatio = 0.6f;
+        // Turned parts: each state moves the geometry against the body.
+        s.steerRatio = 0.4f * std::sin(0.01f * static_cast<float>(step + 40 * k));
+        s.frontWheelAngle = s.rearWheelAngle = 0.5f * static_cast<float>(step);
         EXPECT_EQ(BikeRemoteSetState(m.ids[k], &s), 0);
     }
 }
@@ -800,6 +805,14 @@ uint64_t RunMeetingBikes(bool parking)
     EXPECT_GT(PhyWorldGet(1)->events.count, 0);
     uint64_t h = 0;
     EXPECT_EQ(PhyWorldHashGet(1, &h), 0);
+    // The contacts between the remote bikes, which touch no body, as events.
+    int position = 0;
+    WorldEventInfo e{};
+    while (PhyEventBufferNext(1, &position, &e) == 0) {
+        uint32_t speed = 0;
+        std::memcpy(&speed, &e.normalSpeed, sizeof speed);
+        h = h * 1099511628211ull ^ (static_cast<uint64_t>(speed) << 32 | static_cast<uint32_t>(e.duration));
+    }
     PhyShutdown();
     *const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_BIKE_REMOTE)) = saved;
     return h;
@@ -812,15 +825,17 @@ TEST(RemoteBikeHashTest, ParkingLeavesTheWorldAsItWas)
 
 // One enabled geometry as the collision pass meets it: its depth in the
 // spaces, its place in its space's list, its class, its tag, the remote
-// bike (0..2, -1 for none) it belongs to and where it stands (spaces have no
-// place of their own).
+// bike (0..2, -1 for none) it belongs to, where it stands (spaces have no
+// place of their own) and where a body carries it.
 struct PassGeom {
     int depth, index, geomClass, tagClass, sub, bike;
     float at[3];
+    std::array<int64_t, 6> bounds; // a geometry's, to 0.01 mm: its pose as the pass takes it
     bool operator==(const PassGeom&) const = default;
 };
 
 std::vector<PassGeom> gPass[2];
+PhyVehicleModel gParkingModel;
 const Meeting* gPassMeeting[2];
 
 void RecordPass(dSpaceID space, int depth, int bike, std::vector<PassGeom>* out, const Meeting& m)
@@ -836,10 +851,16 @@ void RecordPass(dSpaceID space, int depth, int bike, std::vector<PassGeom>* out,
                 owner = k;
         }
         const GeomTag* tag = static_cast<const GeomTag*>(dGeomGetData(g));
-        PassGeom p = {depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner, {}};
+        PassGeom p = {depth, i, dGeomGetClass(g), tag ? tag->tagClass : 0, tag ? tag->subIndex : 0, owner, {}, {}};
         if (!dGeomIsSpace(g) && dGeomGetClass(g) != dPlaneClass) {
             const dReal* at = dGeomGetPosition(g);
             p.at[0] = at[0], p.at[1] = at[1], p.at[2] = at[2];
+        }
+        if (!dGeomIsSpace(g) && dGeomGetBody(g)) {
+            dReal box[6];
+            dGeomGetAABB(g, box);
+            for (int k = 0; k < 6; k++)
+                p.bounds[k] = std::llround(box[k] * 1e5);
         }
         out->push_back(p);
         if (dGeomIsSpace(g))
@@ -852,7 +873,7 @@ void ParkInWorldOne(PhysWorld* w)
 {
     const int k = w == PhyWorldGet(1) ? 0 : 1;
     if (k == 0)
-        BikeRemoteParkAll(w);
+        gParkingModel.beforeCollide(w);
     gPass[k].clear();
     RecordPass(w->space, 0, -1, &gPass[k], *gPassMeeting[k]);
 }
@@ -869,6 +890,7 @@ TEST(RemoteBikeHashTest, BikesBackFromParkingMeetThePassInItsOrder)
     const Meeting parking = StartMeeting(1), all = StartMeeting(2);
     PhyVehicleModel* model = const_cast<PhyVehicleModel*>(PhyVehicleModelOf(VEH_BIKE_REMOTE));
     const PhyVehicleModel saved = *model;
+    gParkingModel = saved;
     model->beforeCollide = ParkInWorldOne;
     gPassMeeting[0] = &parking;
     gPassMeeting[1] = &all;
