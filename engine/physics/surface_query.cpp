@@ -331,18 +331,16 @@ int ProjectWithin(const CentreLine* line, int segment, float x, float z, float b
     return 0;
 }
 
-// Whether (x, z) lies so far from segment k of line that the segment would
-// refuse it by the lateral bound, by the reach the build laid; a segment not
-// laid so, and the end segments of an open line, which take points beyond
-// their ends, are never passed over.
-bool FarFromSegment(const CentreLine* line, int k, float x, float z, float bound)
+// Whether (x, z) lies so far from segment seg that the segment would refuse
+// it by the lateral bound, by the reach the build laid; a segment not laid so
+// is never passed over, nor are the end segments of an open line, which take
+// points beyond their ends (the caller's test). lead is the bound's share of
+// the reach, 1.01 x bound.
+bool FarFromSegment(const CentreSegment& seg, double x, double z, double lead)
 {
-    if (line->open && (k == 0 || k == line->segmentCount - 1))
-        return false;
-    const CentreSegment& seg = line->segments[k];
     if (!seg.reachable)
         return false;
-    const double reach = 1.01 * bound + seg.reach;
+    const double reach = lead + seg.reach;
     const double dx = x - static_cast<double>(seg.startFrame.m[2]), dz = z - static_cast<double>(seg.startFrame.m[5]);
     return dx * dx + dz * dz > reach * reach; // not a number: not passed over
 }
@@ -408,14 +406,22 @@ static int LocateAmongHits(TrackSurface* s, float x, float z, int useHeight, flo
     float bestCost = 0;
     int bestSection = 0, bestSegment = 0;
     float bestDistance = 0, bestLateral = 0;
+    // The lesser of the best cost so far and the hint's, and its share of a
+    // segment's reach: they change only with the best.
+    float bound = hintBound;
+    double lead = 1.01 * bound;
+    const double px = x, pz = z;
     for (int i = 0; i < SRF_LINE_COUNT && (i == 0 || !mainOnly); i++) {
         const CentreLine* line = LineOf(s, i);
-        for (int k = 0; k < line->segmentCount; k++) {
+        const CentreSegment* segments = line->segments;
+        const int count = line->segmentCount;
+        // The segments an open line's ends leave to be passed over.
+        const int firstFar = line->open ? 1 : 0, lastFar = line->open ? count - 2 : count - 1;
+        for (int k = 0; k < count; k++) {
             // A segment whose lateral offset alone costs more than the best
             // so far cannot win: the costs add up from non-negative terms.
             float cost, d, side;
-            const float bound = found && bestCost < hintBound ? bestCost : hintBound;
-            if (FarFromSegment(line, k, x, z, bound))
+            if (k >= firstFar && k <= lastFar && FarFromSegment(segments[k], px, pz, lead))
                 continue;
             if (i == hintLine && k == hintSegment) {
                 // Taken without a bound above: only the lateral bound can
@@ -433,6 +439,8 @@ static int LocateAmongHits(TrackSurface* s, float x, float z, int useHeight, flo
                 bestSegment = k;
                 bestDistance = d;
                 bestLateral = side;
+                bound = bestCost < hintBound ? bestCost : hintBound;
+                lead = 1.01 * bound;
             }
         }
     }
