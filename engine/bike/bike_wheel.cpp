@@ -88,34 +88,37 @@ Probe RunProbes(LocalBike* bike, int i, const Mat4& G, float rc, float rt)
     Vec3 points[15];
     SurfaceContact* grounds[15];
     int found[15];
+    // PointFromFrame's terms, the spin axis's share once for each lean.
+    const Vec3 o = Origin(G), axis = Col(G, 0), up = Col(G, 1), ahead = Col(G, 2);
+    const Vec3 aside[3] = {axis * across[0], axis * across[1], axis * across[2]};
     for (int a = 0; a < 5; a++) {
         const float th = (c->contact_pitch_deg + kPitchOffsets[a]) * kDegToRad;
         const float cth = std::cos(th), sth = std::sin(th);
         for (int b = 0; b < 3; b++) {
             ContactSample* s = &w->samples[3 * a + b];
-            const Vec3 local = {across[b], -ring[b] * cth, ring[b] * sth};
-            s->point = PointFromFrame(G, local);
+            s->point = o + (aside[b] + up * (-ring[b] * cth) + ahead * (ring[b] * sth));
             points[3 * a + b] = s->point;
             grounds[3 * a + b] = &s->ground;
         }
     }
     PhyGroundContactMany(bike->world, points, 15, grounds, found);
-    for (int a = 0; a < 5; a++) {
-        for (int b = 0; b < 3; b++) {
-            ContactSample* s = &w->samples[3 * a + b];
-            s->hit = found[3 * a + b] && std::isfinite(s->ground.height);
-            if (!s->hit) {
-                s->gap = 0.0f;
-                continue;
-            }
-            s->gap = s->point.y - s->ground.height;
-            const Vec3 gn = {s->ground.normal[0], s->ground.normal[1], s->ground.normal[2]};
-            n = n + gn * s->weight;
-            p = p + Vec3{s->ground.x, s->ground.height, s->ground.z} * s->weight;
-            weights += s->weight;
-            if (best < 0 || s->gap < w->samples[best].gap)
-                best = 3 * a + b;
+    float bestGap = 0.0f;
+    for (int j = 0; j < 15; j++) {
+        ContactSample* s = &w->samples[j];
+        const float height = s->ground.height;
+        s->hit = found[j] && std::isfinite(height);
+        if (!s->hit) {
+            s->gap = 0.0f;
+            continue;
         }
+        const float gap = points[j].y - height;
+        s->gap = gap;
+        const Vec3 gn = {s->ground.normal[0], s->ground.normal[1], s->ground.normal[2]};
+        n = n + gn * s->weight;
+        p = p + Vec3{s->ground.x, height, s->ground.z} * s->weight;
+        weights += s->weight;
+        if (best < 0 || gap < bestGap)
+            best = j, bestGap = gap;
     }
     if (best < 0)
         return out;
