@@ -94,12 +94,13 @@ double Electronics(LocalBike* bike, double b, double e, float dt)
         if (rf * wf != 0.0)
             slip = (rr * s.wheelSpin[BIKE_WHEEL_REAR] - rf * wf) / (rf * wf);
     }
-    if (ecu.tcsCount != 0 && ecu.tcsLevel != 0) {
+    // The slip target only matters while the front wheel turns.
+    if (frontTurns && ecu.tcsCount != 0 && ecu.tcsLevel != 0) {
         const double c = std::max(0.0, std::cos(s.leanVertical * MTH_DEG_TO_RAD));
         const double target =
             LevelTarget(ecu.tcsCount, ecu.tcsLevel, ecu.tcsMinSlip, ecu.tcsMaxSlip) * std::pow(c, 1.2);
         const double smooth = ecu.tcsThrottleSmooth;
-        if (frontTurns && slip > target - smooth) {
+        if (slip > target - smooth) {
             const double ceiling = slip >= target || smooth <= 0.0 ? 0.0 : (target - slip) / smooth;
             if (ceiling < b) {
                 b = ceiling;
@@ -227,7 +228,9 @@ double Clutch(LocalBike* bike, double u, float dt)
 {
     const BikeEngine& eng = bike->engine;
     BikeEngineState& es = bike->drive.engine;
-    const double x = std::pow(std::clamp(1.0 - bike->drive.gearbox.clutch, 0.0, 1.0), eng.clutchMapping);
+    // A lever let go is the usual case: 1 to any power is 1, NaN included.
+    const double lever = std::clamp(1.0 - bike->drive.gearbox.clutch, 0.0, 1.0);
+    const double x = lever == 1.0 ? 1.0 : std::pow(lever, eng.clutchMapping);
     es.clutchEngagement = x;
     const double dz = eng.clutchDeadZone;
     double v = 0.0;
