@@ -11,6 +11,7 @@
 #include "engine/physics/world_services.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +20,59 @@ namespace {
 constexpr double kDegPerRad = 57.29578;
 constexpr double kSeatSpring = 20000.0; // N/m, lateral and (seated) fore/aft
 constexpr double kStandHeight = 0.18;   // m above the seat at full stand
+
+// What the last steps worked out and may ask again, each under the inputs
+// it was worked out from: the tuck speed by peak power (a map's power
+// changes only with the map), and the pose and the arctangents of pitch and
+// lean by the target angles' bits (a rider holding his posture asks for the
+// same ones step after step).
+struct {
+    double power = -1.0;
+    double tuckSpeed = 0.0;
+    bool pose = false;
+    float poseAngle[3];
+    Mat4 poseTarget;
+    bool slopes = false;
+    float slopeX, slopeZ;
+    double atanX, atanZ;
+} memo;
+
+// The speed above which a peak power (at least 0) makes the drag count.
+double TuckSpeed(double power)
+{
+    if (power != memo.power) {
+        memo.tuckSpeed = 11.0 * std::pow(power, 0.3);
+        memo.power = power;
+    }
+    return memo.tuckSpeed;
+}
+
+// Mat4FromEuler of the target angles.
+void TargetPose(Mat4* out, const Vec3& angle)
+{
+    const float a[3] = {angle.x, angle.y, angle.z};
+    if (!memo.pose || std::memcmp(a, memo.poseAngle, sizeof(a)) != 0) {
+        Mat4FromEuler(&memo.poseTarget, a[0], a[1], a[2]);
+        std::memcpy(memo.poseAngle, a, sizeof(a));
+        memo.pose = true;
+    }
+    *out = memo.poseTarget;
+}
+
+// The arctangents of the target's pitch and lean (x and z) in radians.
+void TargetSlopes(const Vec3& angle, double* atanX, double* atanZ)
+{
+    if (!memo.slopes || std::memcmp(&angle.x, &memo.slopeX, sizeof(float)) != 0 ||
+        std::memcmp(&angle.z, &memo.slopeZ, sizeof(float)) != 0) {
+        memo.atanZ = std::atan(MthDegToRad(angle.z));
+        memo.atanX = std::atan(MthDegToRad(angle.x));
+        memo.slopeX = angle.x;
+        memo.slopeZ = angle.z;
+        memo.slopes = true;
+    }
+    *atanX = memo.atanX;
+    *atanZ = memo.atanZ;
+}
 
 // A stand-weighted mix of a seated and a standing value.
 double Mix(double seated, double standing, double blend)
@@ -84,7 +138,7 @@ void PitchTarget(LocalBike* bike, bool standing, double theta, double omega, flo
         const double power = map >= 0 && map < bike->engine.mapCount && map < BIKE_MAX_ENGINE_MAPS
                                  ? bike->engine.maps[map].peakPower
                                  : 0.0;
-        const double V = 11.0 * std::pow(power > 0.0 ? power : 0.0, 0.3);
+        const double V = TuckSpeed(power > 0.0 ? power : 0.0);
         if (automatic) {
             // Tucked under full throttle, fully only above the speed where
             // the bike's power makes the drag count.
@@ -287,9 +341,9 @@ int BikeRiderStep(LocalBike* bike, float dt)
         angle.z = static_cast<float>(s.massCentreLean / 90.0 * p.sittingLean * (1.0 - r.standBlend) - p.lean * r.lean);
     }
     const double L = r.bodyLength;
-    const Vec3 prevTarget = r.angleTarget;
-    Vec3 O = {static_cast<float>(-L * std::atan(MthDegToRad(prevTarget.z))), 0.0f,
-              static_cast<float>(L * std::atan(MthDegToRad(prevTarget.x)))};
+    double atanX, atanZ;
+    TargetSlopes(r.angleTarget, &atanX, &atanZ);
+    Vec3 O = {static_cast<float>(-L * atanZ), 0.0f, static_cast<float>(L * atanX)};
     if (!standing)
         O = O + Vec3{static_cast<float>(0.12 * r.lean), 0.0f, static_cast<float>(0.08 * r.pitch)};
     r.offsetTarget = O;
@@ -305,7 +359,7 @@ int BikeRiderStep(LocalBike* bike, float dt)
     dBodyAddForceAtPos(bike->chassis.body, -Fw.x, -Fw.y, -Fw.z, at.x, at.y, at.z);
 
     r.angleTarget = angle;
-    Mat4FromEuler(&r.poseTarget, angle.x, angle.y, angle.z);
+    TargetPose(&r.poseTarget, angle);
     const Vec3 place = O + Vec3{0.0f, static_cast<float>(sH), 0.0f} + geo.riderMass;
     r.poseTarget.m[3] = place.x, r.poseTarget.m[7] = place.y, r.poseTarget.m[11] = place.z;
 
