@@ -608,9 +608,15 @@ void AddBumps(TrackSurface* s, int m, const Vec3* p, SurfaceContact* const* out,
     int missed[kQueryChunk];
     float xs[kQueryChunk], zs[kQueryChunk], bumps[kQueryChunk];
     int misses = 0;
+    // A moving wheel's points are new at every step: when the first point
+    // misses, the others are neither looked up nor kept, and only the first
+    // is. A wheel that comes to rest finds its first point at the next step,
+    // keeps the others then, and finds them all from the step after.
+    const bool memo = s->walkCache && n > 0 &&
+                      MemoHolds(*MemoEntry(s, m, p[which[0]].x, p[which[0]].z), m, p[which[0]].x, p[which[0]].z);
     for (int k = 0; k < n; k++) {
         const int i = which[k];
-        if (s->walkCache) {
+        if (memo) {
             const SurfaceBumpMemo& e = *MemoEntry(s, m, p[i].x, p[i].z);
             if (MemoHolds(e, m, p[i].x, p[i].z)) {
                 out[i]->height += e.bump;
@@ -626,7 +632,7 @@ void AddBumps(TrackSurface* s, int m, const Vec3* p, SurfaceContact* const* out,
     for (int k = 0; k < misses; k++) {
         const int i = missed[k];
         out[i]->height += bumps[k];
-        if (s->walkCache) {
+        if (s->walkCache && (memo || k == 0)) {
             uint32_t bx, bz;
             std::memcpy(&bx, &xs[k], sizeof(bx));
             std::memcpy(&bz, &zs[k], sizeof(bz));
