@@ -305,7 +305,7 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
                 const LaneInts hit = live[v] & ~refused & (tested[v] < maxHits);
                 // Most candidates that pass the box miss every point: nothing
                 // to count or weigh.
-                if (!(hit[0] | hit[1] | hit[2] | hit[3]))
+                if (!LaneAny(hit))
                     continue;
                 tested[v] -= hit;
                 const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
