@@ -513,9 +513,11 @@ int SrfQuery(TrackSurface* s, float x, float z, float y, int* section, float* di
     *section = sec;
     *distance = d;
     *lateral = side;
-    *groove = static_cast<float>(SrfGrooveRead(s, sec, d, side));
-    *marbles = static_cast<float>(SrfMarblesRead(s, sec, d, side));
-    *wetness = static_cast<float>(SrfWetRead(s, sec, d, side));
+    double g, m, w;
+    SrfLayersRead(s, sec, d, side, &g, &m, &w);
+    *groove = static_cast<float>(g);
+    *marbles = static_cast<float>(m);
+    *wetness = static_cast<float>(w);
     return 0;
 }
 
