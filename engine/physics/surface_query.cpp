@@ -343,7 +343,7 @@ bool FarFromSegment(const CentreLine* line, int k, float x, float z, float bound
     if (!seg.reachable)
         return false;
     const double reach = 1.01 * bound + seg.reach;
-    const double dx = x - static_cast<double>(seg.startFrame.m[2]), dz = z - static_cast<double>(seg.startFrame.m[5]);
+    const double dx = x - static_cast<double>(seg.reachX), dz = z - static_cast<double>(seg.reachZ);
     return dx * dx + dz * dz > reach * reach; // not a number: not passed over
 }
 
