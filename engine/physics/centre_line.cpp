@@ -50,21 +50,26 @@ void SrfCentreSetOpen(CentreLine* line)
 
 namespace {
 
-// Every point of a segment (straight or arc) lies within its length of its
-// start, the origin of its frame, and a point the segment takes lies
-// |lateral| from one of them, measured in its frame. The slack is far above
-// the rounding of a frame that turns without stretching; another frame is
-// never passed over.
-void SetReach(CentreSegment* seg)
+// Every point of a segment (straight or arc) lies within half its length of
+// its middle (middle), and a point the segment takes lies |lateral| from one
+// of them, measured in its frame: a circle about the middle, half as wide as
+// one about the start, takes far fewer segments near a point. The slack is
+// far above the rounding of a frame that turns without stretching, of the
+// middle, and of an arc's turn against its length; another frame is never
+// passed over.
+void SetReach(CentreSegment* seg, const float middle[2])
 {
     const float* m = seg->startFrame.m;
     const double a = static_cast<double>(m[0]) * m[0] + static_cast<double>(m[1]) * m[1];
     const double b = static_cast<double>(m[3]) * m[3] + static_cast<double>(m[4]) * m[4];
     const double c = static_cast<double>(m[0]) * m[3] + static_cast<double>(m[1]) * m[4];
     seg->reachable = std::fabs(a - 1.0) < 1e-3 && std::fabs(b - 1.0) < 1e-3 && std::fabs(c) < 1e-3 ? 1 : 0;
-    const double length = std::fabs(static_cast<double>(seg->length));
-    seg->reach =
-        1.01 * length + 0.05 + 1e-4 * (std::fabs(static_cast<double>(m[2])) + std::fabs(static_cast<double>(m[5])));
+    seg->reachX = middle[0];
+    seg->reachZ = middle[1];
+    const double half = 0.5 * std::fabs(static_cast<double>(seg->length));
+    seg->reach = 1.01 * half + 0.05 +
+                 1e-4 * (std::fabs(static_cast<double>(m[2])) + std::fabs(static_cast<double>(m[5])) +
+                         std::fabs(static_cast<double>(middle[0])) + std::fabs(static_cast<double>(middle[1])));
     if (!std::isfinite(seg->reach))
         seg->reachable = 0;
 }
@@ -93,8 +98,10 @@ void SrfCentreBuild(CentreLine* line)
         seg.endX = end[0];
         seg.endZ = end[1];
         Mth2DSetTranslation(&frame, end[0], end[1]);
+        float middle[2];
+        SrfCentreArcPoint(line, middle, i, 0.5f * seg.length, 0);
         sum += seg.length;
-        SetReach(&seg);
+        SetReach(&seg, middle);
     }
     line->length = sum;
     SrfCentreSetOpen(line);

@@ -18,3 +18,24 @@ inline Lanes LaneSelect(LaneInts mask, Lanes a, Lanes b)
 {
     return reinterpret_cast<Lanes>(LaneSelect(mask, reinterpret_cast<LaneInts>(a), reinterpret_cast<LaneInts>(b)));
 }
+
+// Whether any lane of a mask (all ones or all zeros in each lane, as the
+// comparisons give) is set, and whether every lane is: where SSE is there,
+// the lanes' sign bits are gathered by one instruction rather than each lane
+// taken out and combined.
+inline bool LaneAny(LaneInts mask)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+inline bool LaneAll(LaneInts mask)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps(reinterpret_cast<Lanes>(mask)) == 0xf;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}

@@ -169,7 +169,7 @@ inline Lanes NoiseLanes(Lanes cx, Lanes cz)
     // g[2c] and g[2c + 1]: the x and z of corner c's gradient in each lane.
     Lanes g[8];
     const LaneInts sameCell = (ix == ix[0]) & (iz == iz[0]);
-    if ((sameCell[0] & sameCell[1] & sameCell[2] & sameCell[3]) != 0) {
+    if (LaneAll(sameCell)) {
         // One cell under all four points, as under a wheel's probes at all
         // but the shortest wavelengths: its corners looked up once.
         const float* corner[4];
@@ -237,7 +237,7 @@ void SrfNoiseOctaves(float* out, const SurfaceMaterial* material, float x, float
     const Lanes d = LaneSelect(live, w, Lanes{} + 1.0f); // unused lanes divide by nothing odd
     const Lanes tx = x / d + 4096.0f, tz = z / d + 4096.0f;
     const LaneInts near = (tx < kExact) & (tx > -kExact) & (tz < kExact) & (tz > -kExact);
-    if ((live & ~near)[0] | (live & ~near)[1] | (live & ~near)[2] | (live & ~near)[3]) {
+    if (LaneAny(live & ~near)) {
         // Far coordinates (or none to speak of): the scalar way, octave by
         // octave.
         float sum = 0.0f;
@@ -299,7 +299,7 @@ void SrfNoiseOctavesMany(float* out, const SurfaceMaterial* material, const floa
             }
             far |= ~((tx[k] < kExact) & (tx[k] > -kExact) & (tz[k] < kExact) & (tz[k] > -kExact));
         }
-        if (far[0] | far[1] | far[2] | far[3]) {
+        if (LaneAny(far)) {
             for (int l = 0; l < m; l++)
                 SrfNoiseOctaves(&out[first + l], material, xs[first + l], zs[first + l]);
             continue;

@@ -92,6 +92,17 @@ const CentreLine* LineOf(const TrackSurface* s, int section)
     return section == 0 ? &s->main : &s->extra[section - 1];
 }
 
+// The bilinear read of cells at a spot found.
+double CellsAt(const SurfaceGrid* g, const int32_t* cells, const GridSpot& p)
+{
+    const int s = g->stride;
+    const double wr = p.wr, wc = p.wc;
+    return wr * wc * SrfCellToFraction(cells[p.r * s + p.col]) +
+           (1 - wr) * wc * SrfCellToFraction(cells[p.r2 * s + p.col]) +
+           wr * (1 - wc) * SrfCellToFraction(cells[p.r * s + p.col2]) +
+           (1 - wr) * (1 - wc) * SrfCellToFraction(cells[p.r2 * s + p.col2]);
+}
+
 // The bilinear read of cells at a spot; 1 (value 0) without cells or outside.
 int ReadCells(const SurfaceGrid* g, const int32_t* cells, float distance, float lateral, float lineLength,
               double* value)
@@ -100,12 +111,7 @@ int ReadCells(const SurfaceGrid* g, const int32_t* cells, float distance, float 
     GridSpot p;
     if (!cells || SpotAt(g, distance, lateral, lineLength, &p))
         return 1;
-    const int s = g->stride;
-    const double wr = p.wr, wc = p.wc;
-    *value = wr * wc * SrfCellToFraction(cells[p.r * s + p.col]) +
-             (1 - wr) * wc * SrfCellToFraction(cells[p.r2 * s + p.col]) +
-             wr * (1 - wc) * SrfCellToFraction(cells[p.r * s + p.col2]) +
-             (1 - wr) * (1 - wc) * SrfCellToFraction(cells[p.r2 * s + p.col2]);
+    *value = CellsAt(g, cells, p);
     return 0;
 }
 
@@ -261,6 +267,30 @@ double SrfWetRead(const TrackSurface* surface, int section, float distance, floa
     if (ReadSection(surface, section, distance, lateral, &SurfaceGrid::wetness, &v))
         return SrfCellToFraction(surface->wetLevel);
     return v;
+}
+
+void SrfLayersRead(const TrackSurface* surface, int section, float distance, float lateral, double* groove,
+                   double* marbles, double* wetness)
+{
+    // The three reads above at one spot: the distance brought onto the line
+    // and the spot in the section's grid are found once for all of them.
+    *groove = *marbles = *wetness = 0;
+    if (section < 0 || section >= SRF_LINE_COUNT)
+        return;
+    const CentreLine* line = LineOf(surface, section);
+    if (SrfCentreSegmentAt(line, &distance) < 0)
+        return; // no segments: nothing, not even the global wetness
+    GridSpot p;
+    const SurfaceGrid& g = surface->grids[section];
+    if (SpotAt(&g, distance, lateral, line->length, &p)) {
+        *wetness = SrfCellToFraction(surface->wetLevel);
+        return;
+    }
+    if (g.groove.cells)
+        *groove = CellsAt(&g, g.groove.cells, p);
+    if (g.marbles.cells)
+        *marbles = CellsAt(&g, g.marbles.cells, p);
+    *wetness = g.wetness.cells ? CellsAt(&g, g.wetness.cells, p) : SrfCellToFraction(surface->wetLevel);
 }
 
 int SrfLayerSplat(const SurfaceGrid* grid, int32_t* target, float distance, float lateral, float lineLength,

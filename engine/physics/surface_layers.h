@@ -60,6 +60,10 @@ int SrfLayerReadCell(const SurfaceGrid* grid, const int32_t* cells, float distan
 // without segments. Outside the wetness grid the wetness is the global level.
 double SrfGrooveRead(const TrackSurface* surface, int section, float distance, float lateral);
 double SrfMarblesRead(const TrackSurface* surface, int section, float distance, float lateral);
+// The groove, marbles and wetness at one position together, as the three reads
+// give them.
+void SrfLayersRead(const TrackSurface* surface, int section, float distance, float lateral, double* groove,
+                   double* marbles, double* wetness);
 double SrfWetRead(const TrackSurface* surface, int section, float distance, float lateral);
 
 // Adds amount at a centre distance and lateral offset into target (a layer

@@ -305,7 +305,7 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
                 const LaneInts hit = live[v] & ~refused & (tested[v] < maxHits);
                 // Most candidates that pass the box miss every point: nothing
                 // to count or weigh.
-                if (!(hit[0] | hit[1] | hit[2] | hit[3]))
+                if (!LaneAny(hit))
                     continue;
                 tested[v] -= hit;
                 const Lanes h = (r.e2.x * qx + r.e2.y * qy + r.e2.z * qz) * r.inv;
@@ -315,13 +315,20 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
             }
         }
     }
+    // Each point's winner read from plain rows rather than lane by lane.
+    alignas(16) int32_t bestOf[kGroupPoints];
+    alignas(16) float heightOf[kGroupPoints];
+    for (int v = 0; v < vectors; v++) {
+        std::memcpy(bestOf + v * kLanes, &best[v], sizeof(LaneInts));
+        std::memcpy(heightOf + v * kLanes, &bestHeight[v], sizeof(Lanes));
+    }
     for (int i = 0; i < n; i++) {
-        const int k = best[i / kLanes][i % kLanes];
+        const int k = bestOf[i];
         found[i] = k >= 0;
         if (k < 0)
             continue;
         const SurfaceCacheTriangle& r = b.triangles[k];
-        hits[i].height = bestHeight[i / kLanes][i % kLanes];
+        hits[i].height = heightOf[i];
         std::memcpy(hits[i].normal, r.normal, sizeof(r.normal));
         hits[i].cls = r.cls;
         hits[i].value.zone = r.zone;

@@ -341,7 +341,7 @@ bool FarFromSegment(const CentreSegment& seg, double x, double z, double lead)
     if (!seg.reachable)
         return false;
     const double reach = lead + seg.reach;
-    const double dx = x - static_cast<double>(seg.startFrame.m[2]), dz = z - static_cast<double>(seg.startFrame.m[5]);
+    const double dx = x - static_cast<double>(seg.reachX), dz = z - static_cast<double>(seg.reachZ);
     return dx * dx + dz * dz > reach * reach; // not a number: not passed over
 }
 
@@ -521,9 +521,11 @@ int SrfQuery(TrackSurface* s, float x, float z, float y, int* section, float* di
     *section = sec;
     *distance = d;
     *lateral = side;
-    *groove = static_cast<float>(SrfGrooveRead(s, sec, d, side));
-    *marbles = static_cast<float>(SrfMarblesRead(s, sec, d, side));
-    *wetness = static_cast<float>(SrfWetRead(s, sec, d, side));
+    double g, m, w;
+    SrfLayersRead(s, sec, d, side, &g, &m, &w);
+    *groove = static_cast<float>(g);
+    *marbles = static_cast<float>(m);
+    *wetness = static_cast<float>(w);
     return 0;
 }
 
@@ -616,9 +618,15 @@ void AddBumps(TrackSurface* s, int m, const Vec3* p, SurfaceContact* const* out,
     int missed[kQueryChunk];
     float xs[kQueryChunk], zs[kQueryChunk], bumps[kQueryChunk];
     int misses = 0;
+    // A moving wheel's points are new at every step: when the first point
+    // misses, the others are neither looked up nor kept, and only the first
+    // is. A wheel that comes to rest finds its first point at the next step,
+    // keeps the others then, and finds them all from the step after.
+    const bool memo = s->walkCache && n > 0 &&
+                      MemoHolds(*MemoEntry(s, m, p[which[0]].x, p[which[0]].z), m, p[which[0]].x, p[which[0]].z);
     for (int k = 0; k < n; k++) {
         const int i = which[k];
-        if (s->walkCache) {
+        if (memo) {
             const SurfaceBumpMemo& e = *MemoEntry(s, m, p[i].x, p[i].z);
             if (MemoHolds(e, m, p[i].x, p[i].z)) {
                 out[i]->height += e.bump;
@@ -634,7 +642,7 @@ void AddBumps(TrackSurface* s, int m, const Vec3* p, SurfaceContact* const* out,
     for (int k = 0; k < misses; k++) {
         const int i = missed[k];
         out[i]->height += bumps[k];
-        if (s->walkCache) {
+        if (s->walkCache && (memo || k == 0)) {
             uint32_t bx, bz;
             std::memcpy(&bx, &xs[k], sizeof(bx));
             std::memcpy(&bz, &zs[k], sizeof(bz));

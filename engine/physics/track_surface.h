@@ -47,9 +47,11 @@ struct CentreSegment {
     Mat2D startFrame;
     // Laid by the build for the locate's quick refusal of far segments: 1 when
     // the start frame turns without stretching, and how far beyond the lateral
-    // bound from the frame's origin a point the segment takes can lie.
+    // bound from the segment's middle (reachX, reachZ) a point it takes can
+    // lie.
     int32_t reachable;
     double reach;
+    float reachX, reachZ;
 };
 
 struct CentreLine {

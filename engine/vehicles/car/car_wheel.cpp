@@ -103,6 +103,8 @@ float Pickup(float v)
     return Clampf(v, 0.0f, 1.0f);
 }
 
+int TyreForces(LocalCar* car, int w, float dt, float spin, VehTyreRecord* rec);
+
 } // namespace
 
 Vec3 CarChassisVelocity(const LocalCar* car)
@@ -157,9 +159,10 @@ int CarWheelStep(LocalCar* car, int w, float dt)
     if (VehWheelLoad(wh, law, tread, R, wh->radialStiffness, &wh->penetration, &wh->sink, dt, &at))
         AddForceAt(wh->body, wh->contactNormal * wh->load, at);
 
-    CarTyreForces(car, w, dt);
-
+    // The body's spin and the fitted record are as they were: the forces so
+    // far only add to the body's accumulators.
     VehTyreRecord* rec = CarWheelRecord(car, w);
+    TyreForces(car, w, dt, omega, rec);
     if (rec) {
         const VehTreadCooling cooling = {wh->airHeatFactor, wh->speedHeatFactor, wh->coreHeatFactor,
                                          wh->waterHeatFactor};
@@ -171,10 +174,12 @@ int CarWheelStep(LocalCar* car, int w, float dt)
     return 0;
 }
 
-int CarTyreForces(LocalCar* car, int w, float dt)
+namespace {
+
+// The tyre forces of wheel w spinning at spin with its fitted record rec (may
+// be null), as CarTyreForces gives them: the wheel step has both at hand.
+int TyreForces(LocalCar* car, int w, float dt, float spin, VehTyreRecord* rec)
 {
-    if (w < 0 || w >= WheelCount(car))
-        return 1;
     CarWheel* wh = &car->wheels[w];
     const TyreParams& t = wh->tyre;
     // The relaxation lengths scale with the tyre's nominal radius.
@@ -184,9 +189,7 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     // The rolling radius a third of the way from the unloaded one to the
     // load point.
     const float r = wh->effectiveRadius;
-    const float spin = SpinOf(wh);
     const auto rolling = [r, spin](float d) { return (r - (r - d) / 3.0f) * spin; };
-    VehTyreRecord* rec = CarWheelRecord(car, w);
     VehTyreSolved s;
     if (!VehTyreSolve(wh, &car->wheelOut, w, rec, wh->upright, kLaw, relax, rolling, 0.0f, dt, &s))
         return 1;
@@ -223,6 +226,15 @@ int CarTyreForces(LocalCar* car, int w, float dt)
     const bool dirty = c == 7 || c == 10 || c == 11;
     wh->dirtPickup = Pickup(wh->dirtPickup + (dirty ? 0.0005f : -0.0001f) * d);
     return 0;
+}
+
+} // namespace
+
+int CarTyreForces(LocalCar* car, int w, float dt)
+{
+    if (w < 0 || w >= WheelCount(car))
+        return 1;
+    return TyreForces(car, w, dt, SpinOf(&car->wheels[w]), CarWheelRecord(car, w));
 }
 
 int CarGroundPlane(LocalCar* car)

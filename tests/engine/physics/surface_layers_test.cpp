@@ -213,6 +213,64 @@ TEST(SurfaceLayers, EdgesOfTheGrid)
     EXPECT_NEAR(SrfGrooveRead(&l.s, 0, 1000, 0), 0.5, 1e-8);
 }
 
+TEST(SurfaceLayers, ReadingAllThreeAtOnceGivesEachRead)
+{
+    Loaded l;
+    OpenStrip(&l.s, 0);
+    const SurfaceGrid& g = l.s.grids[0];
+    // Three unlike patterns, so that a value read from the wrong layer or
+    // cell shows.
+    std::vector<int32_t> groove(static_cast<size_t>(g.cellCount)), marbles(groove.size()), wet(groove.size());
+    for (size_t i = 0; i < groove.size(); i++) {
+        groove[i] = SrfFractionToCell(static_cast<double>(i % 7) / 7.0);
+        marbles[i] = SrfFractionToCell(static_cast<double>(i % 11) / 13.0);
+        wet[i] = SrfFractionToCell(static_cast<double>(i % 5) / 9.0);
+    }
+    const int32_t level = SrfFractionToCell(0.3);
+    ASSERT_EQ(SrfGrooveCopyRows(&l.s, groove.data(), 0), 0);
+    ASSERT_EQ(SrfMarblesCopyRows(&l.s, marbles.data(), 0), 0);
+    ASSERT_EQ(SrfWetCopyRows(&l.s, &level, wet.data(), 0), 0);
+    // Inside, on the edges, outside the row limits and the grid, beyond the
+    // open line's ends, not a number, and sections without a line or none.
+    const struct {
+        int section;
+        float distance, lateral;
+    } spots[] = {
+        {0, 10.5f, -0.0625f}, {0, 3.3f, 0.4f}, {0, 6.0f, 0.625f}, {0, 63.0f, -0.125f}, {0, 62.5f, 0.7f},
+        {0, 41.9f, 0.5f},     {0, 10, 0.7f},   {0, -50, 0},       {0, 1000, 0.2f},     {0, NAN, 0},
+        {0, 10, NAN},         {1, 10, 0},      {2, 10, 0},        {4, 10, 0},          {-1, 10, 0},
+    };
+    for (const auto& p : spots) {
+        double gr, ma, we;
+        SrfLayersRead(&l.s, p.section, p.distance, p.lateral, &gr, &ma, &we);
+        EXPECT_EQ(gr, SrfGrooveRead(&l.s, p.section, p.distance, p.lateral)) << p.section << " " << p.distance;
+        EXPECT_EQ(ma, SrfMarblesRead(&l.s, p.section, p.distance, p.lateral)) << p.section << " " << p.distance;
+        EXPECT_EQ(we, SrfWetRead(&l.s, p.section, p.distance, p.lateral)) << p.section << " " << p.distance;
+    }
+    // Layers without cells (here the marbles and wetness) read as the three
+    // reads do: nothing, and the global wetness.
+    SurfaceGrid& grid = l.s.grids[0];
+    int32_t* const keptMarbles = grid.marbles.cells;
+    int32_t* const keptWet = grid.wetness.cells;
+    grid.marbles.cells = grid.wetness.cells = nullptr;
+    for (const auto& p : spots) {
+        double gr, ma, we;
+        SrfLayersRead(&l.s, p.section, p.distance, p.lateral, &gr, &ma, &we);
+        EXPECT_EQ(gr, SrfGrooveRead(&l.s, p.section, p.distance, p.lateral)) << p.section << " " << p.distance;
+        EXPECT_EQ(ma, 0);
+        EXPECT_EQ(we, SrfWetRead(&l.s, p.section, p.distance, p.lateral)) << p.section << " " << p.distance;
+    }
+    grid.marbles.cells = keptMarbles;
+    grid.wetness.cells = keptWet;
+    // A surface without lines reads nothing, not even the global wetness.
+    TrackSurface empty{};
+    double gr = 1, ma = 1, we = 1;
+    SrfLayersRead(&empty, 0, 10, 0, &gr, &ma, &we);
+    EXPECT_EQ(gr, 0);
+    EXPECT_EQ(ma, 0);
+    EXPECT_EQ(we, 0);
+}
+
 TEST(SurfaceLayers, SpanDepositPutsTheWholeAmountInEveryColumn)
 {
     Loaded l;
