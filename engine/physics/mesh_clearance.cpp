@@ -374,12 +374,11 @@ static bool BoundedParts(dGeomID g, int depth)
     return true;
 }
 
-// The box drawn out along the horizontal velocity of g's body by the way it
-// goes in kAheadTime, up to kAheadMost; false when g has no body or hardly
-// moves.
-static bool Ahead(dGeomID g, const float box[6], float out[6])
+// The box drawn out along the horizontal velocity of the body by the way it
+// goes in kAheadTime, up to kAheadMost; false without a body or when it
+// hardly moves.
+static bool Ahead(dBodyID body, const float box[6], float out[6])
 {
-    dBodyID body = dGeomIsSpace(g) ? nullptr : dGeomGetBody(g);
     if (!body)
         return false;
     const dReal* v = dBodyGetLinearVel(body);
@@ -395,16 +394,11 @@ static bool Ahead(dGeomID g, const float box[6], float out[6])
     return true;
 }
 
-int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
+// 1 when box need, the bounds (grown by kClearGap) of what g stands for, is
+// clear of the cache's mesh: inside g's kept box, or found clear by a walk,
+// which keeps a grown box for the next steps (drawn out the way body goes).
+static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g, const float need[6], dBodyID body)
 {
-    if (!cache->bounded || !cache->mesh)
-        return 0;
-    dGeomID g = MeshSide(cache, g1) ? g2 : MeshSide(cache, g2) ? g1 : nullptr;
-    if (!g || !BoundedParts(g, 0))
-        return 0;
-    float need[6];
-    if (!GeomBox(g, kClearGap, need))
-        return 0;
     // A geometry's slot lies in the few ways from its address's place: fifty
     // bikes' parts find theirs at once instead of evicting each other from a
     // short list every step.
@@ -446,7 +440,7 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     // A geometry on a moving body first gets its boxes drawn out the way it
     // goes, to serve the steps it takes to cross them.
     float fatAhead[6], skimAhead[6];
-    const bool ahead = Ahead(g, fat, fatAhead) && Ahead(g, skim, skimAhead);
+    const bool ahead = Ahead(body, fat, fatAhead) && Ahead(body, skim, skimAhead);
     const float* tries[4] = {fatAhead, skimAhead, fat, skim};
     for (int i = ahead ? 0 : 2; i < 4; i++) {
         const float* box = tries[i];
@@ -469,6 +463,118 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     }
     slot.witness = meets + 1;
     return 0;
+}
+
+int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
+{
+    if (!cache->bounded || !cache->mesh)
+        return 0;
+    dGeomID g = MeshSide(cache, g1) ? g2 : MeshSide(cache, g2) ? g1 : nullptr;
+    if (!g || !BoundedParts(g, 0))
+        return 0;
+    float need[6];
+    if (!GeomBox(g, kClearGap, need))
+        return 0;
+    return CacheBoxClear(cache, s, g, need, dGeomIsSpace(g) ? nullptr : dGeomGetBody(g));
+}
+
+// The body of the first geometry in g, depth first; null when none has one.
+static dBodyID FirstBody(dGeomID g, int depth)
+{
+    if (!dGeomIsSpace(g))
+        return dGeomGetBody(g);
+    const dSpaceID space = reinterpret_cast<dSpaceID>(g);
+    for (int i = 0, n = depth < 4 ? dSpaceGetNumGeoms(space) : 0; i < n; i++)
+        if (dBodyID body = FirstBody(dSpaceGetGeom(space, i), depth + 1))
+            return body;
+    return nullptr;
+}
+
+int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
+{
+    TrackPhysics& t = world->track;
+    const dGeomID track = reinterpret_cast<dGeomID>(t.trackSpace);
+    if (!track || (g1 != track && g2 != track))
+        return 0;
+    const dGeomID other = g1 == track ? g2 : g1;
+    if (!dGeomIsSpace(other))
+        return 0;
+    const dSpaceID vehicle = reinterpret_cast<dSpaceID>(other);
+    // At one depth the pass takes each track child against each of the
+    // vehicle's, as asked about here; otherwise it pairs them differently.
+    if (dSpaceGetSublevel(t.trackSpace) != dSpaceGetSublevel(vehicle))
+        return 0;
+    // It walks the space with fewer geometries (the second on a tie) against
+    // the other, which it cleans first. Only when that is the vehicle's may
+    // its children's bounds be read here, after the same cleaning, as the
+    // pass would read them.
+    const int trackCount = dSpaceGetNumGeoms(t.trackSpace), vehicleCount = dSpaceGetNumGeoms(vehicle);
+    const bool walksTrack = g1 == track ? trackCount < vehicleCount : vehicleCount >= trackCount;
+    if (trackCount < 1 || !walksTrack)
+        return 0;
+    // A remote bike takes its part spaces out and puts them back while
+    // parked: the library's order of what moved is its own affair there.
+    if (dGeomGetCategoryBits(other) & (COLL_CAT_REMOTE_BIKE_BODY | COLL_CAT_REMOTE_BIKE_WHEEL))
+        return 0;
+    dSpaceClean(vehicle);
+    // The vehicle's enabled children with their bits; bounds and kinds are
+    // looked at once, when a track child first needs them.
+    struct Part {
+        dGeomID geom;
+        unsigned long category, collide;
+        int state; // 0 not looked at, 1 bounded parts with box, -1 neither
+        float box[6];
+    };
+    constexpr int kMostParts = 16;
+    Part parts[kMostParts];
+    int count = 0;
+    for (int j = 0; j < vehicleCount; j++) {
+        const dGeomID g = dSpaceGetGeom(vehicle, j);
+        if (!dGeomIsEnabled(g))
+            continue; // the pass pairs nothing with it
+        if (count == kMostParts)
+            return 0;
+        parts[count++] = Part{g, dGeomGetCategoryBits(g), dGeomGetCollideBits(g), 0, {}};
+    }
+    dBodyID body = nullptr;
+    for (int i = 0; i < trackCount; i++) {
+        const dGeomID c = dSpaceGetGeom(t.trackSpace, i);
+        // The near callback drops any pair with a disabled side.
+        if (!dGeomIsEnabled(c))
+            continue;
+        MeshClearanceCache* cache = nullptr;
+        for (MeshClearanceCache* k : {&t.clearance, &t.objectClearance})
+            if (k->mesh && k->bounded && MeshSide(k, c))
+                cache = k;
+        if (!cache)
+            return 0;
+        // Every child the pass could pair with c, by the bits it tests, must
+        // be one the near callback would find clear of c's mesh on its own;
+        // the union of their bounds clear of it says so for each.
+        const unsigned long category = dGeomGetCategoryBits(c), collide = dGeomGetCollideBits(c);
+        float need[6];
+        bool any = false;
+        for (int j = 0; j < count; j++) {
+            Part& p = parts[j];
+            if (!((category & p.collide) || (p.category & collide)))
+                continue;
+            if (p.state == 0) {
+                p.state = BoundedParts(p.geom, 0) && GeomBox(p.geom, kClearGap, p.box) ? 1 : -1;
+                if (!body)
+                    body = FirstBody(p.geom, 0);
+            }
+            if (p.state < 0)
+                return 0;
+            for (int k = 0; k < 3; k++) {
+                need[k] = any ? std::min(need[k], p.box[k]) : p.box[k];
+                need[k + 3] = any ? std::max(need[k + 3], p.box[k + 3]) : p.box[k + 3];
+            }
+            any = true;
+        }
+        if (any && !CacheBoxClear(cache, &world->surface, other, need, body))
+            return 0;
+    }
+    return 1;
 }
 
 int PhyTrackBoxClear(const PhysWorld* world, unsigned category, unsigned collide, const float box[6])
