@@ -36,6 +36,10 @@ constexpr float kClearMargin = 0.25f;
 // Its growth below a geometry that the full growth would put into the
 // ground.
 constexpr float kSkimMargin = 0.005f;
+// Collision passes a vehicle found touching a mesh as a whole, or with no
+// room for a box around its children together, waits before they are asked
+// about together again.
+constexpr int32_t kTouchingWait = 256;
 
 // std::fmin and std::fmax as the C library works them (the first operand
 // unless the second is lower, or higher; a NaN operand passed over), in line
@@ -374,11 +378,12 @@ static bool BoundedParts(dGeomID g, int depth)
     return true;
 }
 
-// The box drawn out along the horizontal velocity of the body by the way it
-// goes in kAheadTime, up to kAheadMost; false without a body or when it
-// hardly moves.
-static bool Ahead(dBodyID body, const float box[6], float out[6])
+// The box drawn out along the horizontal velocity of g's body by the way it
+// goes in kAheadTime, up to kAheadMost; false when g has no body or hardly
+// moves.
+static bool Ahead(dGeomID g, const float box[6], float out[6])
 {
+    dBodyID body = dGeomIsSpace(g) ? nullptr : dGeomGetBody(g);
     if (!body)
         return false;
     const dReal* v = dBodyGetLinearVel(body);
@@ -394,16 +399,36 @@ static bool Ahead(dBodyID body, const float box[6], float out[6])
     return true;
 }
 
+// A geometry's slot lies in the few ways from its address's place: fifty
+// bikes' parts find theirs at once instead of evicting each other from a
+// short list every step.
+static size_t SlotHome(dGeomID g)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(g);
+    return static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (PHY_CLEARANCE_SLOTS - 1);
+}
+
+// g's slot in the cache, or null.
+static MeshClearance* KeptSlot(MeshClearanceCache* cache, dGeomID g)
+{
+    const size_t home = SlotHome(g);
+    for (int k = 0; k < PHY_CLEARANCE_WAYS; k++) {
+        MeshClearance* slot = &cache->slots[(home + k) & (PHY_CLEARANCE_SLOTS - 1)];
+        if (slot->geom == g)
+            return slot;
+    }
+    return nullptr;
+}
+
 // 1 when box need, the bounds (grown by kClearGap) of what g stands for, is
 // clear of the cache's mesh: inside g's kept box, or found clear by a walk,
-// which keeps a grown box for the next steps (drawn out the way body goes).
-static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g, const float need[6], dBodyID body)
+// which keeps a grown box for the next steps (drawn out the way mover goes).
+// With hold, a geometry found clear with no room for a grown box keeps its
+// slot all the same, with an empty box.
+static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g, const float need[6],
+                         dGeomID mover, bool hold)
 {
-    // A geometry's slot lies in the few ways from its address's place: fifty
-    // bikes' parts find theirs at once instead of evicting each other from a
-    // short list every step.
-    const uintptr_t address = reinterpret_cast<uintptr_t>(g);
-    const size_t home = static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (PHY_CLEARANCE_SLOTS - 1);
+    const size_t home = SlotHome(g);
     MeshClearance* own = nullptr;
     MeshClearance* empty = nullptr;
     for (int k = 0; k < PHY_CLEARANCE_WAYS && !own; k++) {
@@ -420,6 +445,7 @@ static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeom
             cache->next = (cache->next + 1) % PHY_CLEARANCE_WAYS;
         }
         own->geom = nullptr;
+        own->wait = 0;
     }
     MeshClearance& slot = *own;
     if (slot.geom == g) {
@@ -440,7 +466,7 @@ static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeom
     // A geometry on a moving body first gets its boxes drawn out the way it
     // goes, to serve the steps it takes to cross them.
     float fatAhead[6], skimAhead[6];
-    const bool ahead = Ahead(body, fat, fatAhead) && Ahead(body, skim, skimAhead);
+    const bool ahead = Ahead(mover, fat, fatAhead) && Ahead(mover, skim, skimAhead);
     const float* tries[4] = {fatAhead, skimAhead, fat, skim};
     for (int i = ahead ? 0 : 2; i < 4; i++) {
         const float* box = tries[i];
@@ -453,14 +479,18 @@ static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeom
         }
     }
     const int meets = CacheMeets(cache, s, need);
-    if (meets < 0)
+    if (meets < 0 && !hold)
         return 1;
-    // An empty box keeps the slot for the geometry with its witness.
+    // An empty box keeps the slot for the geometry, with the witness when it
+    // touches.
     slot.geom = g;
     for (int k = 0; k < 3; k++) {
         slot.box[k] = INFINITY;
         slot.box[k + 3] = -INFINITY;
     }
+    slot.witness = 0;
+    if (meets < 0)
+        return 1;
     slot.witness = meets + 1;
     return 0;
 }
@@ -475,18 +505,22 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     float need[6];
     if (!GeomBox(g, kClearGap, need))
         return 0;
-    return CacheBoxClear(cache, s, g, need, dGeomIsSpace(g) ? nullptr : dGeomGetBody(g));
+    // Most pairs are settled by the kept box alone.
+    const MeshClearance* kept = KeptSlot(cache, g);
+    if (kept && PhyBoxInside(need, kept->box))
+        return 1;
+    return CacheBoxClear(cache, s, g, need, g, false);
 }
 
-// The body of the first geometry in g, depth first; null when none has one.
-static dBodyID FirstBody(dGeomID g, int depth)
+// The first geometry in g that is no space, depth first; null when none.
+static dGeomID FirstGeom(dGeomID g, int depth)
 {
     if (!dGeomIsSpace(g))
-        return dGeomGetBody(g);
+        return g;
     const dSpaceID space = reinterpret_cast<dSpaceID>(g);
     for (int i = 0, n = depth < 4 ? dSpaceGetNumGeoms(space) : 0; i < n; i++)
-        if (dBodyID body = FirstBody(dSpaceGetGeom(space, i), depth + 1))
-            return body;
+        if (dGeomID first = FirstGeom(dSpaceGetGeom(space, i), depth + 1))
+            return first;
     return nullptr;
 }
 
@@ -516,6 +550,17 @@ int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
     // parked: the library's order of what moved is its own affair there.
     if (dGeomGetCategoryBits(other) & (COLL_CAT_REMOTE_BIKE_BODY | COLL_CAT_REMOTE_BIKE_WHEEL))
         return 0;
+    // A vehicle found touching a mesh as a whole, or too close to it for a
+    // box around its parts to last (a kart's floor low over the road),
+    // leaves a while to the pair tests before it is asked again: walks that
+    // find the same, step after step, cost more than they spare.
+    for (MeshClearanceCache* k : {&t.clearance, &t.objectClearance}) {
+        MeshClearance* slot = k->mesh ? KeptSlot(k, other) : nullptr;
+        if (slot && slot->wait > 0) {
+            slot->wait--;
+            return 0;
+        }
+    }
     dSpaceClean(vehicle);
     // The vehicle's enabled children with their bits; bounds and kinds are
     // looked at once, when a track child first needs them.
@@ -536,7 +581,7 @@ int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
             return 0;
         parts[count++] = Part{g, dGeomGetCategoryBits(g), dGeomGetCollideBits(g), 0, {}};
     }
-    dBodyID body = nullptr;
+    dGeomID mover = nullptr; // draws the box for them together out the way it goes
     for (int i = 0; i < trackCount; i++) {
         const dGeomID c = dSpaceGetGeom(t.trackSpace, i);
         // The near callback drops any pair with a disabled side.
@@ -560,8 +605,8 @@ int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
                 continue;
             if (p.state == 0) {
                 p.state = BoundedParts(p.geom, 0) && GeomBox(p.geom, kClearGap, p.box) ? 1 : -1;
-                if (!body)
-                    body = FirstBody(p.geom, 0);
+                if (!mover)
+                    mover = FirstGeom(p.geom, 0);
             }
             if (p.state < 0)
                 return 0;
@@ -571,7 +616,15 @@ int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
             }
             any = true;
         }
-        if (any && !CacheBoxClear(cache, &world->surface, other, need, body))
+        if (!any)
+            continue;
+        const int clear = CacheBoxClear(cache, &world->surface, other, need, mover, true);
+        // Touching, or clear with no room for a box that outlasts the step:
+        // asking again next step would only walk the same way.
+        MeshClearance* slot = KeptSlot(cache, other);
+        if (slot && !PhyBoxInside(need, slot->box))
+            slot->wait = kTouchingWait;
+        if (!clear)
             return 0;
     }
     return 1;

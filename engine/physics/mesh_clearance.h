@@ -29,6 +29,7 @@ struct MeshClearance {
     dGeomID geom;    // whose box it was made for; any geometry inside it may use it
     float box[6];    // empty (nothing inside) while the geometry touches
     int32_t witness; // 1-based triangle that met the geometry's bounds, 0 none
+    int32_t wait;    // passes a vehicle found touching as a whole waits before asking again
 };
 
 // A bounding-box tree of our own over a mesh that comes without one (the
@@ -100,4 +101,5 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
 // vehicle's children its bits let meet it clear of that mesh together. The
 // pass may then take the two spaces without a single pair test. Cleans the
 // vehicle's space, as the pass does first, when it goes as far as its bounds.
+// A vehicle found touching is not asked about again for the next 256 calls.
 int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2);

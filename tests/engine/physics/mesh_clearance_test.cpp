@@ -327,6 +327,8 @@ TEST(MeshClearanceTest, WholeVehicleAgainstTheTrackSpace)
         dGeomSetCollideBits(wheel, c.wheelCollide);
         c.wheelOn ? dGeomEnable(wheel) : dGeomDisable(wheel);
         dSpaceCollide(root, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
+        for (MeshClearance& slot : cache.slots)
+            slot.wait = 0; // each case asked afresh
         EXPECT_EQ(PhyTrackSpaceClear(&w, track, car), c.clear) << c.what;
         EXPECT_EQ(PhyTrackSpaceClear(&w, car, track), c.clear) << c.what;
         if (c.clear) {
@@ -340,7 +342,17 @@ TEST(MeshClearanceTest, WholeVehicleAgainstTheTrackSpace)
     }
     dGeomEnable(wheel);
     dGeomSetCollideBits(wheel, COLL_CAT_TRACK);
+    // Found touching, the vehicle is left to the pair tests for 256 calls,
+    // also once it is clear again.
+    dGeomSetPosition(wheel, 0.0f, 1.1f, -5.0f);
+    dSpaceCollide(root, nullptr, [](void*, dGeomID, dGeomID) {});
+    EXPECT_EQ(PhyTrackSpaceClear(&w, track, car), 0);
     dGeomSetPosition(wheel, 0.0f, 2.0f, -5.0f);
+    dSpaceCollide(root, nullptr, [](void*, dGeomID, dGeomID) {});
+    int waited = 0;
+    while (waited < 300 && !PhyTrackSpaceClear(&w, track, car))
+        waited++;
+    EXPECT_EQ(waited, 256);
     // With as many children as the track's, the pass walks the vehicle's
     // against the track space when the vehicle comes first.
     dGeomDestroy(wheel);
