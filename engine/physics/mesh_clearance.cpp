@@ -36,6 +36,10 @@ constexpr float kClearMargin = 0.25f;
 // Its growth below a geometry that the full growth would put into the
 // ground.
 constexpr float kSkimMargin = 0.005f;
+// Collision passes a vehicle found touching a mesh as a whole, or with no
+// room for a box around its children together, waits before they are asked
+// about together again.
+constexpr int32_t kTouchingWait = 256;
 
 // std::fmin and std::fmax as the C library works them (the first operand
 // unless the second is lower, or higher; a NaN operand passed over), in line
@@ -395,21 +399,36 @@ static bool Ahead(dGeomID g, const float box[6], float out[6])
     return true;
 }
 
-int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
+// A geometry's slot lies in the few ways from its address's place: fifty
+// bikes' parts find theirs at once instead of evicting each other from a
+// short list every step.
+static size_t SlotHome(dGeomID g)
 {
-    if (!cache->bounded || !cache->mesh)
-        return 0;
-    dGeomID g = MeshSide(cache, g1) ? g2 : MeshSide(cache, g2) ? g1 : nullptr;
-    if (!g || !BoundedParts(g, 0))
-        return 0;
-    float need[6];
-    if (!GeomBox(g, kClearGap, need))
-        return 0;
-    // A geometry's slot lies in the few ways from its address's place: fifty
-    // bikes' parts find theirs at once instead of evicting each other from a
-    // short list every step.
     const uintptr_t address = reinterpret_cast<uintptr_t>(g);
-    const size_t home = static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (PHY_CLEARANCE_SLOTS - 1);
+    return static_cast<size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 40) & (PHY_CLEARANCE_SLOTS - 1);
+}
+
+// g's slot in the cache, or null.
+static MeshClearance* KeptSlot(MeshClearanceCache* cache, dGeomID g)
+{
+    const size_t home = SlotHome(g);
+    for (int k = 0; k < PHY_CLEARANCE_WAYS; k++) {
+        MeshClearance* slot = &cache->slots[(home + k) & (PHY_CLEARANCE_SLOTS - 1)];
+        if (slot->geom == g)
+            return slot;
+    }
+    return nullptr;
+}
+
+// 1 when box need, the bounds (grown by kClearGap) of what g stands for, is
+// clear of the cache's mesh: inside g's kept box, or found clear by a walk,
+// which keeps a grown box for the next steps (drawn out the way mover goes).
+// With hold, a geometry found clear with no room for a grown box keeps its
+// slot all the same, with an empty box.
+static int CacheBoxClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g, const float need[6],
+                         dGeomID mover, bool hold)
+{
+    const size_t home = SlotHome(g);
     MeshClearance* own = nullptr;
     MeshClearance* empty = nullptr;
     for (int k = 0; k < PHY_CLEARANCE_WAYS && !own; k++) {
@@ -426,6 +445,7 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
             cache->next = (cache->next + 1) % PHY_CLEARANCE_WAYS;
         }
         own->geom = nullptr;
+        own->wait = 0;
     }
     MeshClearance& slot = *own;
     if (slot.geom == g) {
@@ -446,7 +466,7 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     // A geometry on a moving body first gets its boxes drawn out the way it
     // goes, to serve the steps it takes to cross them.
     float fatAhead[6], skimAhead[6];
-    const bool ahead = Ahead(g, fat, fatAhead) && Ahead(g, skim, skimAhead);
+    const bool ahead = Ahead(mover, fat, fatAhead) && Ahead(mover, skim, skimAhead);
     const float* tries[4] = {fatAhead, skimAhead, fat, skim};
     for (int i = ahead ? 0 : 2; i < 4; i++) {
         const float* box = tries[i];
@@ -459,16 +479,155 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
         }
     }
     const int meets = CacheMeets(cache, s, need);
-    if (meets < 0)
+    if (meets < 0 && !hold)
         return 1;
-    // An empty box keeps the slot for the geometry with its witness.
+    // An empty box keeps the slot for the geometry, with the witness when it
+    // touches.
     slot.geom = g;
     for (int k = 0; k < 3; k++) {
         slot.box[k] = INFINITY;
         slot.box[k + 3] = -INFINITY;
     }
+    slot.witness = 0;
+    if (meets < 0)
+        return 1;
     slot.witness = meets + 1;
     return 0;
+}
+
+int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2)
+{
+    if (!cache->bounded || !cache->mesh)
+        return 0;
+    dGeomID g = MeshSide(cache, g1) ? g2 : MeshSide(cache, g2) ? g1 : nullptr;
+    if (!g || !BoundedParts(g, 0))
+        return 0;
+    float need[6];
+    if (!GeomBox(g, kClearGap, need))
+        return 0;
+    // Most pairs are settled by the kept box alone.
+    const MeshClearance* kept = KeptSlot(cache, g);
+    if (kept && PhyBoxInside(need, kept->box))
+        return 1;
+    return CacheBoxClear(cache, s, g, need, g, false);
+}
+
+// The first geometry in g that is no space, depth first; null when none.
+static dGeomID FirstGeom(dGeomID g, int depth)
+{
+    if (!dGeomIsSpace(g))
+        return g;
+    const dSpaceID space = reinterpret_cast<dSpaceID>(g);
+    for (int i = 0, n = depth < 4 ? dSpaceGetNumGeoms(space) : 0; i < n; i++)
+        if (dGeomID first = FirstGeom(dSpaceGetGeom(space, i), depth + 1))
+            return first;
+    return nullptr;
+}
+
+int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
+{
+    TrackPhysics& t = world->track;
+    const dGeomID track = reinterpret_cast<dGeomID>(t.trackSpace);
+    if (!track || (g1 != track && g2 != track))
+        return 0;
+    const dGeomID other = g1 == track ? g2 : g1;
+    if (!dGeomIsSpace(other))
+        return 0;
+    const dSpaceID vehicle = reinterpret_cast<dSpaceID>(other);
+    // At one depth the pass takes each track child against each of the
+    // vehicle's, as asked about here; otherwise it pairs them differently.
+    if (dSpaceGetSublevel(t.trackSpace) != dSpaceGetSublevel(vehicle))
+        return 0;
+    // It walks the space with fewer geometries (the second on a tie) against
+    // the other, which it cleans first. Only when that is the vehicle's may
+    // its children's bounds be read here, after the same cleaning, as the
+    // pass would read them.
+    const int trackCount = dSpaceGetNumGeoms(t.trackSpace), vehicleCount = dSpaceGetNumGeoms(vehicle);
+    const bool walksTrack = g1 == track ? trackCount < vehicleCount : vehicleCount >= trackCount;
+    if (trackCount < 1 || !walksTrack)
+        return 0;
+    // A remote bike takes its part spaces out and puts them back while
+    // parked: the library's order of what moved is its own affair there.
+    if (dGeomGetCategoryBits(other) & (COLL_CAT_REMOTE_BIKE_BODY | COLL_CAT_REMOTE_BIKE_WHEEL))
+        return 0;
+    // A vehicle found touching a mesh as a whole, or too close to it for a
+    // box around its parts to last (a kart's floor low over the road),
+    // leaves a while to the pair tests before it is asked again: walks that
+    // find the same, step after step, cost more than they spare.
+    for (MeshClearanceCache* k : {&t.clearance, &t.objectClearance}) {
+        MeshClearance* slot = k->mesh ? KeptSlot(k, other) : nullptr;
+        if (slot && slot->wait > 0) {
+            slot->wait--;
+            return 0;
+        }
+    }
+    dSpaceClean(vehicle);
+    // The vehicle's enabled children with their bits; bounds and kinds are
+    // looked at once, when a track child first needs them.
+    struct Part {
+        dGeomID geom;
+        unsigned long category, collide;
+        int state; // 0 not looked at, 1 bounded parts with box, -1 neither
+        float box[6];
+    };
+    constexpr int kMostParts = 16;
+    Part parts[kMostParts];
+    int count = 0;
+    for (int j = 0; j < vehicleCount; j++) {
+        const dGeomID g = dSpaceGetGeom(vehicle, j);
+        if (!dGeomIsEnabled(g))
+            continue; // the pass pairs nothing with it
+        if (count == kMostParts)
+            return 0;
+        parts[count++] = Part{g, dGeomGetCategoryBits(g), dGeomGetCollideBits(g), 0, {}};
+    }
+    dGeomID mover = nullptr; // draws the box for them together out the way it goes
+    for (int i = 0; i < trackCount; i++) {
+        const dGeomID c = dSpaceGetGeom(t.trackSpace, i);
+        // The near callback drops any pair with a disabled side.
+        if (!dGeomIsEnabled(c))
+            continue;
+        MeshClearanceCache* cache = nullptr;
+        for (MeshClearanceCache* k : {&t.clearance, &t.objectClearance})
+            if (k->mesh && k->bounded && MeshSide(k, c))
+                cache = k;
+        if (!cache)
+            return 0;
+        // Every child the pass could pair with c, by the bits it tests, must
+        // be one the near callback would find clear of c's mesh on its own;
+        // the union of their bounds clear of it says so for each.
+        const unsigned long category = dGeomGetCategoryBits(c), collide = dGeomGetCollideBits(c);
+        float need[6];
+        bool any = false;
+        for (int j = 0; j < count; j++) {
+            Part& p = parts[j];
+            if (!((category & p.collide) || (p.category & collide)))
+                continue;
+            if (p.state == 0) {
+                p.state = BoundedParts(p.geom, 0) && GeomBox(p.geom, kClearGap, p.box) ? 1 : -1;
+                if (!mover)
+                    mover = FirstGeom(p.geom, 0);
+            }
+            if (p.state < 0)
+                return 0;
+            for (int k = 0; k < 3; k++) {
+                need[k] = any ? std::min(need[k], p.box[k]) : p.box[k];
+                need[k + 3] = any ? std::max(need[k + 3], p.box[k + 3]) : p.box[k + 3];
+            }
+            any = true;
+        }
+        if (!any)
+            continue;
+        const int clear = CacheBoxClear(cache, &world->surface, other, need, mover, true);
+        // Touching, or clear with no room for a box that outlasts the step:
+        // asking again next step would only walk the same way.
+        MeshClearance* slot = KeptSlot(cache, other);
+        if (slot && !PhyBoxInside(need, slot->box))
+            slot->wait = kTouchingWait;
+        if (!clear)
+            return 0;
+    }
+    return 1;
 }
 
 int PhyTrackBoxClear(const PhysWorld* world, unsigned category, unsigned collide, const float box[6])

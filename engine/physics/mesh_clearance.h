@@ -29,6 +29,7 @@ struct MeshClearance {
     dGeomID geom;    // whose box it was made for; any geometry inside it may use it
     float box[6];    // empty (nothing inside) while the geometry touches
     int32_t witness; // 1-based triangle that met the geometry's bounds, 0 none
+    int32_t wait;    // passes a vehicle found touching as a whole waits before asking again
 };
 
 // A bounding-box tree of our own over a mesh that comes without one (the
@@ -92,3 +93,13 @@ int PhyMeshBoxTreeClear(const MeshBoxTree* tree, const float box[6]);
 // mesh alone, and on the other side a space holding only such geometries
 // (at any depth), whose bounds hold all of theirs.
 int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g1, dGeomID g2);
+
+// 1 when g1 against g2 is the world's track space against a vehicle's space
+// beside it and every pair of their children that the collision pass could
+// call back about is one that PhyMeshPairClear finds clear: each track child
+// a space holding one of the two meshes alone, and the bounds of the
+// vehicle's children its bits let meet it clear of that mesh together. The
+// pass may then take the two spaces without a single pair test. Cleans the
+// vehicle's space, as the pass does first, when it goes as far as its bounds.
+// A vehicle found touching is not asked about again for the next 256 calls.
+int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2);

@@ -365,6 +365,16 @@ static void PhySpacesCleanAsCollided(dGeomID g1, dGeomID g2)
         dSpaceClean(s2);
 }
 
+// The near callback for a vehicle's children (g1) against the track's (g2)
+// once PhyTrackSpaceClear found them clear: what it would do with them, the
+// cleaning of the spaces, and no pair test. A child space would be the one
+// cleaned, against a track space of one mesh, and it was, with the vehicle's.
+static void PhyClearCallback(void*, dGeomID g1, dGeomID g2)
+{
+    if (dGeomIsEnabled(g1) && dGeomIsEnabled(g2) && !dGeomIsSpace(g1))
+        PhySpacesCleanAsCollided(g1, g2);
+}
+
 void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
 {
     auto* w = static_cast<PhysWorld*>(context);
@@ -378,7 +388,10 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
             PhySpacesCleanAsCollided(g1, g2);
             return;
         }
-        dSpaceCollide2(g1, g2, context, PhyNearCallback);
+        // A whole vehicle clear of the track: the pass still walks the two
+        // spaces, which cleans and bounds them as before, but every pair it
+        // finds is one the callback would only clean for.
+        dSpaceCollide2(g1, g2, context, PhyTrackSpaceClear(w, g1, g2) ? PhyClearCallback : PhyNearCallback);
         return;
     }
     // A body part well clear of a track mesh would find no triangle there.

@@ -1,6 +1,7 @@
 #include "engine/physics/mesh_clearance.h"
 
 #include "engine/core/mem.h"
+#include "engine/physics/phys_world.h"
 #include "engine/physics/track_surface.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,95 @@ TEST(MeshClearanceTest, SpacesOfPartsAgainstTheMeshSpace)
     EXPECT_EQ(PhyMeshPairClear(&cache, &m.s, partsGeom, cache.mesh), 1);
     dSpaceDestroy(parts);
     dSpaceDestroy(empty);
+}
+
+// A vehicle's space beside the track's, which holds the ramp's space: clear
+// exactly while every child whose bits meet the track is clear on its own,
+// and only in the pairing where the pass walks the track's children against
+// the vehicle's space, which it cleans.
+TEST(MeshClearanceTest, WholeVehicleAgainstTheTrackSpace)
+{
+    Mesh m;
+    static PhysWorld w;
+    std::memset(&w, 0, sizeof(w));
+    w.surface = m.s;
+    MeshClearanceCache& cache = w.track.clearance;
+    cache.bounded = PhyMeshTreeBounds(&m.s);
+    MeshWorld mesh(m, &cache);
+    dSpaceID root = dSimpleSpaceCreate(nullptr);
+    w.track.trackSpace = dSimpleSpaceCreate(root);
+    dSpaceRemove(dGeomGetSpace(cache.mesh), cache.mesh); // the mesh alone in a space of the track's
+    dSpaceID meshSpace = dSimpleSpaceCreate(w.track.trackSpace);
+    dSpaceAdd(meshSpace, cache.mesh);
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(meshSpace), COLL_CAT_TRACK);
+    dGeomSetCollideBits(reinterpret_cast<dGeomID>(meshSpace), 0);
+    dSpaceID vehicle = dSimpleSpaceCreate(root);
+    dGeomSetCategoryBits(reinterpret_cast<dGeomID>(vehicle), COLL_CAT_BIKE_BODY);
+    dSpaceID part = dSimpleSpaceCreate(vehicle);
+    dGeomID body = dCreateBox(part, 0.4f, 0.2f, 0.6f);
+    dGeomID wheel = dCreateSphere(vehicle, 0.3f);
+    for (dGeomID g : {reinterpret_cast<dGeomID>(part), body, wheel}) {
+        dGeomSetCategoryBits(g, COLL_CAT_BIKE_BODY);
+        dGeomSetCollideBits(g, COLL_CAT_TRACK);
+    }
+    const dGeomID track = reinterpret_cast<dGeomID>(w.track.trackSpace), car = reinterpret_cast<dGeomID>(vehicle);
+    struct Case {
+        const char* what;
+        float bodyY, wheelY; // the ramp is 1 m high at x = 0 and 1.1 m at x = 1
+        unsigned wheelCollide;
+        bool wheelOn;
+        int clear;
+    } cases[] = {
+        {"both above", 2.0f, 2.0f, COLL_CAT_TRACK, true, 1},
+        {"body in the ramp", 1.05f, 2.0f, COLL_CAT_TRACK, true, 0},
+        {"wheel in the ramp", 2.0f, 1.1f, COLL_CAT_TRACK, true, 0},
+        {"wheel in it, meeting nothing of the track", 2.0f, 1.1f, COLL_CAT_OBJECTS, true, 1},
+        {"wheel in it, disabled", 2.0f, 1.1f, COLL_CAT_TRACK, false, 1},
+    };
+    for (const Case& c : cases) {
+        dGeomSetPosition(body, 1.0f, c.bodyY, -5.0f);
+        dGeomSetPosition(wheel, 0.0f, c.wheelY, -5.0f);
+        dGeomSetCollideBits(wheel, c.wheelCollide);
+        c.wheelOn ? dGeomEnable(wheel) : dGeomDisable(wheel);
+        dSpaceCollide(root, nullptr, [](void*, dGeomID, dGeomID) {}); // refreshes the bounds
+        for (MeshClearance& slot : cache.slots)
+            slot.wait = 0; // each case asked afresh
+        EXPECT_EQ(PhyTrackSpaceClear(&w, track, car), c.clear) << c.what;
+        EXPECT_EQ(PhyTrackSpaceClear(&w, car, track), c.clear) << c.what;
+        if (c.clear) {
+            for (dGeomID g : {reinterpret_cast<dGeomID>(part), wheel})
+                if (dGeomIsEnabled(g) && (dGeomGetCollideBits(g) & COLL_CAT_TRACK))
+                    EXPECT_EQ(PhyMeshPairClear(&cache, &w.surface, g, reinterpret_cast<dGeomID>(meshSpace)), 1)
+                        << c.what;
+            dContactGeom found[8];
+            EXPECT_EQ(dCollide(cache.mesh, body, 8, found, sizeof(dContactGeom)), 0) << c.what;
+        }
+    }
+    dGeomEnable(wheel);
+    dGeomSetCollideBits(wheel, COLL_CAT_TRACK);
+    // Found touching, the vehicle is left to the pair tests for 256 calls,
+    // also once it is clear again.
+    dGeomSetPosition(wheel, 0.0f, 1.1f, -5.0f);
+    dSpaceCollide(root, nullptr, [](void*, dGeomID, dGeomID) {});
+    EXPECT_EQ(PhyTrackSpaceClear(&w, track, car), 0);
+    dGeomSetPosition(wheel, 0.0f, 2.0f, -5.0f);
+    dSpaceCollide(root, nullptr, [](void*, dGeomID, dGeomID) {});
+    int waited = 0;
+    while (waited < 300 && !PhyTrackSpaceClear(&w, track, car))
+        waited++;
+    EXPECT_EQ(waited, 256);
+    // With as many children as the track's, the pass walks the vehicle's
+    // against the track space when the vehicle comes first.
+    dGeomDestroy(wheel);
+    EXPECT_EQ(PhyTrackSpaceClear(&w, track, car), 0);
+    EXPECT_EQ(PhyTrackSpaceClear(&w, car, track), 1);
+    // Neither a track child holding more than the mesh, nor a pair without
+    // the track space, is answered for.
+    EXPECT_EQ(PhyTrackSpaceClear(&w, car, reinterpret_cast<dGeomID>(meshSpace)), 0);
+    dGeomID post = dCreateBox(meshSpace, 0.1f, 0.1f, 0.1f);
+    dGeomSetPosition(post, 40.0f, 0.0f, 40.0f);
+    EXPECT_EQ(PhyTrackSpaceClear(&w, car, track), 0);
+    dSpaceDestroy(root);
 }
 
 void CollideAlongTheRamp(Mesh& m, MeshClearanceCache* cacheIn)
