@@ -24,6 +24,10 @@ int OdeSpaceSwap(dSpaceID space, dGeomID in, dGeomID out);
 // keep). They stay carried by the body: their poses still follow it once they
 // are marked moved. Meanwhile none of them may be destroyed or put on a body.
 dGeomID OdeBodyHoldGeomsAfter(dGeomID keep);
+// The same, only when each geometry after keep, and each space above it, is
+// marked moved already: a body's move then only marks them moved again, which
+// rejoining them does just as well. Null, holding nothing, otherwise.
+dGeomID OdeBodyHoldMovedGeomsAfter(dGeomID keep);
 
 // Puts geometries held by OdeBodyHoldGeomsAfter back at the end of keep's list
 // in their order and marks each moved, as the body's moves would have.

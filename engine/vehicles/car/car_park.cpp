@@ -90,18 +90,40 @@ bool OthersNear(const LocalCar* car, const PhysWorld* w, unsigned category, unsi
     return false;
 }
 
+// A parked wheel's treads wait off its body's list behind the marker: out of
+// every space the pass looks into and marked moved already, each step of the
+// solver would only mark them moved again, one by one, under its lock. Treads
+// not yet marked moved (a body that has not stepped since the last pass) stay
+// on the list, to be tried again at the next pass.
+void HoldTreads(LocalCar* car)
+{
+    CarWheelPark& p = car->park;
+    for (int i = 0; i < CAR_MAX_WHEELS; i++) {
+        const dGeomID space = reinterpret_cast<dGeomID>(car->wheels[i].space);
+        if (!p.held[i] && p.markers[i] && space && !dGeomGetSpace(space))
+            p.held[i] = OdeBodyHoldMovedGeomsAfter(p.markers[i]);
+    }
+}
+
 // Swaps each wheel space with its marker: out of the car space (park) or
-// back into it.
+// back into it, its treads on its body's list again and marked moved first.
 void Swap(LocalCar* car, bool park)
 {
-    if ((car->park.parked != 0) == park)
-        return;
-    for (int i = 0; i < CAR_MAX_WHEELS; i++) {
-        dGeomID space = reinterpret_cast<dGeomID>(car->wheels[i].space), marker = car->park.markers[i];
-        if (space && marker)
-            OdeSpaceSwap(car->space, park ? marker : space, park ? space : marker);
+    CarWheelPark& p = car->park;
+    if ((p.parked != 0) != park) {
+        for (int i = 0; i < CAR_MAX_WHEELS; i++) {
+            dGeomID space = reinterpret_cast<dGeomID>(car->wheels[i].space), marker = p.markers[i];
+            if (p.held[i]) {
+                OdeBodyRejoinGeoms(marker, p.held[i]);
+                p.held[i] = nullptr;
+            }
+            if (space && marker)
+                OdeSpaceSwap(car->space, park ? marker : space, park ? space : marker);
+        }
+        p.parked = park ? 1 : 0;
     }
-    car->park.parked = park ? 1 : 0;
+    if (park)
+        HoldTreads(car);
 }
 
 // Furthest a point of the wheel's treads lies from the wheel body.

@@ -201,6 +201,7 @@ struct CarAccelHistory {
 // lies near (car_park.cpp).
 struct CarWheelPark {
     dGeomID markers[CAR_MAX_WHEELS]; // in a parked wheel space's place
+    dGeomID held[CAR_MAX_WHEELS];    // a parked wheel's treads, held off its body's list
     int32_t parked;
     float reach;       // furthest a tread's point lies from its wheel's centre
     float clearBox[6]; // found clear of the track's geometry; min x, y, z, max x, y, z

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,9 +102,19 @@ TEST(WorldHashTest, RemoteCarFedStatesGivesTheStoredHash)
     EXPECT_EQ(first, kExpectedRemoteHash) << "the remote car's follower changed; update kExpectedRemoteHash if meant";
 }
 
+// The geometries on a body, in its list's order.
+std::vector<dGeomID> BodyGeoms(dBodyID body)
+{
+    std::vector<dGeomID> out;
+    for (dGeomID g = dBodyGetFirstGeom(body); g; g = dBodyGetNextGeom(g))
+        out.push_back(g);
+    return out;
+}
+
 // The demo car sent at 20 m/s into the barrier beside the track after the
 // long straight, where it ends against it: its wheel spaces wait out of the
-// collision pass until the barrier comes within their reach.
+// collision pass until the barrier comes within their reach, their treads
+// off the wheel bodies' lists meanwhile, and back in their order after.
 uint64_t RunIntoBarrier(int world, bool* parked, bool* unparked)
 {
     const LocalCar* car = PhyWorldFindCarLocal(DemoCarAt(world, 22.0f, 543.0f, 28.0f));
@@ -112,11 +123,23 @@ uint64_t RunIntoBarrier(int world, bool* parked, bool* unparked)
     const int n = OdeWorldBodies(PhyWorldGet(world)->world, bodies, 64);
     for (int i = 0; i < n && i < 64; i++)
         dBodySetLinearVel(bodies[i], 20.0f * forward.x, 20.0f * forward.y, 20.0f * forward.z);
+    const dBodyID wheel = car->wheels[0].body;
+    const std::vector<dGeomID> all = BodyGeoms(wheel);
+    EXPECT_EQ(all.size(), size_t{CAR_TREAD_BOXES + 1});
     *parked = *unparked = false;
+    bool held = false;
     for (int step = 0; step < 1500; step++) {
         PhyWorldStep(world, PhyStepMs());
         (car->park.parked ? *parked : *unparked) = true;
+        const std::vector<dGeomID> now = BodyGeoms(wheel);
+        if (car->park.parked && now.size() == 1) {
+            held = true;
+            EXPECT_EQ(now[0], car->park.markers[0]);
+        } else {
+            EXPECT_EQ(now, all) << step;
+        }
     }
+    EXPECT_TRUE(held);
     uint64_t h = 0;
     EXPECT_EQ(PhyWorldHashGet(world, &h), 0);
     PhyShutdown();

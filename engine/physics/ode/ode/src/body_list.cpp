@@ -37,3 +37,14 @@ void OdeBodyRejoinGeoms(dGeomID keep, dGeomID held)
     for (dxGeom* g = held; g; g = g->body_next)
         dGeomMoved(g);
 }
+
+dGeomID OdeBodyHoldMovedGeomsAfter(dGeomID keep)
+{
+    for (dxGeom* g = keep->body_next; g; g = g->body_next) {
+        for (dxGeom* s = g; s; s = s->parent_space) {
+            if (!(s->gflags & GEOM_DIRTY))
+                return nullptr;
+        }
+    }
+    return OdeBodyHoldGeomsAfter(keep);
+}
