@@ -465,6 +465,7 @@ int PhyContactSumAdd(PhysWorld* world, GeomTag* tag1, GeomTag* tag2, int materia
         cs->serial = world->nextSerial++;
     }
     MRV_ASSERT(cs->count >= 0 && cs->age >= 0);
+    world->contactsBusy = 1;
     cs->count++;
     cs->normalSpeed += normalSpeed;
     Vec3Add(&cs->position, &cs->position, position);
@@ -516,14 +517,25 @@ static void PhyContactSumFinish(ContactSummary* cs)
 
 void PhyWorldContactsBegin(PhysWorld* world)
 {
+    if (!world->contactsBusy)
+        return;
     for (ContactSummary& cs : world->contacts)
         PhyContactSumClear(&cs);
 }
 
+// A summary that took no contact this step ends with age 0 and sums already
+// cleared, idle; when all do, the next steps may pass them over until one
+// takes a contact again.
 void PhyWorldContactsEnd(PhysWorld* world)
 {
-    for (ContactSummary& cs : world->contacts)
+    if (!world->contactsBusy)
+        return;
+    int busy = 0;
+    for (ContactSummary& cs : world->contacts) {
         PhyContactSumFinish(&cs);
+        busy |= cs.age > 0;
+    }
+    world->contactsBusy = busy;
 }
 
 int PhyContactSumGet(const ContactSummary* summary, int slot, CollisionReport* out)

@@ -76,6 +76,9 @@ struct PhysWorld {
     dSpaceID space;
     dJointGroupID contactGroup;
     ContactSummary contacts[PHY_CONTACT_SUMMARIES];
+    // 0 while every summary is idle (no contact this step or the last, its
+    // sums zero): clearing and finishing them then changes nothing.
+    int32_t contactsBusy;
     int32_t nextSerial; // of the next pair taking a summary; from 123
     // Wetness rule: runs while wetUpdate is nonzero, every 10 s of wetClock.
     int32_t wetUpdate;

@@ -381,6 +381,40 @@ TEST_F(PhysContactTest, SummariesKeyedByOrderedPairUpToTwenty)
     EXPECT_EQ(w_->contacts[0].age, 1);
 }
 
+// Quiet steps after a contact: its summary is cleared and ends, stays idle
+// while the steps pass the summaries over, and a new contact takes it again
+// with sums of its own step alone.
+TEST_F(PhysContactTest, SummaryIdleAfterQuietStepsTakesANewContactAfresh)
+{
+    GeomTag a{GEOM_BIKE_BODY, bike_, 0};
+    const Vec3 p{1, 2, 3}, n{0, 1, 0}, t{4, 0, 0};
+    PhyWorldContactsBegin(w_);
+    EXPECT_EQ(PhyContactSumAdd(w_, &a, &placements_[0].tag, 10, 1, -1.0f, &p, &n, &t), 0);
+    PhyWorldContactsEnd(w_);
+    EXPECT_EQ(w_->contacts[0].age, 1);
+    for (int step = 0; step < 3; step++) {
+        PhyWorldContactsBegin(w_);
+        PhyWorldContactsEnd(w_);
+        const ContactSummary& cs = w_->contacts[0];
+        EXPECT_EQ(cs.age, 0) << step;
+        EXPECT_EQ(cs.count, 0) << step;
+        EXPECT_EQ(cs.normalSpeed, 0.0f) << step;
+        EXPECT_EQ(cs.position.x, 0.0f) << step;
+        EXPECT_EQ(cs.tangential.x, 0.0f) << step;
+    }
+    const Vec3 q{5, 0, 0};
+    PhyWorldContactsBegin(w_);
+    EXPECT_EQ(PhyContactSumAdd(w_, &a, &placements_[0].tag, 10, 1, -3.0f, &q, &n, &t), 0);
+    PhyWorldContactsEnd(w_);
+    const ContactSummary& cs = w_->contacts[0];
+    EXPECT_EQ(cs.age, 1);
+    EXPECT_EQ(cs.count, 1);
+    EXPECT_FLOAT_EQ(cs.normalSpeed, -3.0f);
+    EXPECT_FLOAT_EQ(cs.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(cs.position.y, 0.0f);
+    EXPECT_FLOAT_EQ(cs.tangential.x, 4.0f);
+}
+
 TEST_F(PhysContactTest, EventsBetweenRiders)
 {
     GeomTag local{GEOM_BIKE_BODY, bike_, 0};

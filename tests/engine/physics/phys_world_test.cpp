@@ -293,6 +293,7 @@ TEST_F(PhysWorldTest, QuietStepEndsTheContactsOfTheStepBefore)
     ContactSummary& cs = w->contacts[0];
     cs.count = 3; // as left by a step that summed three contacts
     cs.age = 2;
+    w->contactsBusy = 1;
     PhyWorldStepOnce(1, 0.002f); // no vehicle asks for collision
     EXPECT_EQ(cs.count, 0);
     EXPECT_EQ(cs.age, 0);
