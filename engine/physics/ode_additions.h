@@ -17,6 +17,11 @@ int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity);
 // not in space, in is in a space, or space is being walked.
 int OdeSpaceSwap(dSpaceID space, dGeomID in, dGeomID out);
 
+// 1 when no geometry of space has its bounds to work out again and no space
+// among them holds a geometry moved since it was last cleaned: bounding each
+// of them, or cleaning one of those spaces, would change nothing.
+int OdeSpaceChildrenClean(dSpaceID space);
+
 // A geometry on a body moves with it while it is on the body's list: each move
 // of the body (the solver's step, a placing) marks every one moved. Takes the
 // geometries after keep off the list, so that the body's moves mark keep alone,

@@ -5,6 +5,7 @@
 
 #include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
+#include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/surface_query.h"
 #include "engine/physics/vehicle_steps.h"
@@ -390,8 +391,14 @@ void PhyNearCallback(void* context, dGeomID g1, dGeomID g2)
         }
         // A whole vehicle clear of the track: the pass still walks the two
         // spaces, which cleans and bounds them as before, but every pair it
-        // finds is one the callback would only clean for.
-        dSpaceCollide2(g1, g2, context, PhyTrackSpaceClear(w, g1, g2) ? PhyClearCallback : PhyNearCallback);
+        // finds is one the callback would only clean for. The walk goes over
+        // the track's children against the vehicle's space, cleaned by now:
+        // with the track's child spaces clean and bounded as well (nothing
+        // of the track moved), it would change nothing at all.
+        if (!PhyTrackSpaceClear(w, g1, g2))
+            dSpaceCollide2(g1, g2, context, PhyNearCallback);
+        else if (!OdeSpaceChildrenClean(w->track.trackSpace))
+            dSpaceCollide2(g1, g2, context, PhyClearCallback);
         return;
     }
     // A body part well clear of a track mesh would find no triangle there.

@@ -1,4 +1,4 @@
-// The body function we add to the dynamics library.
+// Our additions to the dynamics library.
 #include "engine/physics/ode_additions.h"
 
 #include <gtest/gtest.h>
@@ -36,5 +36,38 @@ TEST(OdeAdditions, TorqueAtPositionAddsTheCrossProductToTheForce)
         EXPECT_FLOAT_EQ(force[k], dBodyGetTorque(body)[k]);
     }
     dWorldDestroy(world);
+    dCloseODE();
+}
+
+// A space whose children are all bounded and whose child spaces hold nothing
+// moved since they were cleaned; a move below, or one of its own, says no.
+TEST(OdeAdditions, SpaceChildrenCleanUntilOneMovesAtEitherDepth)
+{
+    dInitODE2(0);
+    dSpaceID top = dSimpleSpaceCreate(nullptr);
+    dSpaceID child = dSimpleSpaceCreate(top);
+    dGeomID inner = dCreateSphere(child, 1.0f);
+    dGeomID box = dCreateBox(top, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 0); // new geometries wait to be bounded
+    dSpaceClean(top);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 1);
+
+    dGeomSetPosition(inner, 1.0f, 0.0f, 0.0f);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 0);
+    dSpaceClean(top);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 1);
+
+    dGeomSetPosition(box, 0.0f, 2.0f, 0.0f);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 0);
+    dSpaceClean(top);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 1);
+
+    // A moved geometry comes to the front of its space, before the clean ones.
+    dCreateSphere(child, 0.5f);
+    dSpaceClean(top);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 1);
+    dGeomSetPosition(inner, 2.0f, 0.0f, 0.0f);
+    EXPECT_EQ(OdeSpaceChildrenClean(top), 0);
+    dSpaceDestroy(top);
     dCloseODE();
 }

@@ -40,3 +40,18 @@ int OdeSpaceSwap(dSpaceID space, dGeomID in, dGeomID out)
     }
     return 0;
 }
+
+int OdeSpaceChildrenClean(dSpaceID space)
+{
+    for (dxGeom* g = space->first; g; g = g->next) {
+        if (g->gflags & GEOM_AABB_BAD)
+            return 0;
+        // A space keeps its moved geometries at the front of its list.
+        if (IS_SPACE(g)) {
+            const dxGeom* first = static_cast<dxSpace*>(g)->first;
+            if (first && (first->gflags & GEOM_DIRTY))
+                return 0;
+        }
+    }
+    return 1;
+}
