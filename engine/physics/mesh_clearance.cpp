@@ -5,6 +5,7 @@
 #include "engine/physics/mesh_clearance.h"
 
 #include "engine/core/mem.h"
+#include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_surface.h"
 
@@ -360,22 +361,12 @@ static bool MeshSide(const MeshClearanceCache* cache, dGeomID h)
 }
 
 // Whether g is a sphere, a box or a cylinder, or a space holding nothing
-// else at any depth (and something at each): the mesh collider makes contacts
-// for these only inside their bounds.
-static bool BoundedParts(dGeomID g, int depth)
+// else at any depth down to the fourth (and something at each): the mesh
+// collider makes contacts for these only inside their bounds. Read in the
+// library's own lists, as every pass asks it about each part of a vehicle.
+static bool BoundedParts(dGeomID g)
 {
-    if (!dGeomIsSpace(g)) {
-        const int cls = dGeomGetClass(g);
-        return cls == dSphereClass || cls == dBoxClass || cls == dCylinderClass;
-    }
-    const dSpaceID space = reinterpret_cast<dSpaceID>(g);
-    const int n = dSpaceGetNumGeoms(space);
-    if (n < 1 || depth >= 4)
-        return false;
-    for (int i = 0; i < n; i++)
-        if (!BoundedParts(dSpaceGetGeom(space, i), depth + 1))
-            return false;
-    return true;
+    return OdeGeomSolidsOnly(g, 4) != 0;
 }
 
 // The box drawn out along the horizontal velocity of g's body by the way it
@@ -500,7 +491,7 @@ int PhyMeshPairClear(MeshClearanceCache* cache, const TrackSurface* s, dGeomID g
     if (!cache->bounded || !cache->mesh)
         return 0;
     dGeomID g = MeshSide(cache, g1) ? g2 : MeshSide(cache, g2) ? g1 : nullptr;
-    if (!g || !BoundedParts(g, 0))
+    if (!g || !BoundedParts(g))
         return 0;
     float need[6];
     if (!GeomBox(g, kClearGap, need))
@@ -604,7 +595,7 @@ int PhyTrackSpaceClear(PhysWorld* world, dGeomID g1, dGeomID g2)
             if (!((category & p.collide) || (p.category & collide)))
                 continue;
             if (p.state == 0) {
-                p.state = BoundedParts(p.geom, 0) && GeomBox(p.geom, kClearGap, p.box) ? 1 : -1;
+                p.state = BoundedParts(p.geom) && GeomBox(p.geom, kClearGap, p.box) ? 1 : -1;
                 if (!mover)
                     mover = FirstGeom(p.geom, 0);
             }

@@ -22,6 +22,10 @@ int OdeSpaceSwap(dSpaceID space, dGeomID in, dGeomID out);
 // of them, or cleaning one of those spaces, would change nothing.
 int OdeSpaceChildrenClean(dSpaceID space);
 
+// 1 when g is a sphere, a box or a cylinder, or a space holding nothing else
+// and something at each of at most levels depths below it; 0 otherwise.
+int OdeGeomSolidsOnly(dGeomID g, int levels);
+
 // A geometry on a body moves with it while it is on the body's list: each move
 // of the body (the solver's step, a placing) marks every one moved. Takes the
 // geometries after keep off the list, so that the body's moves mark keep alone,

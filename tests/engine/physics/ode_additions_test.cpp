@@ -71,3 +71,36 @@ TEST(OdeAdditions, SpaceChildrenCleanUntilOneMovesAtEitherDepth)
     dSpaceDestroy(top);
     dCloseODE();
 }
+
+// Spheres, boxes and cylinders, alone or in spaces down to the levels given,
+// with something at each; anything else, or an empty space, says no.
+TEST(OdeAdditions, SolidsOnlyBySpaceAndDepth)
+{
+    dInitODE2(0);
+    dGeomID sphere = dCreateSphere(nullptr, 1.0f);
+    dGeomID box = dCreateBox(nullptr, 1.0f, 1.0f, 1.0f);
+    dGeomID cylinder = dCreateCylinder(nullptr, 1.0f, 1.0f);
+    dGeomID capsule = dCreateCapsule(nullptr, 1.0f, 1.0f);
+    EXPECT_EQ(OdeGeomSolidsOnly(sphere, 0), 1);
+    EXPECT_EQ(OdeGeomSolidsOnly(box, 0), 1);
+    EXPECT_EQ(OdeGeomSolidsOnly(cylinder, 0), 1);
+    EXPECT_EQ(OdeGeomSolidsOnly(capsule, 4), 0);
+
+    // Four spaces deep, a box in the deepest.
+    dSpaceID spaces[4];
+    spaces[0] = dSimpleSpaceCreate(nullptr);
+    for (int i = 1; i < 4; i++)
+        spaces[i] = dSimpleSpaceCreate(spaces[i - 1]);
+    dGeomID top = reinterpret_cast<dGeomID>(spaces[0]);
+    EXPECT_EQ(OdeGeomSolidsOnly(top, 4), 0); // the deepest is empty
+    dSpaceAdd(spaces[3], box);
+    EXPECT_EQ(OdeGeomSolidsOnly(top, 4), 1);
+    EXPECT_EQ(OdeGeomSolidsOnly(top, 3), 0); // one space too deep
+    dSpaceAdd(spaces[1], sphere);
+    dSpaceAdd(spaces[2], cylinder);
+    EXPECT_EQ(OdeGeomSolidsOnly(top, 4), 1);
+    dSpaceAdd(spaces[2], capsule);
+    EXPECT_EQ(OdeGeomSolidsOnly(top, 4), 0);
+    dSpaceDestroy(spaces[0]);
+    dCloseODE();
+}

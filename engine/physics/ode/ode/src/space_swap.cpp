@@ -55,3 +55,17 @@ int OdeSpaceChildrenClean(dSpaceID space)
     }
     return 1;
 }
+
+int OdeGeomSolidsOnly(dGeomID g, int levels)
+{
+    if (!IS_SPACE(g))
+        return g->type == dSphereClass || g->type == dBoxClass || g->type == dCylinderClass;
+    const dxSpace* space = static_cast<dxSpace*>(g);
+    if (!space->first || levels < 1)
+        return 0;
+    for (dxGeom* c = space->first; c; c = c->next) {
+        if (!OdeGeomSolidsOnly(c, levels - 1))
+            return 0;
+    }
+    return 1;
+}
