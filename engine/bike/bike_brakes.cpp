@@ -22,19 +22,25 @@ int BikeBrakeStep(LocalBike* bike, float dt)
         const BikeWheel& w = bike->wheels[i];
         const BrakeDisc& disc = w.discs[Chosen(w.discCurrent, w.discCount)];
         const double lever = w.leverageCount > 0 ? w.leverages[Chosen(w.leverageCurrent, w.leverageCount)].ratio : 0.0;
-        const double Td = bike->run.discTemperature[i];
-        const double sigma = disc.optTemp * disc.tempFactor;
-        double eta;
-        if (sigma == 0.0)
-            eta = Td == disc.optTemp ? 1.0 : 0.0; // the limit of the bell
-        else
-            eta = std::pow(2.71828, -((Td - disc.optTemp) * (Td - disc.optTemp)) / (2.0 * sigma * sigma));
-
         // A dead zone that covers the whole lever leaves the brake open.
         const double l = i == 0 ? bike->step.frontBrake : bike->step.rearBrake;
         const double z = w.brakeDeadzone * lever;
         const double share = l < z || z >= 1.0 ? 0.0 : (l - z) / (1.0 - z);
         const double p = share * bike->setupValues.brakeFactor[i];
+
+        const double Td = bike->run.discTemperature[i];
+        const double sigma = disc.optTemp * disc.tempFactor;
+        double eta;
+        if (sigma == 0.0) {
+            eta = Td == disc.optTemp ? 1.0 : 0.0; // the limit of the bell
+        } else {
+            const double e = -((Td - disc.optTemp) * (Td - disc.optTemp)) / (2.0 * sigma * sigma);
+            // The bell of an exponent not above 0 lies in [0, 1], and with no
+            // pressure it only scales the torque's signed zero (or a NaN),
+            // which any such factor leaves as it is: a brake let go, as most
+            // of the time, spends no power on it.
+            eta = p == 0.0 && e <= 0.0 ? 1.0 : std::pow(2.71828, e);
+        }
         const double T = p * disc.pressureToTorque * eta + w.friction;
         bike->drive.brakes.pressure[i] = p;
         bike->drive.brakes.torque[i] = T;

@@ -26,7 +26,10 @@ double Efficiency(double x, double opt, double sigma)
 {
     if (sigma == 0.0)
         return x == opt ? 1.0 : 0.0;
-    return std::pow(2.71828, -((x - opt) * (x - opt)) / (2.0 * sigma * sigma));
+    // At the optimum, where the engine's temperature settles, the exponent
+    // is a zero, and any power of a zero is exactly 1: no call for it.
+    const double e = -((x - opt) * (x - opt)) / (2.0 * sigma * sigma);
+    return e == 0.0 ? 1.0 : std::pow(2.71828, e);
 }
 
 // Indicator of a cut: up to level while cutting, else down to 0.
