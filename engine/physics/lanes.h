@@ -19,6 +19,16 @@ inline Lanes LaneSelect(LaneInts mask, Lanes a, Lanes b)
     return reinterpret_cast<Lanes>(LaneSelect(mask, reinterpret_cast<LaneInts>(a), reinterpret_cast<LaneInts>(b)));
 }
 
+// The lanes of a mask as the low four bits of a number, lane 0 lowest.
+inline unsigned LaneMask(LaneInts mask)
+{
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Lanes>(mask)));
+#else
+    return (mask[0] ? 1u : 0u) | (mask[1] ? 2u : 0u) | (mask[2] ? 4u : 0u) | (mask[3] ? 8u : 0u);
+#endif
+}
+
 // Whether any lane of a mask (all ones or all zeros in each lane, as the
 // comparisons give) is set, and whether every lane is: where SSE is there,
 // the lanes' sign bits are gathered by one instruction rather than each lane

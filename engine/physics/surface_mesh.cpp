@@ -257,12 +257,16 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
     Lanes xs[kVectors], zs[kVectors], ys[kVectors];
     LaneInts live[kVectors], tested[kVectors], best[kVectors];
     Lanes bestHeight[kVectors];
-    // Each vector's plan-view box over its points: a candidate whose box
-    // misses it is refused by every lane's box test (the points are finite),
-    // and is passed over.
-    float boxes[kVectors][4];
+    // Each vector's plan-view box over its points, one vector to a lane: a
+    // candidate whose box misses a vector's is refused by every lane's box
+    // test there (the points are finite), and the vector is passed over.
+    // The four boxes are tested together, so that which vectors a candidate
+    // meets is one mask rather than a guess for each.
+    static_assert(kVectors == kLanes, "one vector's box to a lane");
+    Lanes boxLoX = {}, boxHiX = {}, boxLoZ = {}, boxHiZ = {};
+    LaneInts vectorLive = {};
     for (int v = 0; v < vectors; v++) {
-        float* box = boxes[v];
+        float box[4];
         box[0] = box[1] = points[v * kLanes].x;
         box[2] = box[3] = points[v * kLanes].z;
         for (int l = 0; l < kLanes; l++) {
@@ -277,6 +281,8 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
                 box[2] = std::min(box[2], points[i].z), box[3] = std::max(box[3], points[i].z);
             }
         }
+        boxLoX[v] = box[0], boxHiX[v] = box[1], boxLoZ[v] = box[2], boxHiZ[v] = box[3];
+        vectorLive[v] = -1;
         tested[v] = LaneInts{} + 0;
         best[v] = LaneInts{} - 1;
         bestHeight[v] = Lanes{} + 0.0f;
@@ -287,10 +293,9 @@ void GroupHitsBelow(const SurfaceCacheSlot& b, const Vec3* points, int n, Surfac
             const int k = word * 64 + __builtin_ctzll(bits);
             const SurfaceCacheTriangle& r = b.triangles[k];
             const float ty = 0.0f - r.p0.y;
-            for (int v = 0; v < vectors; v++) {
-                const float* box = boxes[v];
-                if (box[1] < r.loX || box[0] > r.hiX || box[3] < r.loZ || box[2] > r.hiZ)
-                    continue;
+            const LaneInts apart = (boxHiX < r.loX) | (boxLoX > r.hiX) | (boxHiZ < r.loZ) | (boxLoZ > r.hiZ);
+            for (unsigned met = LaneMask(vectorLive & ~apart); met; met &= met - 1) {
+                const int v = __builtin_ctz(met);
                 const Lanes x = xs[v], z = zs[v];
                 const LaneInts outside = (x < r.loX) | (x > r.hiX) | (z < r.loZ) | (z > r.hiZ);
                 const Lanes tx = x - r.p0.x, tz = z - r.p0.z;

@@ -7,6 +7,8 @@
 #include "engine/core/maths.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -265,11 +267,24 @@ float CarKx(const CarTyreMfParams* p, float Fz, float dfz)
     return Fz * (p->p_Kx1 + p->p_Kx2 * dfz) * Exp(p->p_Kx3 * dfz);
 }
 
+// atan(x - E (x - atan(x))), the curved arctangent of the car's curves. Most
+// curvature factors of a tyre are zero, and then the outer argument is x
+// itself, to the bit: its arctangent is the inner one, and no second call
+// is made. Any other argument is the call's own.
+float CurvedAtan(float x, float E)
+{
+    const float inner = Atan(x);
+    const float arg = x - E * (x - inner);
+    uint32_t a, b;
+    std::memcpy(&a, &arg, sizeof(a));
+    std::memcpy(&b, &x, sizeof(b));
+    return a == b ? inner : Atan(arg);
+}
+
 // cos(C * atan(B s - E (B s - atan(B s)))), the combined-slip weighting curve.
 float Weight(float C, float B, float E, float s)
 {
-    const float Bs = B * s;
-    return Cos(C * Atan(Bs - E * (Bs - Atan(Bs))));
+    return Cos(C * CurvedAtan(B * s, E));
 }
 
 } // namespace
@@ -325,7 +340,7 @@ void VehTyreForcesAt(const CarTyreMfParams* p, const CarTyreLoadTerms* load, con
     const float Ex = Cap1((1.0f - VehSign(kappa_x) * p->p_Ex4) * (p->p_Ex1 + p->p_Ex2 * dfz + p->p_Ex3 * Sq(dfz)));
     const float Bx = Kx / (lo.Dx * lo.Cx + 0.1f);
     const float Bk = Bx * kappa_x;
-    const float Fx0 = lo.Dx * Sin(lo.Cx * Atan(Bk - Ex * (Bk - Atan(Bk))));
+    const float Fx0 = lo.Dx * Sin(lo.Cx * CurvedAtan(Bk, Ex));
     const float avx = std::fabs(vx);
     const float SVx = Fz * (p->p_Vx1 + p->p_Vx2 * dfz) * avx / (avx + 0.1f) * p->mu_scale_x;
 
@@ -342,7 +357,7 @@ void VehTyreForcesAt(const CarTyreMfParams* p, const CarTyreLoadTerms* load, con
     const float By = la.Kya / (la.Dy * la.Cy + 0.1f);
     const float Ey = Cap1((1.0f - VehSign(alpha_y) * (p->p_Ey3 + p->p_Ey4 * g)) * (p->p_Ey1 + p->p_Ey2 * dfz));
     const float Ba = By * alpha_y;
-    const float Fy0 = la.Dy * Sin(la.Cy * Atan(Ba - Ey * (Ba - Atan(Ba))));
+    const float Fy0 = la.Dy * Sin(la.Cy * CurvedAtan(Ba, Ey));
 
     const float SHyk = p->r_Hy1 + p->r_Hy2 * dfz;
     const float Eyk = Cap1(p->r_Ey1 + p->r_Ey2 * dfz);
@@ -359,8 +374,14 @@ void VehTyreForcesAt(const CarTyreMfParams* p, const CarTyreLoadTerms* load, con
     const float Bt = Floor001((p->q_Bz1 + p->q_Bz2 * dfz + p->q_Bz3 * Sq(dfz)) *
                               (1.0f + p->q_Bz5 * std::fabs(g) + p->q_Bz6 * Sq(g)));
     const float alpha_t = alpha + p->q_Hz1 + p->q_Hz2 * dfz + (p->q_Hz3 + p->q_Hz4 * dfz) * g;
-    const float Et = Cap1((p->q_Ez1 + p->q_Ez2 * dfz + p->q_Ez3 * Sq(dfz)) *
-                          (1.0f + (2.0f / MTH_PI_F) * (p->q_Ez4 + p->q_Ez5 * g) * Atan(Bt * Ct * alpha_t)));
+    // The trail's curvature grows with the slip by a factor most tyres leave
+    // at zero: then 1 plus zero times a finite arctangent is 1 whatever the
+    // zeros' signs, and the arctangent is not asked for. A slip that is not
+    // a number still goes through it.
+    const float etSlope = (2.0f / MTH_PI_F) * (p->q_Ez4 + p->q_Ez5 * g);
+    const float etSlip = Bt * Ct * alpha_t;
+    const float etGrowth = etSlope == 0.0f && !std::isnan(etSlip) ? 1.0f : 1.0f + etSlope * Atan(etSlip);
+    const float Et = Cap1((p->q_Ez1 + p->q_Ez2 * dfz + p->q_Ez3 * Sq(dfz)) * etGrowth);
     const float k = Kx / (la.Kya + 0.1f);
     const float alpha_r = alpha + SHy + SVy / (la.Kya + 0.1f);
     const float alpha_t_eq = VehSign(alpha_t) * Sqrt(Sq(alpha_t) + Sq(k) * Sq(kappa));

@@ -16,23 +16,33 @@ Vec3 VehUnit(const Vec3& v, const Vec3& fallback)
 int VehProbeFan(PhysWorld* world, const Mat4* level, float radius, float treadWidth, float centreAngle,
                 VehWheelProbe probes[VEH_PROBES])
 {
-    Vec3 points[VEH_PROBES];
-    SurfaceContact* grounds[VEH_PROBES];
-    int found[VEH_PROBES] = {};
     for (int i = 0; i < VEH_PROBE_ROWS; i++) {
         const double a = (centreAngle + 10.0 * (i - 2)) * MTH_DEG_TO_RAD;
         const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
-        for (int j = -1; j <= 1; j++) {
-            VehWheelProbe* p = &probes[3 * i + (j + 1)];
-            p->point = PointFromFrame(*level, Vec3{0.5f * treadWidth * j, -radius * c, radius * s});
-            points[3 * i + (j + 1)] = p->point;
-            grounds[3 * i + (j + 1)] = &p->ground;
-        }
+        for (int j = -1; j <= 1; j++)
+            probes[3 * i + (j + 1)].point =
+                PointFromFrame(*level, Vec3{0.5f * treadWidth * j, -radius * c, radius * s});
     }
     // The fan asks the ground together: its probes share the look-up of the
-    // triangles near the wheel.
+    // triangles near the wheel. Each point's answer is its own, whatever
+    // the order; the ground's batches take the points four at a time, and
+    // asked in small blocks (two rows by two columns, the outer column,
+    // the last row) rather than row after row, each four lie closer
+    // together, in fewer cells of the ground's lattices.
+    static constexpr int kAsked[VEH_PROBES] = {0, 1, 3, 4, 6, 7, 9, 10, 2, 5, 8, 11, 12, 13, 14};
+    static_assert(VEH_PROBE_ROWS == 5 && VEH_PROBE_COLUMNS == 3, "the asking order covers the fan");
+    Vec3 points[VEH_PROBES];
+    SurfaceContact* grounds[VEH_PROBES];
+    int asked[VEH_PROBES] = {};
+    for (int q = 0; q < VEH_PROBES; q++) {
+        points[q] = probes[kAsked[q]].point;
+        grounds[q] = &probes[kAsked[q]].ground;
+    }
     if (world)
-        PhyGroundContactMany(world, points, VEH_PROBES, grounds, found);
+        PhyGroundContactMany(world, points, VEH_PROBES, grounds, asked);
+    int found[VEH_PROBES];
+    for (int q = 0; q < VEH_PROBES; q++)
+        found[kAsked[q]] = asked[q];
     for (int k = 0; k < VEH_PROBES; k++) {
         VehWheelProbe* p = &probes[k];
         p->valid = found[k] && std::isfinite(p->ground.height);
