@@ -135,7 +135,7 @@ void ResumeRiding()
 {
     EngGlSetStereo(1);
     EngSysVrFreezePose(0);
-    if (const RiderSlot* local = CliLocalSlot())
+    if (CliLocalSlot())
         RdrStartSounds(CliSlotVisual(gLocalRiderSlot - 1), 0.0f, gProfileSettings.brakesVolume);
     BsndEnableImpacts();
     TscStartAmbientSounds();
@@ -150,7 +150,7 @@ void PauseRiding()
     EngNetSetPaused(1);
     EngGlSetStereo(0);
     EngSysVrFreezePose(1);
-    if (const RiderSlot* local = CliLocalSlot())
+    if (CliLocalSlot())
         RdrStopSounds(CliSlotVisual(gLocalRiderSlot - 1));
     BsndDisableImpacts();
     TscStopAmbientSounds();
@@ -265,7 +265,7 @@ int OscTestingLeave()
 {
     // Whatever way the screen is left, nothing of the ride plays on.
     if (EngNetIsPaused() == 0) {
-        if (const RiderSlot* local = CliLocalSlot())
+        if (CliLocalSlot())
             RdrStopSounds(CliSlotVisual(gLocalRiderSlot - 1));
         BsndDisableImpacts();
         TscStopAmbientSounds();
