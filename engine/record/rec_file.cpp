@@ -470,7 +470,7 @@ int RecLoad(int* outHandle, const char* path, const char* name, int userVersion,
 {
     if (outHandle)
         *outHandle = 0;
-    if (!outHandle)
+    if (!outHandle || blobLength < 0 || (blobLength > 0 && !blob))
         return 1;
     size_t size = 0;
     uint8_t* data = ReadFile(path, &size);
