@@ -2,7 +2,9 @@
 // the image at the first saved clock, the saved frames as the store holds
 // them and the closed marks of the range. The reader trusts nothing: every
 // count, size and frame is checked against the channel table before the
-// stream plays a byte of it.
+// stream plays a byte of it. A file that begins as the caller's stream
+// writes one but does not hold together is told apart from another's file
+// (REC_FILE_DAMAGED), so that the user learns which of his files broke.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -187,35 +189,60 @@ static uint8_t* ReadFile(const char* path, size_t* size)
     return data;
 }
 
-// Identity, blob and clock range as RecLoad and RecReadHeader check them.
+// The identity ahead of the blob: magic, version, name, user version,
+// creation time and blob length.
+constexpr size_t kIdentityBytes = 30;
+
+enum Identity { IDENTITY_FOREIGN, IDENTITY_CUT, IDENTITY_OURS };
+
+// What a file's first n bytes say of it: another program's, stream's or
+// version's file; the caller's cut inside its identity (an empty file too);
+// or the caller's, whole up to the blob. The creation time and the name's
+// bytes after its terminator may be anything.
+static Identity ReadIdentity(const uint8_t* p, size_t n, const char* name, int userVersion, int blobLength)
+{
+    const size_t nameLength = name ? std::strlen(name) : kNameBytes;
+    if (nameLength >= static_cast<size_t>(kNameBytes))
+        return IDENTITY_FOREIGN;
+    uint8_t want[kIdentityBytes] = {};
+    bool care[kIdentityBytes] = {};
+    std::memcpy(want, kMagic, 4);
+    RecSetI32(want + 4, kVersion);
+    std::memcpy(want + 8, name, nameLength);
+    RecSetI32(want + 18, userVersion);
+    RecSetI32(want + 26, blobLength);
+    for (size_t i = 0; i < kIdentityBytes; ++i)
+        care[i] = i < 8 || (i >= 8 && i <= 8 + nameLength) || (i >= 18 && i < 22) || i >= 26;
+    for (size_t i = 0; i < n && i < kIdentityBytes; ++i)
+        if (care[i] && p[i] != want[i])
+            return IDENTITY_FOREIGN;
+    return n < kIdentityBytes ? IDENTITY_CUT : IDENTITY_OURS;
+}
+
+// Identity, blob and clock range as RecLoad and RecReadHeader check them:
+// 0, 1 for another's file, REC_FILE_DAMAGED for the caller's that is cut
+// or whose clocks no recording makes.
 static int ReadHead(Reader* r, const char* name, int userVersion, void* blob, int blobLength, int* creationTime,
                     int* start, int* end)
 {
-    const uint8_t* magic = Take(r, 4);
-    if (!magic || std::memcmp(magic, kMagic, 4) != 0 || TakeI32(r) != kVersion || !name)
+    if (blobLength < 0 || (blobLength > 0 && !blob))
         return 1;
-    const uint8_t* stored = Take(r, kNameBytes);
-    if (!stored)
-        return 1;
-    const size_t nameLength = std::strlen(name);
-    // Compared within the 10 bytes: the stored name need not end in them.
-    if (nameLength >= static_cast<size_t>(kNameBytes) || std::memcmp(stored, name, nameLength + 1) != 0)
-        return 1;
-    if (TakeI32(r) != userVersion)
-        return 1;
+    const Identity identity = ReadIdentity(r->p, r->left, name, userVersion, blobLength);
+    if (identity != IDENTITY_OURS)
+        return identity == IDENTITY_CUT ? REC_FILE_DAMAGED : 1;
+    Take(r, 22);
     *creationTime = TakeI32(r);
-    if (r->failed || TakeI32(r) != blobLength || blobLength < 0 || (blobLength > 0 && !blob))
-        return 1;
+    Take(r, 4);
     const uint8_t* data = Take(r, static_cast<size_t>(blobLength));
     if (!data)
-        return 1;
+        return REC_FILE_DAMAGED;
     if (blobLength > 0)
         std::memcpy(blob, data, static_cast<size_t>(blobLength));
     *start = TakeI32(r);
     *end = TakeI32(r);
     // Clocks as a recording makes them: from 0 on, a whole number of frames.
     if (r->failed || *start < 0 || *end < *start || *end > INT_MAX / 2 || (*end - *start) % REC_FRAME_CLOCK != 0)
-        return 1;
+        return REC_FILE_DAMAGED;
     return 0;
 }
 
@@ -443,29 +470,80 @@ int RecLoad(int* outHandle, const char* path, const char* name, int userVersion,
 {
     if (outHandle)
         *outHandle = 0;
-    if (!outHandle)
+    if (!outHandle || blobLength < 0 || (blobLength > 0 && !blob))
         return 1;
     size_t size = 0;
     uint8_t* data = ReadFile(path, &size);
     if (!data)
         return 1;
     Reader r = {data, size, 0};
-    const uint8_t* magic = Take(&r, 4);
     int handle = 0;
-    int failed = !magic || std::memcmp(magic, kMagic, 4) != 0 || TakeI32(&r) != kVersion;
-    if (!failed)
-        failed = RecCreate(&handle, name, userVersion);
-    if (!failed) {
-        r = {data, size, 0};
-        failed = LoadStream(&r, handle, blob, blobLength, name, userVersion);
-        if (failed)
-            RecDestroy(handle);
+    int failed = 0;
+    const Identity identity = ReadIdentity(data, size, name, userVersion, blobLength);
+    if (identity != IDENTITY_OURS)
+        failed = identity == IDENTITY_CUT ? REC_FILE_DAMAGED : 1;
+    else if (RecCreate(&handle, name, userVersion) != 0)
+        failed = 1;
+    else if (LoadStream(&r, handle, blob, blobLength, name, userVersion) != 0) {
+        RecDestroy(handle);
+        failed = REC_FILE_DAMAGED;
     }
     MemFree(data);
     if (failed)
-        return 1;
+        return failed;
     *outHandle = handle;
     return 0;
+}
+
+// After the head: the channel table as the loader reads it, then the image,
+// frames and marks it promises, to the byte, without reading the frames.
+// 0 when the file holds exactly that.
+static int RestIsWhole(FILE* f)
+{
+    const long at = std::ftell(f);
+    long size = -1;
+    if (at < 0 || std::fseek(f, 0, SEEK_END) != 0 || (size = std::ftell(f)) < 0 || std::fseek(f, at, SEEK_SET) != 0)
+        return 1;
+    auto take = [f](int* v) {
+        uint8_t b[4];
+        const bool ok = std::fread(b, 1, 4, f) == 4;
+        *v = ok ? RecGetI32(b) : 0;
+        return ok;
+    };
+    auto skip = [f](int64_t n) {
+        return n >= 0 && n <= LONG_MAX && std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
+    };
+    int channels = 0;
+    if (!take(&channels) || channels <= 0 || channels > REC_MAX_CHANNELS)
+        return 1;
+    int64_t image = 0;
+    for (int i = 0; i < channels; ++i) {
+        RecChannel c;
+        std::memset(&c, 0, sizeof c);
+        int key = 0, v[5] = {};
+        if (!take(&key) || !take(&c.kind) || !take(&c.elementSize) || !take(&c.count) || c.count <= 0 ||
+            c.count > 65535 || c.elementSize <= 0)
+            return 1;
+        if (c.kind == REC_CHANNEL_GRID) {
+            for (int& x : v)
+                if (!take(&x))
+                    return 1;
+            if (RecSetGridShape(&c, v[0], v[1], v[2], v[3], v[4], c.count) != 0)
+                return 1;
+        } else if (c.kind == REC_CHANNEL_STATE) {
+            // The image holds the unpacked states: the schema's last int.
+            if (!skip(static_cast<int64_t>(sizeof(StateSchema)) - 4) || !take(&c.elementSize) || !take(&c.maxPacked) ||
+                !skip(12 * static_cast<int64_t>(c.count)))
+                return 1;
+        } else if (c.kind != REC_CHANNEL_ARRAY && c.kind != REC_CHANNEL_SPARSE) {
+            return 1;
+        }
+        image += RecChannelImageBytes(&c);
+    }
+    int frameBytes = 0, marks = 0;
+    if (!take(&frameBytes) || frameBytes < 0 || !skip(image + frameBytes) || !take(&marks) || marks < 0)
+        return 1;
+    return std::ftell(f) + 40 * static_cast<int64_t>(marks) == size ? 0 : 1;
 }
 
 int RecReadHeader(const char* path, const char* name, int userVersion, void* blob, int blobLength, int* length,
@@ -474,20 +552,22 @@ int RecReadHeader(const char* path, const char* name, int userVersion, void* blo
     FILE* f = path ? PlatFileOpen(path, "rb") : nullptr;
     if (!f)
         return 1;
-    // The head is read up to the blob's end only: a list of many replays
-    // must not load their frames.
-    const size_t headBytes = 30 + static_cast<size_t>(blobLength > 0 ? blobLength : 0) + 8;
+    // The frames are not read, nor the image: a list of many replays must
+    // not load them. Their sizes are checked against the file's.
+    const size_t headBytes = kIdentityBytes + static_cast<size_t>(blobLength > 0 ? blobLength : 0) + 8;
     uint8_t* data = static_cast<uint8_t*>(MemAllocArray(headBytes, 1));
-    size_t got = data ? std::fread(data, 1, headBytes, f) : 0;
-    std::fclose(f);
+    const size_t got = data ? std::fread(data, 1, headBytes, f) : 0;
     Reader r = {data, got, 0};
     int created = 0;
     int start = 0;
     int end = 0;
-    const int failed = !data || ReadHead(&r, name, userVersion, blob, blobLength, &created, &start, &end) != 0;
+    int failed = !data ? 1 : ReadHead(&r, name, userVersion, blob, blobLength, &created, &start, &end);
+    if (!failed && RestIsWhole(f) != 0)
+        failed = REC_FILE_DAMAGED;
+    std::fclose(f);
     MemFree(data);
     if (failed)
-        return 1;
+        return failed;
     if (length)
         *length = end - start;
     if (creationTime)

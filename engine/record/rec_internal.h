@@ -143,7 +143,9 @@ void RecWidenSparseFlags(RecStream* s);
 // A state channel as a file stores it; takes schema and history (malloc'd)
 // on success and failure alike.
 int RecAddLoadedStateChannel(int handle, int key, StateSchema* schema, int maxPacked, int slotCount, int32_t* history);
-// Bytes of the playback image of the channels declared so far.
+// Bytes of the playback image of the channels declared so far, and of one
+// channel (its kind, count, element size and, for grids, tile count).
 int64_t RecImageBytes(const RecStream* s);
+int64_t RecChannelImageBytes(const RecChannel* c);
 // Fills a grid channel's shape fields; 1 when a frame could not carry it.
 int RecSetGridShape(RecChannel* c, int width, int height, int bytesPerCell, int tileWidth, int tileHeight, int layers);

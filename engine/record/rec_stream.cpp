@@ -292,14 +292,18 @@ static void ChannelSizes(const RecChannel* c, int64_t* play, int64_t* record, in
     }
 }
 
+int64_t RecChannelImageBytes(const RecChannel* c)
+{
+    int64_t p, r, f;
+    ChannelSizes(c, &p, &r, &f);
+    return p;
+}
+
 int64_t RecImageBytes(const RecStream* s)
 {
     int64_t total = 0;
-    for (int i = 0; i < s->channelCount; ++i) {
-        int64_t p, r, f;
-        ChannelSizes(&s->channels[i], &p, &r, &f);
-        total += p;
-    }
+    for (int i = 0; i < s->channelCount; ++i)
+        total += RecChannelImageBytes(&s->channels[i]);
     return total;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "interface/file_records.h"
+
 enum RecChannelKind : int {
     REC_CHANNEL_ARRAY = 0,
     REC_CHANNEL_SPARSE = 1,
@@ -69,6 +71,10 @@ int RecFindMark(int handle, int* outId, int n, int kind, int key1, int key2, int
 // ---- Files ----
 // from/to -1: the whole retained window.
 int RecSave(int handle, const char* path, int from, int to, const void* blob, int blobLength);
+// Both readers: 0; 1 for a missing file or another program's, stream's or
+// version's; REC_FILE_DAMAGED for one of the caller's that is cut short or
+// does not hold together (the header reader checks the head, the channel
+// table and the file's length, not the frames).
 int RecLoad(int* outHandle, const char* path, const char* name, int userVersion, void* blob, int blobLength);
 // length: the recorded clock units (end - start).
 int RecReadHeader(const char* path, const char* name, int userVersion, void* blob, int blobLength, int* length,

@@ -21,6 +21,7 @@
 #include "game/race/track_markers.h"
 #include "game/race/track_scene.h"
 #include "game/race/race_queries.h"
+#include "game/race/race_timing.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_stands.h"
@@ -163,7 +164,7 @@ bool CheckServerBuffers()
     return sMismatch.count == before;
 }
 
-void SendRaceEventAndCentreLine()
+void SendRaceEventAndCentreLine(const TrackInfo& t)
 {
     RaceEventHeader header{};
     RaceCliGetHeader(&header);
@@ -185,10 +186,14 @@ void SendRaceEventAndCentreLine()
         const CentreSummary& s = summary[i];
         out[i] = {static_cast<int32_t>(s.kind), s.length, s.radius, s.heading, {s.startX, s.startZ}, s.endHeight};
     }
-    RaceTimingLinesRecord lines{};
-    RaceCliGetTimingLines(&lines);
-    PluginTrackTimingLines timing = {
-        lines.finish[0], {lines.splits[0][0], lines.splits[1][0], lines.splits[2][0]}, lines.speedTrap[0]};
+    // The race copy was just cleared and the server's lines come later with
+    // the race data: the distances come from the track's own timing file,
+    // the one the server reads them from.
+    PluginTrackTimingLines timing{};
+    char rdf[CAT_PATH_SIZE];
+    if (TrackFile(rdf, t, "rdf") != 0 ||
+        RaceReadTimingDistances(rdf, &timing.finish, timing.split, &timing.speedTrap) != 0)
+        LogOnce("Client: the track's timing file did not open; plug-ins get its lines at 0 m");
     EngPlgSendTrackCenterline(out ? segments : 0, out, &timing);
     MemFree(out);
 }
@@ -235,7 +240,7 @@ int StepTrack(const DeferredMessage& e)
         gCliQueue.aborted = 1;
         return 1;
     }
-    SendRaceEventAndCentreLine();
+    SendRaceEventAndCentreLine(t);
     return 0;
 }
 

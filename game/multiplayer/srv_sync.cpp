@@ -223,7 +223,14 @@ int SrvSendRaceDataToClient(int clientId)
     else
         std::memset(&weather, 0, sizeof weather);
     Send(clientId, CLASS_HEADER, 0, &header, sizeof header);
-    Send(clientId, CLASS_TIMING_LINES, 0, &lines, sizeof lines);
+    // On the wire the splits come before the speed trap, as the client
+    // reads them: not the getter's order.
+    float wire[15];
+    std::memcpy(wire, lines.finish, sizeof lines.finish);
+    std::memcpy(wire + 3, lines.splits, sizeof lines.splits);
+    std::memcpy(wire + 12, lines.speedTrap, sizeof lines.speedTrap);
+    static_assert(sizeof wire == sizeof lines);
+    Send(clientId, CLASS_TIMING_LINES, 0, wire, sizeof wire);
     Send(clientId, CLASS_PIT_STALLS, 0, &stalls, sizeof stalls);
     Send(clientId, CLASS_PIT_BOARDS, 0, &boards, sizeof boards);
     Send(clientId, CLASS_GRID, 0, &grid, sizeof grid);

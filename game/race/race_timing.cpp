@@ -252,6 +252,22 @@ int RaceSrvInit(int trackWorld, const char* trackName, float trackLength, const 
     return 0;
 }
 
+int RaceReadTimingDistances(const char* timingPath, float* finish, float* splits, float* speedTrap)
+{
+    *finish = *speedTrap = 0.0f;
+    for (int n = 0; n < 3; n++)
+        splits[n] = 0.0f;
+    int cfg = 0;
+    if (!timingPath || EngCfgOpen(&cfg, timingPath) != 0 || cfg == 0)
+        return 1;
+    *finish = ReadFloat(cfg, "finish_line/long");
+    *speedTrap = ReadFloat(cfg, "speedtrap_line/long");
+    for (int n = 1; n <= 3; n++)
+        splits[n - 1] = ReadFloat(cfg, "split%d/long", n);
+    EngCfgClose(cfg);
+    return 0;
+}
+
 void RaceSrvGetLinesChecksum(int* checksum)
 {
     *checksum = gRaceSrv.linesChecksum;

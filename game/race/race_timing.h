@@ -29,6 +29,11 @@ constexpr double RACE_PIT_SPEED_LIMIT = 22.22222222222222;
 // 1 when the file cannot be opened: the geometry stays empty, logged.
 int RaceSrvInit(int trackWorld, const char* trackName, float trackLength, const char* timingPath, RaceNotifyHook hook);
 void RaceSrvGetLinesChecksum(int* checksum);
+// The centre-line distances of the finish line, the three splits and the
+// speed trap as the timing file at path gives them: a client must name them
+// before the server's lines arrive. 0, or 1 (all 0) when the file does not
+// open.
+int RaceReadTimingDistances(const char* timingPath, float* finish, float* splits, float* speedTrap);
 // World ends of a line from the track; a failed query leaves both ends at
 // zero, so the line is never crossed (logged). 0 or 1.
 int RaceComputeLineEnds(RaceEvent* event, TimingLine* line);

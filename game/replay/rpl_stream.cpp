@@ -165,6 +165,15 @@ void LogRefused(const char* path, const char* channel)
     EngSysLogWrite(line);
 }
 
+int LogDamaged(const char* path)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "Replay \"%s\" is damaged: it is cut short or does not hold together",
+                  path ? path : "");
+    EngSysLogWrite(line);
+    return REC_FILE_DAMAGED;
+}
+
 // ---- The file's channel table ----
 // Read from the file itself before the engine is handed it: the layout of a
 // replay file is fixed (identity, blob, clock range, channel count, then the
@@ -381,16 +390,23 @@ int RplSave(const char* path, int from, int to)
 int RplOpen(const char* path)
 {
     RplReset();
+    // The head and length first: a damaged file is named as such, not
+    // taken for one of another track or program.
+    static ReplaySummary head;
+    const int read = RplReadHeader(path, &head);
+    if (read != 0)
+        return read == REC_FILE_DAMAGED ? LogDamaged(path) : 1;
     static FileChannels file;
     if (ReadFileChannels(path, &file) != 0 || CheckChannels(file, path) != 0)
         return 1;
     int h = 0;
-    if (EngRecLoad(&h, path, RPL_STREAM_NAME, RPL_USER_VERSION, &gReplayHeader, sizeof gReplayHeader) != 0 || h == 0) {
+    const int loaded = EngRecLoad(&h, path, RPL_STREAM_NAME, RPL_USER_VERSION, &gReplayHeader, sizeof gReplayHeader);
+    if (loaded != 0 || h == 0) {
         // A refused file must not leave a stream the caller cannot see.
         if (h != 0)
             EngRecDestroy(h);
         std::memset(&gReplayHeader, 0, sizeof gReplayHeader);
-        return 1;
+        return loaded == REC_FILE_DAMAGED ? LogDamaged(path) : 1;
     }
     gRplStream = h;
     sLayers.present = FileShape(file, RPL_CH_TRACK_LAYERS, &sLayers.shape) == 0;
@@ -418,8 +434,10 @@ int RplReadHeader(const char* path, ReplaySummary* summary)
     static ReplayHeader scratch;
     std::memset(&scratch, 0, sizeof scratch);
     int length = 0, created = 0;
-    if (EngRecReadHeader(path, RPL_STREAM_NAME, RPL_USER_VERSION, &scratch, sizeof scratch, &length, &created) != 0)
-        return 1;
+    const int read =
+        EngRecReadHeader(path, RPL_STREAM_NAME, RPL_USER_VERSION, &scratch, sizeof scratch, &length, &created);
+    if (read != 0)
+        return read == REC_FILE_DAMAGED ? REC_FILE_DAMAGED : 1;
     CopyName(summary->track, scratch.track);
     CopyName(summary->layout, scratch.layout);
     summary->lengthSeconds = length / 1000;

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interface/file_records.h"
+
 struct BikeSetup;
 struct BikeTelemetry;
 
@@ -124,14 +126,16 @@ int RplReset();
 // The clocks from..to (-1: the whole window) with the header as blob.
 int RplSave(const char* path, int from, int to);
 // Replaces the stream with the file's; 1 when the file is refused (no
-// stream then).
+// stream then), REC_FILE_DAMAGED when it is one of this game's replays
+// cut short or damaged (logged with its path).
 int RplOpen(const char* path);
 // The opened stream's track layers against the loaded track's layer size
 // (the shape RplDefine is given): 1 when they differ, so the layers' cells
 // and tile flags would not be what the track's maps read. 0 also when the
 // file recorded no layers.
 int RplCheckTrackLayers(int width, int height, int tileWidth, int tileHeight);
-// 1 when the file is refused.
+// 1 when the file is refused, REC_FILE_DAMAGED when it is one of this
+// game's replays cut short or damaged (the summary then empty).
 int RplReadHeader(const char* path, ReplaySummary* summary);
 // Out names take 32 bytes each and always come back terminated.
 int RplGetNames(char* track, char* layout, int* trackCheck1, int* trackCheck2, char* paint);

@@ -27,6 +27,7 @@ enum ReplayLoadResult {
     RPL_LOAD_OK = 0,
     RPL_LOAD_TRACK_MISMATCH = 1, // not the recorded track, or the file refused
     RPL_LOAD_MISSING_BIKE = 2,   // a recorded bike is not installed
+    RPL_LOAD_DAMAGED = 3,        // the file is one of ours, cut short or damaged
 };
 
 // Binds "view_replay" into the shell's screen table. 0.
@@ -40,7 +41,8 @@ int RplViewReplaysUpdateButtons();
 int RplViewScreenLeave();
 int RplViewReplaysProc(int dialog, int message, int arg, const char* item);
 int RplConfirmDeleteProc(int dialog, int message, int arg, const char* item);
-// Lists the replays of this program on installed tracks, sorted. 0.
+// Lists the replays of this program on installed tracks, and the damaged
+// ones under their names with a mark and no length or date, sorted. 0.
 int RplListFill();
 // Deletes "<user>replays\<name>.rpy"; 1 when it is still there.
 int RplDeleteFile(const char* name);

@@ -251,9 +251,9 @@ void FreeSlot(int index)
 int RplLoadScene()
 {
     RplUnloadScene();
-    if (RplOpen(gRplFilePath) != 0) {
+    if (const int opened = RplOpen(gRplFilePath); opened != 0) {
         RplReset();
-        return RPL_LOAD_TRACK_MISMATCH;
+        return opened == REC_FILE_DAMAGED ? RPL_LOAD_DAMAGED : RPL_LOAD_TRACK_MISMATCH;
     }
     char id[RPL_NAME_SIZE] = "", layout[RPL_NAME_SIZE] = "", paint[RPL_NAME_SIZE] = "";
     int check1 = 0, check2 = 0;

@@ -399,6 +399,21 @@ int RplMismatchProc(int dialog, int message, int, const char* item)
     int row = -1;
     if (gReplayView.loadResult == RPL_LOAD_TRACK_MISMATCH)
         EngGuiListAddRow(list, &row, "Track Mismatch");
+    if (gReplayView.loadResult == RPL_LOAD_DAMAGED) {
+        // Not a difference from anyone's files: the title says so, the row
+        // names the file.
+        EngGuiSetItemTextId(Item(dialog, "ID_TITLE"), "cc_replaydamaged_title");
+        const char* name = gRplFilePath;
+        for (const char* c = gRplFilePath; *c; ++c)
+            if (*c == '\\' || *c == '/')
+                name = c + 1;
+        char what[2048] = "";
+        EngGuiTextLookup("cc_replaydamaged", what);
+        what[sizeof what - 1] = '\0';
+        if (EngGuiListAddRow(list, &row, what) == 0 && row >= 0)
+            EngGuiListSetCellText(list, row, 1, name);
+        return 1;
+    }
     if (gReplayView.loadResult != RPL_LOAD_MISSING_BIKE || RplOpen(gRplFilePath) != 0)
         return 1;
     // Each missing bike folder once, compared as file names are.

@@ -27,6 +27,7 @@ constexpr int NAME_SIZE = 260;
 constexpr int COLUMNS = 4;
 constexpr int SORT_DEFAULT = 2; // column 0, ascending
 const char* const kErrorDelete = "viewreplay_error_delete";
+const char* const kDamaged = "cc_replaydamaged";
 
 struct ViewState {
     int listDialog;
@@ -106,10 +107,14 @@ void AddRow(int list, const char* file)
     if (CatFormatPath(path, "%sreplays\\%s", gGameFolders.userDir, file) != 0)
         return;
     ReplaySummary s;
-    if (RplReadHeader(path, &s) != 0)
+    const int read = RplReadHeader(path, &s);
+    // A damaged replay stays in the list under its name, marked, so that
+    // it can be deleted; its length and date are not trusted.
+    const bool damaged = read == REC_FILE_DAMAGED;
+    if (read != 0 && !damaged)
         return;
     int track = -1;
-    if (CatFindTrack(&track, s.track, s.layout) != 0)
+    if (!damaged && CatFindTrack(&track, s.track, s.layout) != 0)
         return;
     char name[NAME_SIZE];
     StrCopy(name, sizeof name, file);
@@ -121,6 +126,18 @@ void AddRow(int list, const char* file)
     int row = -1;
     if (EngGuiListAddRow(list, &row, name) != 0 || row < 0)
         return;
+    if (damaged) {
+        char mark[2048] = "";
+        EngGuiTextLookup(kDamaged, mark);
+        mark[sizeof mark - 1] = '\0';
+        EngGuiListSetCellText(list, row, 1, mark);
+        // Sorted by length or date, damaged replays come first.
+        for (int column = 2; column < COLUMNS; ++column) {
+            EngGuiListSetCellText(list, row, column, "");
+            EngGuiListSetCellData(list, row, column, -1);
+        }
+        return;
+    }
     EngGuiListSetCellText(list, row, 1, gTracks.items[track].name);
     char text[48];
     FormatLength(text, sizeof text, s.lengthSeconds);

@@ -2,9 +2,12 @@
 // process, replays the recorder wrote in its replays folder, the list
 // reached from the main menu, sorted by a header, a replay deleted and one
 // opened in the replay screen; then a replay played through its control
-// bar, cut between two markers and saved.
+// bar, cut between two markers and saved; a replay cut short named as
+// damaged in the list and when opened; and the timing lines the plug-ins
+// get, on a testing day and from the replay recorded there.
 #include "tests/support/ui_drive.h"
 
+#include "engine/record/plg_host.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
 #include "game/replayui/rpl_screen.h"
@@ -12,11 +15,13 @@
 #include "game/shell/game_globals.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
+#include "interface/plugin_api.h"
 #include "interface/worlds.h"
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -239,6 +244,134 @@ TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
     EXPECT_TRUE(UiVisible("idd_replay"));
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+}
+
+TEST_F(ReplayListTest, ADamagedReplayIsNamedInTheListAndWhenOpened)
+{
+    setenv("TZ", "UTC", 1);
+    UiStart(&ui_, Game(), UiDefaultProfile("", "date=2\n"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    Record("Morning", 2, 99);
+    Record("Broken", 1, 199);
+    ASSERT_FALSE(HasFatalFailure());
+    // Cut inside its frames, as a full disk or a stop part-way leaves it.
+    const std::string broken = Game() + "/replays/Broken.rpy";
+    std::filesystem::resize_file(broken, std::filesystem::file_size(broken) * 3 / 4);
+
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+    EXPECT_EQ(Listed(), (Names{"Broken", "Morning"}));
+    EXPECT_EQ(UiCell("idd_viewreplays", "ID_REPLAYLIST", 0, 1), "Damaged file");
+    EXPECT_EQ(UiCell("idd_viewreplays", "ID_REPLAYLIST", 0, 2), "");
+    EXPECT_EQ(UiCell("idd_viewreplays", "ID_REPLAYLIST", 0, 3), "");
+    UiPushMouse(SDL_MOUSEMOTION, 1275, 715);
+    UiStep(&ui_, 3);
+    UiCompareRect(&ui_, 128, 36, 1024, 200, "replay_list_damaged");
+
+    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
+    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_datamismatch"));
+    EXPECT_EQ(UiItemText("idd_datamismatch", "ID_TITLE"), "This replay file is damaged");
+    EXPECT_EQ(UiCell("idd_datamismatch", "ID_LIST", 0, 0), "Damaged file");
+    EXPECT_EQ(UiCell("idd_datamismatch", "ID_LIST", 0, 1), "Broken.rpy");
+    UiPushMouse(SDL_MOUSEMOTION, 1275, 715);
+    UiStep(&ui_, 3);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    UiToWindow(0.2f, 0.2f, &x0, &y0);
+    UiToWindow(0.8f, 0.8f, &x1, &y1);
+    UiCompareRect(&ui_, x0, y0, x1 - x0, y1 - y0, "replay_damaged_message");
+    ASSERT_TRUE(UiClick(&ui_, "idd_datamismatch", "ID_CLOSE"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+    EXPECT_TRUE(std::filesystem::exists(broken)) << "nothing deletes it but the user";
+}
+
+// The finish line, splits and speed trap of the logged TrackCenterline
+// calls, in order.
+std::vector<std::vector<float>> TimingLinesLogged(const std::string& log)
+{
+    std::vector<std::vector<float>> out;
+    std::istringstream lines(ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string file, entry, segments;
+        int count = 0, n = 0;
+        if (!(in >> file >> entry >> count >> n >> segments) || entry != "TrackCenterline")
+            continue;
+        std::vector<float> v(5);
+        for (float& x : v)
+            in >> x;
+        out.push_back(v);
+    }
+    return out;
+}
+
+// The plug-ins get the timing lines at the track's own distances: once at
+// the track of a testing day, though the server's lines reach the client
+// only later, and again from the header of the replay recorded there when
+// it is opened from the list.
+TEST_F(ReplayListTest, PluginsGetTheTimingLinesLiveAndFromTheReplay)
+{
+    std::filesystem::create_directories(Game());
+    std::filesystem::copy_file(MORVALE_SOURCE_DIR "/data/testing.ini", Game() + "/testing.ini");
+    UiStart(&ui_, Game(), UiDefaultProfile(), "-testing -log");
+    ASSERT_FALSE(HasFatalFailure());
+    // In this process the program's own folder is the test's: the host
+    // loads the test plug-in from the game's folder by its full path.
+    std::filesystem::create_directories(Game() + "/plugins");
+    std::filesystem::copy_file(MORVALE_BINARY_DIR "/test_dlo/full.dlo", Game() + "/plugins/log.dlo");
+    PlgUnloadAll();
+    PlgLoadAll((Game() + "/plugins/").c_str(), PLUGIN_MOD_ID, PLUGIN_DATA_VERSION, "");
+    ASSERT_EQ(PlgCount(), 1);
+    ASSERT_TRUE(UiWaitScreen(&ui_, "time_trial", 20000)) << ReadLog(Game());
+
+    // The track's own distances, from its timing file.
+    std::vector<float> want(5);
+    int cfg = 0;
+    ASSERT_EQ(EngCfgOpen(&cfg, "tracks\\morvalepark\\morvalepark.rdf"), 0);
+    const char* keys[] = {"finish_line/long", "split1/long", "split2/long", "split3/long", "speedtrap_line/long"};
+    for (int i = 0; i < 5; ++i)
+        EngCfgReadFloat(cfg, &want[static_cast<size_t>(i)], keys[i]);
+    EngCfgClose(cfg);
+    ASSERT_GT(want[0], 100.0f);
+
+    const std::string log = Game() + "/plugins.log";
+    std::vector<std::vector<float>> sent = TimingLinesLogged(log);
+    ASSERT_EQ(sent.size(), 1u) << ReadFile(log);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(sent[0][static_cast<size_t>(i)], want[static_cast<size_t>(i)], 1e-3) << keys[i];
+    // What the recording keeps for its replays.
+    float finish = 0, splits[3] = {}, trap = 0;
+    RplGetTrackValues(&finish, splits, &trap);
+    EXPECT_FLOAT_EQ(finish, want[0]);
+    EXPECT_FLOAT_EQ(trap, want[4]);
+
+    // Saved as the save dialog saves; the program started again from its
+    // menus, the replay opened from the list.
+    UiStep(&ui_, 30);
+    std::filesystem::create_directories(Game() + "/replays");
+    ASSERT_EQ(RplSave((std::string(gGameFolders.userDir) + "replays\\Live.rpy").c_str(), -1, -1), 0);
+    UiStop(&ui_);
+    ui_ = UiDrive{};
+    UiStart(&ui_, Game(), UiDefaultProfile());
+    ASSERT_FALSE(HasFatalFailure());
+    PlgUnloadAll();
+    PlgLoadAll((Game() + "/plugins/").c_str(), PLUGIN_MOD_ID, PLUGIN_DATA_VERSION, "");
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+    ASSERT_EQ(Listed(), (Names{"Live"}));
+    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
+    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    EXPECT_FALSE(UiVisible("idd_datamismatch"));
+    sent = TimingLinesLogged(log);
+    ASSERT_EQ(sent.size(), 2u) << ReadFile(log);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(sent[1][static_cast<size_t>(i)], want[static_cast<size_t>(i)], 1e-3) << keys[i];
 }
 
 } // namespace

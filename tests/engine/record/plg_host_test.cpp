@@ -307,7 +307,8 @@ TEST_F(PlgHostTest, EachServiceReachesTheExportersInLoadOrderWithTheCallersRecor
         {"RaceTrackPosition", "3 " + Ptr(e) + " 28 0.000 0.000 0.000 0.000",
          [&] { PlgSendRaceTrackPosition(3, e, 28); }},
         {"RaceVehicleData", "32 " + Ptr(d) + " 0.000", [&] { PlgSendRaceVehicleData(d, 32); }},
-        {"TrackCenterline", "7 " + Ptr(d) + " " + Ptr(e), [&] { PlgSendTrackCenterline(7, d, e); }},
+        {"TrackCenterline", "7 " + Ptr(d) + " 0.000 0.000 0.000 0.000 0.000 " + Ptr(e),
+         [&] { PlgSendTrackCenterline(7, d, e); }},
         {"Draw", "2 (nil)", [] { PlgDraw(2); }},
     };
     for (const Case& c : cases) {

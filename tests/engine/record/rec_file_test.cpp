@@ -267,10 +267,22 @@ TEST_F(RecFileTest, MismatchesAreRefused)
         EXPECT_EQ(h, 0);
     }
     EXPECT_EQ(RecLoad(&h, (dir + "/missing.rpy").c_str(), "morvale", 19, blob, 2), 1);
+    // Short files: the caller's identity cut is damaged, another's is not his.
+    const struct {
+        std::vector<uint8_t> bytes;
+        int result;
+    } shorts[] = {
+        {{}, REC_FILE_DAMAGED}, {{'R', 'P'}, REC_FILE_DAMAGED}, {{'R', 'P', 'X'}, 1}, {{'R', 'P', 'Y', 0, 9}, 1}};
+    for (const auto& c : shorts) {
+        WriteAll(path, c.bytes);
+        EXPECT_EQ(RecReadHeader(path.c_str(), "morvale", 19, blob, 2, &length, &created), c.result) << c.bytes.size();
+        EXPECT_EQ(RecLoad(&h, path.c_str(), "morvale", 19, blob, 2), c.result) << c.bytes.size();
+        EXPECT_EQ(h, 0);
+    }
 }
 
-// Every cut and every altered count, index or length gives 1 and leaves no
-// stream behind.
+// Every cut and every altered count, index or length is damaged and leaves
+// no stream behind; the header reader, which reads no frame, finds every cut.
 TEST_F(RecFileTest, DamagedFilesAreRefusedWhole)
 {
     int src = 0;
@@ -319,7 +331,7 @@ TEST_F(RecFileTest, DamagedFilesAreRefusedWhole)
         const int r = RecLoad(&handle, path.c_str(), "morvale", 19, nullptr, 0);
         if (r == 0)
             RecDestroy(handle);
-        return r == 1 && handle == 0;
+        return r == REC_FILE_DAMAGED && handle == 0;
     };
     // Cut from the end, shortening one file in place; every offset but
     // those deep inside the stored schema, whose bytes are one block.
@@ -328,9 +340,11 @@ TEST_F(RecFileTest, DamagedFilesAreRefusedWhole)
         if (cut > schemaAt + 200 && cut < fAt - 200 && cut % 97 != 0)
             continue;
         fs::resize_file(path, cut);
-        int handle = 9;
-        ASSERT_EQ(RecLoad(&handle, path.c_str(), "morvale", 19, nullptr, 0), 1) << "cut at " << cut;
+        int handle = 9, length = 0, created = 0;
+        ASSERT_EQ(RecLoad(&handle, path.c_str(), "morvale", 19, nullptr, 0), REC_FILE_DAMAGED) << "cut at " << cut;
         ASSERT_EQ(handle, 0);
+        ASSERT_EQ(RecReadHeader(path.c_str(), "morvale", 19, nullptr, 0, &length, &created), REC_FILE_DAMAGED)
+            << "cut at " << cut;
     }
     struct Change {
         const char* what;
@@ -378,6 +392,10 @@ TEST_F(RecFileTest, DamagedFilesAreRefusedWhole)
     std::vector<uint8_t> longer = good;
     longer.push_back(0);
     EXPECT_TRUE(refused(longer));
+    int length = 0, created = 0;
+    EXPECT_EQ(RecReadHeader(path.c_str(), "morvale", 19, nullptr, 0, &length, &created), REC_FILE_DAMAGED);
+    WriteAll(path, good);
+    EXPECT_EQ(RecReadHeader(path.c_str(), "morvale", 19, nullptr, 0, &length, &created), 0);
     // No slot was left taken.
     int handles[REC_MAX_STREAMS];
     for (int& x : handles)

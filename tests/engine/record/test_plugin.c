@@ -237,10 +237,17 @@ PLUGIN_EXPORT void RaceTrackPosition(int count, void* entries, int entrySize)
     Log("RaceTrackPosition", count, entries, extra);
 }
 
+/* The timing lines' distances (finish, three splits, speed trap) before
+ * their address. */
 PLUGIN_EXPORT void TrackCenterline(int count, void* segments, void* timingLines)
 {
-    char extra[32];
+    char extra[160];
     snprintf(extra, sizeof extra, "%p", timingLines);
+    if (timingLines) {
+        const PluginTrackTimingLines* t = (const PluginTrackTimingLines*)timingLines;
+        snprintf(extra, sizeof extra, "%.3f %.3f %.3f %.3f %.3f %p", t->finish, t->split[0], t->split[1], t->split[2],
+                 t->speedTrap, timingLines);
+    }
     Log("TrackCenterline", count, segments, extra);
 }
 

@@ -624,6 +624,12 @@ TEST_F(SrvRaceTest, NewClientSyncOrder)
     spectator.frontTyreSetCount = 1;
     spectator.frontTyreSets[0].wear[0] = 1;
 
+    // Lines at distances of their own, to see where each lands.
+    gRaceSrv.finishLine.along = 760.0f;
+    for (int k = 0; k < 3; ++k)
+        gRaceSrv.splitLines[k].along = 1200.0f + 100.0f * static_cast<float>(k);
+    gRaceSrv.speedTrap.along = 2560.0f;
+
     const struct {
         int client;
         bool tyres;
@@ -655,6 +661,16 @@ TEST_F(SrvRaceTest, NewClientSyncOrder)
                 EXPECT_EQ(m.subtype, 2);
                 EXPECT_EQ(m.bytes[256], 2);
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.bytes.data())), "Ann");
+            }
+            if (m.cls == 14) {
+                // The finish line, splits 1 to 3, the speed trap: three
+                // floats each, as the client reads them.
+                ASSERT_EQ(m.bytes.size(), 60u);
+                float along[5];
+                for (int i = 0; i < 5; ++i)
+                    std::memcpy(&along[i], m.bytes.data() + 12 * i, 4);
+                EXPECT_EQ(std::vector<float>(along, along + 5),
+                          (std::vector<float>{760.0f, 1200.0f, 1300.0f, 1400.0f, 2560.0f}));
             }
             if (m.cls == 16) {
                 EXPECT_EQ(m.subtype, 1);

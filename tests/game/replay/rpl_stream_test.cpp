@@ -485,10 +485,15 @@ TEST_F(RplStreamTest, TamperedHeaderReadsClampedAndRefusedFilesFail)
     Write("garbage.rpy", std::string(200, 'x'));
     const std::string whole = Read("bad.rpy");
     Write("short.rpy", whole.substr(0, whole.size() / 2));
-    for (const char* path : {"garbage.rpy", "short.rpy", "missing.rpy"}) {
-        EXPECT_EQ(RplOpen(path), 1) << path;
-        EXPECT_EQ(gRplStream, 0) << path;
-        EXPECT_EQ(RplReadHeader(path, &summary) == 1 || std::string(path) == "short.rpy", true) << path;
+    // Only a file of this game's cut short is damaged; the others are not ours.
+    const struct {
+        const char* path;
+        int result;
+    } files[] = {{"garbage.rpy", 1}, {"short.rpy", REC_FILE_DAMAGED}, {"missing.rpy", 1}};
+    for (const auto& f : files) {
+        EXPECT_EQ(RplOpen(f.path), f.result) << f.path;
+        EXPECT_EQ(gRplStream, 0) << f.path;
+        EXPECT_EQ(RplReadHeader(f.path, &summary), f.result) << f.path;
     }
 }
 

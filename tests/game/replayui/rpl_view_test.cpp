@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/platform/plat_file.h"
+#include "game/replayui/rpl_screen.h"
 
 using namespace rplui;
 
@@ -25,6 +26,11 @@ int Nothing()
 }
 
 // clang-format off
+const ScreenDef kRealReplay[] = {
+    {"view_replay", RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave, 0,  1},
+    {"replay",      RplScreenEnter,     RplScreenUpdate,             RplScreenLeave,     0, -1},
+    {nullptr,       nullptr,            nullptr,                     nullptr,            0,  0},
+};
 const ScreenDef kScreens[] = {
     {"view_replay", RplViewScreenEnter, RplViewReplaysUpdateButtons, RplViewScreenLeave, 0,  1},
     {"replay",      ReplayEnter,        Nothing,                     Nothing,            0, -1},
@@ -80,8 +86,6 @@ protected:
         Record("replays/other.rpy", {});
         PatchHead("replays/other.rpy", 1, 1000, 'x');
         Record("replays/gone.rpy", {}, 5, -1, -1, "nowhere");
-        Record("replays/cut.rpy", {});
-        std::filesystem::resize_file("replays/cut.rpy", 1000);
         std::ofstream("replays/notes.txt") << "not a replay";
     }
     void Enter()
@@ -299,6 +303,92 @@ TEST_F(RplViewTest, NoReplaysFolderListsNothing)
     EXPECT_TRUE(Column(0).empty());
     RplViewReplaysUpdateButtons();
     EXPECT_EQ(Ctl("idd_viewreplays", "ID_VIEW").enabled, 0);
+}
+
+// The middle of the last frame of a saved replay: the mark count m closes
+// the file behind 40 bytes a mark, and the frame before it ends in its
+// length L, which also heads it.
+uintmax_t InsideTheLastFrame(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), {});
+    auto at = [&](size_t o) {
+        int32_t v = 0;
+        std::memcpy(&v, b.data() + o, 4);
+        return v;
+    };
+    for (size_t m = 0; 4 + 40 * m + 8 < b.size(); ++m) {
+        const size_t marks = b.size() - 4 - 40 * m;
+        const int32_t length = at(marks - 4);
+        if (at(marks) == static_cast<int32_t>(m) && length > 0 && static_cast<size_t>(length) + 8 < marks &&
+            at(marks - 8 - static_cast<size_t>(length)) == length)
+            return marks - 4 - static_cast<size_t>(length) / 2;
+    }
+    ADD_FAILURE() << "no frame found in " << path;
+    return 0;
+}
+
+// A replay cut short anywhere is listed under its name, marked damaged with
+// no length or date, and opening it says so and names the file; the whole
+// one beside it is listed as ever.
+TEST_F(RplViewTest, ACutReplayIsListedAndOpenedAsDamaged)
+{
+    GamScreenUseTables(kRealReplay, nullptr);
+    GamScreenReset();
+    InstallKeysAndTexts(); // texts read as their keys
+    Record("replays/whole.rpy", {{"Ann", "demo1000", 7}}, 40);
+    const uintmax_t size = std::filesystem::file_size("replays/whole.rpy");
+    const struct {
+        const char* name;
+        uintmax_t cut;
+    } cuts[] = {
+        {"a_empty", 0},
+        {"b_identity", 12},                       // inside the stream's name
+        {"c_header", 1000},                       // inside the replay header
+        {"d_channels", 30 + 15536 + 8 + 4 + 100}, // inside the channel table
+        {"e_frames", InsideTheLastFrame("replays/whole.rpy")},
+        {"f_marks", size - 1},
+    };
+    for (const auto& c : cuts) {
+        ASSERT_LT(c.cut, size) << c.name;
+        const std::string path = std::string("replays/") + c.name + ".rpy";
+        std::filesystem::copy_file("replays/whole.rpy", path);
+        std::filesystem::resize_file(path, c.cut);
+    }
+    Enter();
+    EXPECT_EQ(Column(0), (Rows{"a_empty", "b_identity", "c_header", "d_channels", "e_frames", "f_marks", "whole"}));
+    const Item& list = Ctl("idd_viewreplays", "ID_REPLAYLIST");
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(list.rows[static_cast<size_t>(row)][0].text);
+        EXPECT_EQ(list.rows[static_cast<size_t>(row)][1].text, "cc_replaydamaged");
+        for (int column : {2, 3}) {
+            EXPECT_EQ(list.rows[static_cast<size_t>(row)][static_cast<size_t>(column)].text, "");
+            EXPECT_EQ(list.rows[static_cast<size_t>(row)][static_cast<size_t>(column)].data, -1);
+        }
+    }
+    EXPECT_EQ(list.rows[6][1].text, gTracks.items[track_].name);
+    EXPECT_EQ(list.rows[6][2].text, "00:01");
+
+    // Opened: the screen shows what the file is, by name, and builds nothing.
+    for (int row = 0; row < 6; ++row) {
+        const std::string name = Column(0)[static_cast<size_t>(row)];
+        SCOPED_TRACE(name);
+        Select(row);
+        Send("idd_viewreplays", GUI_MSG_CLICK, 0, "ID_VIEW");
+        ASSERT_EQ(GamScreenTopName(), std::string("replay"));
+        Drain();
+        EXPECT_EQ(gReplayView.loadResult, RPL_LOAD_DAMAGED);
+        EXPECT_EQ(gRplStream, 0);
+        ASSERT_TRUE(Visible("idd_datamismatch"));
+        EXPECT_EQ(Ctl("idd_datamismatch", "ID_TITLE").textId, "cc_replaydamaged_title");
+        const Item& rows = Ctl("idd_datamismatch", "ID_LIST");
+        ASSERT_EQ(rows.rows.size(), 1u);
+        EXPECT_EQ(rows.rows[0][0].text, "cc_replaydamaged");
+        EXPECT_EQ(rows.rows[0][1].text, name + ".rpy");
+        EXPECT_EQ(Send("idd_datamismatch", GUI_MSG_CLICK, 0, "ID_CLOSE"), 1);
+        ASSERT_EQ(GamScreenTopName(), std::string("view_replay"));
+        Drain();
+    }
 }
 
 } // namespace
