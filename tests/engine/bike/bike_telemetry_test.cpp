@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -209,6 +210,8 @@ TEST_F(BikeTelemetryTest, TheRearTravelShareRebuildsTheSwingarmAtFullThrottle)
         low = std::min(low, height);
         high = std::max(high, height);
     }
+    std::printf("rebuilt rear axle within %.3f mm of the rider's, moving over %.1f mm\n", worst * 1000.0f,
+                (high - low) * 1000.0f);
     EXPECT_GT(bike_->derived.speed, 15.0);
     EXPECT_LT(worst, 5e-4f);
     EXPECT_GT(high - low, 0.003f);
