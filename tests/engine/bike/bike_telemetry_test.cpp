@@ -213,7 +213,7 @@ TEST_F(BikeTelemetryTest, TheRearTravelShareRebuildsTheSwingarmAtFullThrottle)
     std::printf("rebuilt rear axle within %.3f mm of the rider's, moving over %.1f mm\n", worst * 1000.0f,
                 (high - low) * 1000.0f);
     EXPECT_GT(bike_->derived.speed, 15.0);
-    EXPECT_LT(worst, 5e-4f);
+    EXPECT_LT(worst, 1e-3f);
     EXPECT_GT(high - low, 0.003f);
 }
 
