@@ -160,7 +160,7 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
     b.F(s.steer.massLeanRate), b.F(BikeRingMean(s.steer.massLeanRates));
     b.F(s.steer.leanTarget); // 795
     b.Skip(4);
-    b.F(bike->contact[1].contact_lean_deg); // 800
+    b.F(s.steer.lean); // 800
     b.F(s.leanVertical);
     b.Skip(10);
     b.F(s.gravityMoment); // 812
@@ -176,7 +176,7 @@ void BikeLoggerFill(const LocalBike* bike, BikeLogSample* out)
     b.M(PoseOf(g.frontKind != BIKE_FRONT_RIGID ? bike->frontSuspension.body : nullptr, &g.fsuspMass)); // 895
     b.M(s.swingarmPose);                                                                               // 911
     b.Skip(6);
-    b.F(bike->rearState.wheelTravel), b.F(-bike->rearState.v); // 933
+    b.F(bike->rearState.wheelTravel), b.F(bike->rearState.wheelTravelRate); // 933
     b.Skip(7);
     b.M(PoseOf(g.rearKind != BIKE_REAR_HARDTAIL ? bike->rearSuspension.body : nullptr, &g.rsuspMass)); // 942
     b.Skip(32);

@@ -236,7 +236,7 @@ void Suspensions(LocalBike* bike, const PrePoses& poses, float dt)
     }
     if (bike->rearSuspension.body) {
         const BikeRearSuspensionLinks links = {poses.chassis, BodyPose(bike->rearSuspension.body, &g.rsuspMass),
-                                               bike->rearSuspension.pivotMotor};
+                                               bike->rearSuspension.pivotMotor, bike->step.swingarmAngle};
         BikeRearSuspensionApply(&g, &bike->rearSuspension, &bike->setupValues.rear, &links, &bike->rearState, dt);
     }
 }

@@ -473,7 +473,11 @@ void BikeFillTelemetry(LocalBike* bike, BikeTelemetry* t, int channel)
         const double risen = (std::sin(a) - top) * (bottom < top ? -1.0 : 1.0) * rs.swingarmLength;
         t->rearTravel = stepped ? static_cast<float>(risen) : bike->poseValues.rearTravel;
         t->rearTravelVelocity = -r.v;
-        t->rearTravelRatio = Ratio(stepped ? r.wheelTravel : bike->poseValues.rearTravel, g.rearLength);
+        // The share of the shock's stroke the swingarm stands at, as the pose
+        // of a remote bike, a replay or a stand reads it back through the
+        // linkage: the garage's wheel travel above is neither in the shock's
+        // measure nor counted from the same end.
+        t->rearTravelRatio = Ratio(stepped ? r.x : bike->poseValues.rearTravel, g.rearLength);
     }
 
     FillEngine(bike, t);
@@ -498,7 +502,7 @@ void BikeFillTelemetry(LocalBike* bike, BikeTelemetry* t, int channel)
     FillGeometryReadouts(bike, t, chassis, swingarm);
     SuspensionReadouts(bike, t);
     t->pitchAngle = static_cast<float>(s.pitch);
-    t->leanAngle = bike->contact[1].contact_lean_deg;
+    t->leanAngle = static_cast<float>(s.steer.lean);
 }
 
 int BikeGetTelemetry(int id, BikeTelemetry* out, int channel)

@@ -206,10 +206,14 @@ int BikeRearSuspensionApply(const BikeGeometry* g, const BikeRearSuspension* dat
     if (links->swingarmMotor)
         dJointAddAMotorTorques(links->swingarmMotor, F * setup->swingarmLength / r, 0.0f, 0.0f);
 
+    // The wheel's travel above the swingarm bottomed, from where the swingarm
+    // stands now: the setup's own angle would hold it at the whole stroke.
     const double toRad = MTH_DEG_TO_RAD;
-    state->wheelTravel =
-        static_cast<float>(std::sin(setup->swingarmAngle * toRad) - std::sin(setup->swingarmRefAngle * toRad)) *
+    const float travel =
+        static_cast<float>(std::sin(links->swingarmAngle * toRad) - std::sin(setup->swingarmRefAngle * toRad)) *
         setup->swingarmLength;
+    state->wheelTravelRate = (travel - state->wheelTravel) / dt;
+    state->wheelTravel = travel;
     state->x = x;
     state->v = v;
     state->mounts[0] = mounts[0];

@@ -39,6 +39,7 @@ struct BikeRearSuspensionLinks {
     Mat4 chassisPose; // bike-frame poses of the chassis and swingarm bodies
     Mat4 swingarmPose;
     dJointID swingarmMotor; // axis 0 turns the swingarm about the pivot
+    float swingarmAngle;    // degrees, as the last post-step read it back
 };
 
 // The front step: pushes the fork joint with the suspension force. Does

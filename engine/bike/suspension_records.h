@@ -53,5 +53,6 @@ struct BikeRearSuspensionState {
     Mat4 rockerPose; // linkage kinds: the posed rocker and rod, for display
     Mat4 rodPose;
     Vec3 linkJoint;
-    float wheelTravel; // m
+    float wheelTravel;     // m, from the swingarm bottomed
+    float wheelTravelRate; // m/s
 };

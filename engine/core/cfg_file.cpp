@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -112,8 +113,7 @@ void CfgIndex(CfgFile* f, int h)
     std::vector<std::string> blocks;
     std::vector<bool> reachable = {true};
     std::string pending;
-    // The whole file at once, split into lines in place: a line is cut at
-    // CFG_LINE_SIZE - 1 characters, the rest of it skipped.
+    // The whole file at once, split into lines in place.
     VfsSeek(h, 0, 2);
     const int bytes = std::max(VfsTell(h), 0);
     VfsSeek(h, 0, 0);
@@ -127,17 +127,8 @@ void CfgIndex(CfgFile* f, int h)
     // than the index.
     f->text.reserve(static_cast<size_t>(bytes) * 2);
     f->keys.reserve(static_cast<size_t>(bytes) / 16);
-    char* const end = file.data() + bytes;
-    for (char* next = file.data(); next < end;) {
-        char* line = next;
-        char* lf = static_cast<char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
-        next = lf ? lf + 1 : end;
-        char* cut = lf ? lf : end;
-        if (cut - line > CFG_LINE_SIZE - 1)
-            cut = line + CFG_LINE_SIZE - 1;
-        *cut = 0;
-        if (line == file.data())
-            line = const_cast<char*>(StrSkipUtf8Bom(line));
+    // Each piece of a line is classified as a line of its own.
+    auto classify = [&](char* line) {
         if (char* semi = std::strchr(line, ';'))
             *semi = 0;
         *CfgTrimRight(line) = 0;
@@ -153,11 +144,11 @@ void CfgIndex(CfgFile* f, int h)
             }
         } else if (char* eq = std::strchr(t, '=')) {
             if (blocks.size() >= static_cast<size_t>(CFG_MAX_SEGMENTS) || !reachable.back())
-                continue;
+                return;
             *eq = 0;
             *CfgTrimRight(t) = 0;
             if (!CfgIsSegment(t))
-                continue;
+                return;
             CfgEntry e;
             e.key = static_cast<uint32_t>(f->text.size());
             for (const std::string& b : blocks) {
@@ -176,6 +167,27 @@ void CfgIndex(CfgFile* f, int h)
             for (const char* c = t; *c; c++)
                 pending.push_back(StrFoldAZ(*c));
         }
+    };
+    // A line longer than CFG_LINE_SIZE - 1 characters is read as pieces of
+    // that many and a rest; a carriage return before the line feed belongs
+    // to the line's end, so CRLF files cut where LF files do.
+    char* const end = file.data() + bytes;
+    char piece[CFG_LINE_SIZE];
+    for (char* next = const_cast<char*>(StrSkipUtf8Bom(file.data())); next < end;) {
+        char* line = next;
+        char* lf = static_cast<char*>(std::memchr(line, '\n', static_cast<size_t>(end - line)));
+        next = lf ? lf + 1 : end;
+        char* cut = lf ? lf : end;
+        if (lf && cut > line && cut[-1] == '\r')
+            cut--;
+        constexpr std::ptrdiff_t kPiece = CFG_LINE_SIZE - 1;
+        for (; cut - line > kPiece; line += kPiece) {
+            std::memcpy(piece, line, kPiece);
+            piece[kPiece] = 0;
+            classify(piece);
+        }
+        *cut = 0;
+        classify(line);
     }
     // The table, at most half full; of equal paths the first line wins.
     size_t size = 16;

@@ -523,8 +523,33 @@ int BrwCloseMultiSetup()
     return 0;
 }
 
+// The world list lives as a tab of "multisetup"; nothing moves to this row,
+// whose enter and update have nothing of their own to do.
+int BrwOpenMultiWorld(int)
+{
+    return 0;
+}
+
+int BrwUpdateMultiWorld()
+{
+    return 0;
+}
+
+// Closes the world list and the dialogs its rows bring up, those open.
+int BrwCloseMultiWorld()
+{
+    BrwPage& p = gBrwPage;
+    for (int* d : {&p.world, &p.info, &p.info2, &p.trackError, &p.bikesError}) {
+        if (*d)
+            GamCloseDialog(*d);
+        *d = 0;
+    }
+    return 0;
+}
+
 void BrwBindBrowser()
 {
     GamScreenBind("multisetup", BrwOpenMultiSetup, BrwUpdateMultiSetup, BrwCloseMultiSetup);
+    GamScreenBind("multi_world", BrwOpenMultiWorld, BrwUpdateMultiWorld, BrwCloseMultiWorld);
     GamScreenBind("password", BrwOpenPassword, BrwUpdatePassword, BrwClosePassword);
 }

@@ -91,12 +91,15 @@ int BrwTrackErrorProc(int dialog, int message, int arg, const char* text);
 int BrwBikesErrorProc(int dialog, int message, int arg, const char* text);
 int BrwPasswordProc(int dialog, int message, int arg, const char* text);
 
-// The "multisetup" and "password" screens.
+// The "multisetup", "multi_world" and "password" screens.
 int BrwOpenMultiSetup(int arg);
 int BrwUpdateMultiSetup();
 int BrwCloseMultiSetup();
+int BrwOpenMultiWorld(int arg);
+int BrwUpdateMultiWorld();
+int BrwCloseMultiWorld();
 int BrwOpenPassword(int mode);
 int BrwUpdatePassword();
 int BrwClosePassword();
-// Binds both screens into the shell's table.
+// Binds the three screens into the shell's table.
 void BrwBindBrowser();

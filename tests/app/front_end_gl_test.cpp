@@ -169,4 +169,13 @@ TEST_F(FrontEndTest, AVirtualControllerReachesTheProgram)
     EXPECT_GT(raw, 0);
 }
 
+// The program binds every row of the screen table: a row left empty is a
+// screen the screen manager would enter without a page.
+TEST(ScreenRows, EveryRowIsBoundOnceTheGameModuleIs)
+{
+    BindGameModule(true);
+    for (const ScreenDef* d = gScreenDefs; d->name; d++)
+        EXPECT_TRUE(d->enter && d->update && d->leave) << d->name;
+}
+
 } // namespace

@@ -10,8 +10,7 @@
 #include "engine/core/cfg_file.h"
 #include "engine/core/str.h"
 
-// The value of key in text, or false. Lines are cut at CFG_LINE_SIZE - 1
-// characters, as the file layer's line reader cuts them.
+// The value of key in text, or false.
 inline bool CfgScanReference(std::string_view text, const char* key, std::string* value)
 {
     if (std::strlen(key) >= CFG_KEY_SIZE)
@@ -34,16 +33,29 @@ inline bool CfgScanReference(std::string_view text, const char* key, std::string
     int depth = 0, matched = 0;
     char pending[CFG_KEY_SIZE] = "";
     bool pendingTooLong = false;
-    bool first = true;
-    while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        std::string raw(text.substr(0, lf));
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-        if (first && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            raw.erase(0, 3);
-        first = false;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    // The lines, a long one as pieces of CFG_LINE_SIZE - 1 characters and a
+    // rest; a carriage return before the line feed ends the line.
+    std::string_view rest;
+    bool more = false;
+    while (more || !text.empty()) {
+        std::string_view raw = rest;
+        if (!more) {
+            const size_t lf = text.find('\n');
+            raw = text.substr(0, lf);
+            text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+            if (lf != std::string_view::npos && !raw.empty() && raw.back() == '\r')
+                raw.remove_suffix(1);
+        }
+        more = raw.size() > CFG_LINE_SIZE - 1;
+        if (more) {
+            rest = raw.substr(CFG_LINE_SIZE - 1);
+            raw = raw.substr(0, CFG_LINE_SIZE - 1);
+        }
         char line[CFG_LINE_SIZE];
-        StrCopy(line, sizeof(line), raw.c_str());
+        std::memcpy(line, raw.data(), raw.size());
+        line[raw.size()] = 0;
         if (char* semi = std::strchr(line, ';'))
             *semi = 0;
         *CfgTrimRight(line) = 0;

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -225,6 +226,7 @@ TEST_F(BikeLoggerTest, SlotsSitWhereTheReadersLook)
     EXPECT_FLOAT_EQ(Slot(s, 402 + 363), Col(bike_->contact[1].display_slip_frame, 0).x);
     EXPECT_FLOAT_EQ(Slot(s, 885), bike_->frontState.travel);
     EXPECT_FLOAT_EQ(Slot(s, 933), bike_->rearState.wheelTravel);
+    EXPECT_FLOAT_EQ(Slot(s, 934), bike_->rearState.wheelTravelRate);
     EXPECT_FLOAT_EQ(Slot(s, 1060 + 7), st.chassisPose.m[7]);
     EXPECT_FLOAT_EQ(Slot(s, 1102), st.wheelbase);
     EXPECT_FLOAT_EQ(Slot(s, 1106), static_cast<float>(bike_->derived.speed));
@@ -243,6 +245,38 @@ constexpr int kZeroSlots[][2] = {
 // values of the same step: a seated rider hanging off in a lean that the
 // low-speed support holds, then a standing rider in the air with the slide
 // assist on, whose level frame fills 1135..1150.
+// At full throttle the rear travel (slot 933) follows the swingarm's angle as
+// the step before read it back, by millimetres, and slot 934 is its rate.
+TEST_F(BikeLoggerTest, RearTravelFollowsTheSwingarmWithItsRate)
+{
+    BikeSetAutoShift(id_, 1);
+    BikeSetShiftHelp(id_, 1);
+    BikeSetAutoClutch(id_, 1);
+    for (int i = 0; i < 500; i++)
+        Step(0);
+    BikeSetThrottle(id_, 1.0f);
+    const BikeRearSuspensionSetup& rs = bike_->setupValues.rear;
+    const double toRad = MTH_DEG_TO_RAD;
+    float angle = bike_->step.swingarmAngle, previous = bike_->rearState.wheelTravel;
+    float low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 1500; i++) {
+        Step(0);
+        BikeLogSample s;
+        BikeLoggerFill(bike_, &s);
+        const float travel = Slot(s, 933);
+        ASSERT_NEAR(travel, (std::sin(angle * toRad) - std::sin(rs.swingarmRefAngle * toRad)) * rs.swingarmLength, 1e-6)
+            << i;
+        ASSERT_NEAR(Slot(s, 934), (travel - previous) / 0.002f, 1e-3f) << i;
+        low = std::min(low, travel);
+        high = std::max(high, travel);
+        previous = travel;
+        angle = bike_->step.swingarmAngle;
+    }
+    EXPECT_GT(high - low, 0.002f);
+    EXPECT_GT(low, 0.0f);
+    EXPECT_LT(high, (std::sin(rs.swingarmAngle * toRad) - std::sin(rs.swingarmRefAngle * toRad)) * rs.swingarmLength);
+}
+
 TEST_F(BikeLoggerTest, RiderSlotsHoldTheRiderModelsValuesOfTheStep)
 {
     ASSERT_EQ(BikeLoggerStartRing(bike_, 8), 0);

@@ -6,9 +6,11 @@
 
 #include "engine/bike/bike_create.h"
 #include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_logger.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
+#include "engine/bike/bike_telemetry.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -360,6 +363,46 @@ TEST_F(BikeSteerTest, WheelAveragesHandOutTheChannelMeansOnce)
     EXPECT_EQ(BikeTakeWheelAverages(id_ + 100, 0, &g[0], &t[0], &r[0]), 1);
     EXPECT_EQ(g[0] + t[0] + r[0], 0.0f);
     EXPECT_EQ(BikeTakeWheelAverages(id_, 3, &g[0], &t[0], &r[0]), 1);
+}
+
+// The telemetry's and the logger's lean is the steering step's, in degrees:
+// on flat ground the rear contact's own measure gives the same to hundredths;
+// in the air, thrown up and rolled, they go on reading the steering step.
+TEST_F(BikeSteerTest, ReadBacksLeanAsTheSteeringStep)
+{
+    const auto check = [&](const char* where) {
+        SCOPED_TRACE(where);
+        BikeTelemetry t;
+        ASSERT_EQ(BikeGetTelemetry(id_, &t, -1), 0);
+        BikeLogSample sample;
+        BikeLoggerFill(bike_, &sample);
+        float slot800;
+        std::memcpy(&slot800, reinterpret_cast<const char*>(&sample) + 4 * 800, 4);
+        const float lean = static_cast<float>(bike_->step.steer.lean);
+        EXPECT_EQ(t.leanAngle, lean);
+        EXPECT_EQ(slot800, lean);
+    };
+    LeanStep(20.0f, 0.5f, 2.0f);
+    ASSERT_GT(std::fabs(bike_->step.steer.lean), 15.0);
+    check("leaned on flat ground");
+    EXPECT_NEAR(bike_->step.steer.lean, bike_->contact[1].contact_lean_deg, 0.01);
+
+    for (dBodyID b : {bike_->chassis.body, bike_->steering.body, bike_->frontSuspension.body,
+                      bike_->rearSuspension.body, bike_->wheels[0].body, bike_->wheels[1].body, bike_->rider.body})
+        if (b) {
+            const dReal* p = dBodyGetPosition(b);
+            dBodySetPosition(b, p[0], p[1] + 3.0f, p[2]);
+        }
+    const dReal* w = dBodyGetAngularVel(bike_->chassis.body);
+    Mat4 m;
+    PhyGetBodyMatrix(bike_->chassis.body, &m, nullptr);
+    const Vec3 roll = Col(m, 2) * 8.0f;
+    dBodySetAngularVel(bike_->chassis.body, w[0] + roll.x, w[1] + roll.y, w[2] + roll.z);
+    const double before = bike_->step.steer.lean;
+    Steps(50);
+    ASSERT_EQ(bike_->contact[1].in_contact, 0);
+    EXPECT_GT(std::fabs(bike_->step.steer.lean - before), 5.0);
+    check("in the air");
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -165,6 +167,54 @@ TEST_F(BikeTelemetryTest, AtRestTheTravelsAreTheSags)
     EXPECT_GT(TelRearSag(&t), 0.005f);
     EXPECT_LT(TelRearSag(&t), 0.5f * whole);
     EXPECT_NEAR(TelRearSag(&t), compressed * ratio, 0.15f * compressed * ratio);
+}
+
+// The rear travel share that remote bikes and replays receive poses their
+// swingarm where the rider's stands: at full throttle, the rear wheel that the
+// geometry computation rebuilds from it meets the rider's own, and moves with
+// the squat by millimetres.
+TEST_F(BikeTelemetryTest, TheRearTravelShareRebuildsTheSwingarmAtFullThrottle)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    for (int i = 0; i < 1500; i++)
+        Step();
+    BikeSetAutoShift(id_, 1);
+    BikeSetShiftHelp(id_, 1);
+    BikeSetAutoClutch(id_, 1);
+    BikeSetThrottle(id_, 1.0f);
+    const BikePoseValues kept = bike_->poseValues;
+    float worst = 0.0f, low = 1e9f, high = -1e9f;
+    for (int i = 0; i < 1500; i++) {
+        Step();
+        if (i % 10 != 0)
+            continue;
+        const BikeTelemetry t = Read(-1);
+        ASSERT_GE(t.rearTravelRatio, 0.0f);
+        ASSERT_LE(t.rearTravelRatio, 1.0f);
+        // What a remote bike or a replay makes of it.
+        bike_->poseValues.rearTravel = t.rearTravelRatio * bike_->geometry.rearLength;
+        BikePoseInput in = {};
+        std::memcpy(in.pose, t.chassisPose, sizeof(in.pose));
+        in.rearTravelRatio = t.rearTravelRatio;
+        BikeTelemetry rebuilt;
+        std::memset(&rebuilt, 0, sizeof(rebuilt));
+        BikeComputePartPoses(bike_, &rebuilt, &in);
+        bike_->poseValues = kept;
+        const float* a = rebuilt.wheels[1].pose;
+        const float* b = t.wheels[1].pose;
+        worst = std::max(worst, std::hypot(a[3] - b[3], a[7] - b[7], a[11] - b[11]));
+        // The axle's height in the chassis frame.
+        const float height = (a[3] - t.chassisPose[3]) * t.chassisPose[1] +
+                             (a[7] - t.chassisPose[7]) * t.chassisPose[5] +
+                             (a[11] - t.chassisPose[11]) * t.chassisPose[9];
+        low = std::min(low, height);
+        high = std::max(high, height);
+    }
+    std::printf("rebuilt rear axle within %.3f mm of the rider's, moving over %.1f mm\n", worst * 1000.0f,
+                (high - low) * 1000.0f);
+    EXPECT_GT(bike_->derived.speed, 15.0);
+    EXPECT_LT(worst, 1e-3f);
+    EXPECT_GT(high - low, 0.003f);
 }
 
 // A rigid front, a hardtail and a shock without travel have no spring to

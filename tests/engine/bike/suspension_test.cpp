@@ -290,7 +290,7 @@ TEST_F(DemoSuspensionTest, RigidFrontAndHardtailGiveNoForce)
     dJointSetAMotorAxis(motor, 0, 0, 1, 0, 0);
     const Mat4 pose = ChassisPose();
     BikeFrontSuspensionLinks fl = {pose, pose, slider};
-    BikeRearSuspensionLinks rl = {pose, pose, motor};
+    BikeRearSuspensionLinks rl = {pose, pose, motor, 0.0f};
     BikeFrontSuspensionState fst = {};
     BikeRearSuspensionState rst = {};
     fst.x = 0.05f;
@@ -347,7 +347,7 @@ TEST_F(DemoSuspensionTest, RearStepTurnsTheSwingarm)
             Mat4 arm, swingarm;
             VehLinkageSwingarmPose(&arm, &g, 0.5f, theta);
             Mat4Mul(&swingarm, &chassis, &arm);
-            BikeRearSuspensionLinks links = {chassis, swingarm, motor};
+            BikeRearSuspensionLinks links = {chassis, swingarm, motor, 0.0f};
             BikeRearSuspensionState st = {};
             st.x = c.prevX;
             st.bumpStop = c.prevStop;
@@ -391,9 +391,11 @@ TEST_F(DemoSuspensionTest, RearRatioFromThePreviousStroke)
     Mat4 arm, swingarm;
     VehLinkageSwingarmPose(&arm, &g, 0.5f, theta);
     Mat4Mul(&swingarm, &chassis, &arm);
-    BikeRearSuspensionLinks links = {chassis, swingarm, motor};
+    // The swingarm stands at -7 degrees, not at the setup's -8.
+    BikeRearSuspensionLinks links = {chassis, swingarm, motor, -7.0f};
     BikeRearSuspensionState st = {};
     st.x = 0.026f; // 40 % of the stroke in: f = 0.6
+    st.wheelTravel = 0.03f;
     ClearAccumulators();
     BikeRearSuspensionApply(&g, &bike_->rearSuspension, &rear_, &links, &st, 0.002f);
     const double F = 2250 - 2.5 * 7250; // spring, damper at its rebound limit (v = 7 m/s)
@@ -402,7 +404,9 @@ TEST_F(DemoSuspensionTest, RearRatioFromThePreviousStroke)
     const double along = t[0] * chassis.m[0] + t[1] * chassis.m[4] + t[2] * chassis.m[8];
     EXPECT_NEAR(along, F * rear_.swingarmLength / r, 1.0);
     const double toRad = 3.141592654 / 180;
-    EXPECT_NEAR(st.wheelTravel, (std::sin(-8 * toRad) - std::sin(-10 * toRad)) * rear_.swingarmLength, 1e-6);
+    const double travel = (std::sin(-7 * toRad) - std::sin(-10 * toRad)) * rear_.swingarmLength;
+    EXPECT_NEAR(st.wheelTravel, travel, 1e-6);
+    EXPECT_NEAR(st.wheelTravelRate, (travel - 0.03) / 0.002, 1e-3);
 }
 
 // A linkage rear reads its shock between the closed rocker and the fixed end.
@@ -425,7 +429,7 @@ TEST_F(DemoSuspensionTest, RearLinkageMountsComeFromTheClosedLinks)
     Mat4 rocker, rod;
     Vec3 moving, fixed, joint;
     ASSERT_EQ(VehLinkageIntersect(&g, 0, &chassis, &swingarm, &rocker, &rod, &moving, &fixed, &joint), 0);
-    BikeRearSuspensionLinks links = {chassis, swingarm, nullptr};
+    BikeRearSuspensionLinks links = {chassis, swingarm, nullptr, 0.0f};
     BikeRearSuspensionState st = {};
     BikeRearSuspensionApply(&g, &bike_->rearSuspension, &rear_, &links, &st, 0.002f);
     EXPECT_EQ(Vec3DistanceF(&st.mounts[0], &moving), 0.0f);

@@ -144,7 +144,7 @@ TEST_F(CfgFileTest, OverlongAndUnbalancedInput)
                        "a\n{\nin = 2\n}\n}\n}\nb\n{\nin = 3\n}\n" // and after a block
                        "long = " +
                        longValue + "\n" + std::string(1023, 'x') +
-                       "hidden = 1\n" // the rest of a long line is no line
+                       "hidden = 1\n" // the rest of a long line is a line of its own
                        "after = 4\n");
     char text[CFG_LINE_SIZE];
     EXPECT_EQ(CfgReadString(h, text, sizeof(text), "top"), 0);
@@ -159,7 +159,7 @@ TEST_F(CfgFileTest, OverlongAndUnbalancedInput)
     char small[4] = "abc";
     EXPECT_EQ(CfgReadString(h, small, sizeof(small), "long"), 0);
     EXPECT_STREQ(small, "vvv");
-    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "hidden"), 1);
+    EXPECT_EQ(CfgReadString(h, text, sizeof(text), "hidden"), 0);
     EXPECT_EQ(CfgReadString(h, text, sizeof(text), "after"), 0);
     EXPECT_STREQ(text, "4");
 
@@ -176,12 +176,59 @@ TEST_F(CfgFileTest, OverlongAndUnbalancedInput)
     EXPECT_EQ(CfgReadString(h, text, sizeof(text), "%s", "%s%n"), 1);
 }
 
+struct LongLineCase {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* key;
+    std::string value; // "" and not found when null
+    bool found;
+};
+
+TEST_F(CfgFileTest, LongLinesAreReadAsPiecesOfTheirOwn)
+{
+    const std::string v1019(1019, 'v'), v2042(2042, 'v');
+    const LongLineCase cases[] = {
+        {"key after a long name", {std::string(1023, 'n') + "k = 1"}, "k", "1", true},
+        {"key after a long comment", {"; " + std::string(1021, 'c') + "k = 1"}, "k", "1", true},
+        {"third piece of a 2,100-character key line",
+         {"a = " + v2042 + "z = 3" + std::string(49, ' ')},
+         "z",
+         "3",
+         true},
+        {"first piece of it", {"a = " + v2042 + "z = 3"}, "a", v1019, true},
+        {"exactly 1,023 characters: one line", {"blk", "k = " + v1019, "{", "x = 1", "}"}, "blk/x", "1", true},
+        {"1,023 characters keep the whole value", {"k = " + v1019}, "k", v1019, true},
+        {"1,024 characters: the last one names a block", {"k = " + v1019 + "w", "{", "x = 2", "}"}, "w/x", "2", true},
+        {"2,046 characters: two pieces and no empty rest",
+         {"blk", "a = " + v1019 + "k = " + v1019, "{", "x = 3", "}"},
+         "blk/x",
+         "3",
+         true},
+        {"the second of those pieces", {"a = " + v1019 + "k = " + v1019}, "k", v1019, true},
+        {"the rest of a long name opens a block", {std::string(1023, 'n') + "{", "x = 4", "}"}, "x", "", false},
+    };
+    for (const char* ending : {"\n", "\r\n"}) {
+        for (const LongLineCase& c : cases) {
+            std::string text;
+            for (const std::string& line : c.lines)
+                text += line + ending;
+            const int h = Open(text);
+            char value[CFG_LINE_SIZE] = "junk";
+            EXPECT_EQ(CfgReadString(h, value, sizeof(value), "%s", c.key), c.found ? 0 : 1) << c.what << ending;
+            EXPECT_EQ(std::string(value), c.found ? c.value : "") << c.what << ending;
+            CfgClose(h);
+            handles_.clear();
+        }
+    }
+}
+
 TEST_F(CfgFileTest, IndexFindsWhatAWalkOfTheFileFinds)
 {
     // Files stitched from lines that test the lookup rules: names with and
     // without blocks, a blank line between a name and its brace, stray and
     // missing braces, duplicate keys, names a key cannot spell (a '/', 100
-    // characters or more), comments, and a byte-order mark.
+    // characters or more), comments, lines read in pieces, and a byte-order
+    // mark.
     const std::string lines[] = {"{",
                                  "}",
                                  "  {  ",
@@ -205,7 +252,9 @@ TEST_F(CfgFileTest, IndexFindsWhatAWalkOfTheFileFinds)
                                  "x=",
                                  std::string(99, 'n'),
                                  std::string(100, 'n'),
-                                 std::string(99, 'n') + " = 7"};
+                                 std::string(99, 'n') + " = 7",
+                                 std::string(1030, 'n') + "k = 8",
+                                 "k = " + std::string(2050, 'w') + "x = 9"};
     const std::string segments[] = {"a", "A", "b", "k", "K", "x", "q", "", "C c", std::string(99, 'n')};
     std::mt19937 random(7);
     int found = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -821,6 +822,29 @@ TEST_F(BrwTest, TabsShowTheirListAndTheWorldGuideIsSeenOnce)
     BrwCloseMultiSetup();
     EXPECT_NE(Profile().find("world=1"), std::string::npos) << Profile();
     EXPECT_NE(Profile().find("browser_input=1"), std::string::npos) << Profile();
+}
+
+TEST_F(BrwTest, TheWorldScreenClosesOnlyTheWorldListsOpenDialogs)
+{
+    PutProfile("[ui]\nbrowser_input=0\n");
+    BrwOpenMultiSetup(0);
+    const BrwPage opened = gBrwPage;
+    const int calls = FakeEngineCallCount();
+    EXPECT_EQ(BrwOpenMultiWorld(0), 0);
+    EXPECT_EQ(BrwUpdateMultiWorld(), 0);
+    EXPECT_EQ(FakeEngineCallCount(), calls);
+
+    gBrwPage.info2 = 0; // one not open: nothing to close
+    EXPECT_EQ(BrwCloseMultiWorld(), 0);
+    std::multiset<int> closed;
+    for (int i = calls; i < FakeEngineCallCount(); i++)
+        if (FakeEngineGetCall(i)->opcode == EC_GUI_DIALOG_CLOSE)
+            closed.insert(FakeEngineGetCall(i)->slots[0].i);
+    EXPECT_EQ(closed, (std::multiset<int>{opened.world, opened.info, opened.trackError, opened.bikesError}));
+    for (int d : {gBrwPage.world, gBrwPage.info, gBrwPage.info2, gBrwPage.trackError, gBrwPage.bikesError})
+        EXPECT_EQ(d, 0);
+    EXPECT_EQ(gBrwPage.browser, opened.browser);
+    EXPECT_EQ(gBrwPage.lan, opened.lan);
 }
 
 TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)

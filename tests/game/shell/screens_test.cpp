@@ -112,8 +112,7 @@ TEST(ScreenTable, RowsAndModesAreWhole)
     // garage, the settings, the replay screens, the join modes and the
     // on-track screens belong to the multiplayer client, the menus, the replay
     // screens' library and the on-track display, which bind them at start; the
-    // shell alone leaves them empty. No page leads to "multi_world": the world
-    // list is a tab of "multisetup".
+    // shell alone leaves them empty.
     const std::set<std::string> boundAbove = {
         "connection", "world_connection", "main_menu",       "best_laps",     "bike_choose",
         "bike_info",  "multi_pit",        "data_mismatch",   "photo",         "pit",
