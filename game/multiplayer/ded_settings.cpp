@@ -394,9 +394,9 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
     }
 }
 
-// What every save writes, the classification and the tyre-sets path last:
-// 0 when the file holds it all, else 1 with why the file cannot be resumed
-// from.
+// The keys every save writes, the tyre-sets path last of all: 0 when the
+// file holds them, else 1 with why it cannot be resumed from. A stop between
+// the single writes of an older save left a file without them.
 int ResumeUnusable(const char* file, char* why, int size)
 {
     const char* unreadable = "";
