@@ -47,11 +47,13 @@ start_at = os.environ.get("KILL_FROM", "")
 folders = {name: os.path.join(folder, name) for name in ("exports", "resume", "replays")}
 for f in folders.values():
     os.makedirs(f, exist_ok=True)
-failures = []
+failures = set()
 
-def fail(text):
-    failures.append(text)
-    print("kill: FAIL " + text, flush=True)
+def fail(text, tag=""):
+    """Each failure once, with the run that found it first."""
+    if text not in failures:
+        failures.add(text)
+        print("kill: FAIL %s%s" % (tag + ": " if tag else "", text), flush=True)
 
 # ---- inotify on the three folders: the first temporary starts the clock.
 libc = ctypes.CDLL("libc.so.6", use_errno=True)
@@ -236,7 +238,7 @@ def check_all(tag):
             elif name.endswith(".ini"):
                 why = whole_state(path)
             if why:
-                fail("%s: %s/%s: %s" % (tag, kind, name, why))
+                fail("%s/%s: %s" % (kind, name, why), tag)
     return left
 
 def snapshot():
@@ -330,12 +332,13 @@ s = start("resumed")
 time.sleep(1)  # the start's own lines follow "Waiting"
 text = s.text()
 s.stop(False)
-if states and "Resume file" in text:
+refused = bool(states) and "Resume file" in text
+if refused:
     fail("the newest state file was refused: " + [l for l in text.splitlines() if "Resume file" in l][0])
 removed = text.count("Removed what an interrupted save left: ")
 remaining = sum(1 for f in folders.values() for n in os.listdir(f) if n.endswith(".tmp"))
-print("kill: the newest state file %s resumed; %d leftovers removed at the start, %d remain"
-      % (states[-1] if states else "(none)", removed, remaining), flush=True)
+print("kill: the newest state file %s %s; %d leftovers removed at the start, %d remain"
+      % (states[-1] if states else "(none)", "was refused" if refused else "resumed", removed, remaining), flush=True)
 if remaining:
     fail("leftovers remain after the start")
 print("kill: %s" % ("every file whole" if not failures else "%d failures" % len(failures)), flush=True)
