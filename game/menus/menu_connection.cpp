@@ -73,7 +73,7 @@ void ShowRandomTip(int dialog)
 void ShowRefusal(int dialog, int result, int detail, int extra)
 {
     static const char* const kGameRefusals[] = {"CC_wrongcategory", "CC_racestarted",    "CC_pitlanefull", nullptr,
-                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted"};
+                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted", "CC_noname"};
     static const char* const kMismatches[] = {"Track Mismatch", "Bike Mismatch", "Tyres Mismatch", "Rider Mismatch"};
     static const char* const kBans[] = {"CC_banadmin", "CC_banpoll", "CC_banping"};
     switch (result) {
@@ -84,7 +84,7 @@ void ShowRefusal(int dialog, int result, int detail, int extra)
             SetText(dialog, "ID_MESSAGE", "Bike Unknown to Server");
         else if (extra == 9)
             SetText(dialog, "ID_MESSAGE", "Internal Error 2");
-        else if (extra >= 6 && extra <= 12 && kGameRefusals[extra - 6])
+        else if (extra >= 6 && extra <= 13 && kGameRefusals[extra - 6])
             SetKey(dialog, "ID_MESSAGE", kGameRefusals[extra - 6]);
         else
             SetText(dialog, "ID_MESSAGE", "error");

@@ -94,20 +94,27 @@ int DedStart();
 // held, and printed after the summary once the server runs.
 void DedConsolePrint(const char* text);
 // Reads the resume file of an event stopped early (server.ini [race]
-// "resume") into gDedResume and gSrvResume. 0, or 1 (nothing resumed) after
-// a line naming the file when it names no track: missing, unreadable or
-// damaged.
+// "resume") into gDedResume and gSrvResume. 0, or 1 (nothing resumed, the
+// event starts afresh) after a console line naming the file when it is
+// missing or unreadable or lacks a key every save writes: [event]
+// "track_id", "track_layout" and "latest_session" (a session word), and
+// [tyresets] "file", the last.
 int DedReadResume(const char* file);
 // The start's settings (ded_settings.cpp): server.ini or the "-set params"
 // file, global.ini and the main settings into gDedSettings, gDedRotation and
-// the event; a resume file the race keys name too. 0, or 1 after the line
-// that says why the start ends.
+// the event; a resume file the race keys name too. A number out of its range
+// is named on the console and takes its default (max clients: the nearer
+// bound). 0, or 1 after the line that says why the start ends.
 int DedReadSettings();
 // The event DedReadSettings built, which the network server starts with.
 EventSettings* DedStartEvent();
 // Why the start failed, into the log only: the engine's closing line names
 // its last line.
 void DedStartFailed(const char* text);
+// Removes the temporaries interrupted saves left in the export, replay and
+// resume folders: names of the server's own pattern, untouched for minutes,
+// each named on the console.
+void DedRemoveLeftovers();
 // Every byte below 32, 127 and every byte from 128 up becomes a blank.
 void DedSanitizeText(char* text);
 // New keys from GamRandomFloat, then an exchange sort by ascending key.

@@ -6,6 +6,7 @@
 #include "game/multiplayer/ded_server.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -24,10 +25,12 @@
 
 namespace {
 
+// The peer slots of the network server.
+constexpr int SERVER_PEERS_MAX = 50;
+
 struct {
     char file[260]; // server.ini or the "-set params" file
     EventSettings event;
-    bool resumeFailed; // the resume file named no track: the start ends
 } sStart;
 
 // A settings file that is there but does not open would leave the server on
@@ -81,6 +84,29 @@ int ReadInt(const char* file, const char* section, const char* key, int def)
     int value = def;
     EngIniReadInt(file, section, key, &value);
     return value;
+}
+
+// An int of the settings file that must lie in lo..hi (hi INT_MAX: no upper
+// bound). A value outside is named on the console with what is used instead:
+// the nearer bound when clamp is set, else the default. A session of -5
+// minutes would end as it starts, a race of no laps never start, a delay of
+// -1 s restart the event the moment it is over.
+int ReadBounded(const char* section, const char* key, int def, int lo, int hi, bool clamp)
+{
+    const int value = ReadInt(sStart.file, section, key, def);
+    if (value >= lo && value <= hi)
+        return value;
+    const int used = !clamp ? def : value < lo ? lo : hi;
+    char range[40];
+    if (hi == INT_MAX)
+        std::snprintf(range, sizeof range, "%d or more", lo);
+    else
+        std::snprintf(range, sizeof range, "%d..%d", lo, hi);
+    char line[400];
+    std::snprintf(line, sizeof line, "Settings \"%.259s\": [%s] \"%s\" %d is not %s; %d is used", sStart.file, section,
+                  key, value, range, used);
+    DedConsolePrint(line);
+    return used;
 }
 
 // A folder key: the default when missing, a "/" appended when needed.
@@ -172,7 +198,8 @@ int ReadConnectionKeys()
     const char* f = sStart.file;
     StrCopy(d.sessionName, sizeof d.sessionName, "dedicatedSession");
     ReadText(f, "connection", "name", d.sessionName, sizeof d.sessionName);
-    d.maxClients = ReadInt(f, "connection", "maxclient", 20);
+    // The network server takes 1..50 peers; the summary shows what it takes.
+    d.maxClients = ReadBounded("connection", "maxclient", 20, 1, SERVER_PEERS_MAX, true);
     if (ReadPassword(f, "connection", "password", d.password, sizeof d.password) != 0 ||
         ReadPassword(f, "connection", "admin_password", d.adminPassword, sizeof d.adminPassword) != 0)
         return 1;
@@ -318,7 +345,7 @@ void ReadEventKeys()
     e.dynamicSurfaceDisabled = ReadInt(f, "dynamicsurface", "disable", 0);
     e.persistentSurface = ReadInt(f, "dynamicsurface", "persistent", 0);
     e.realisticWeather = ReadInt(f, "weather", "realistic", 1);
-    e.fixedCondition = ReadInt(f, "weather", "conditions", 0);
+    e.fixedCondition = ReadBounded("weather", "conditions", 0, 0, 2, false); // clear, cloudy, rain
     e.fixedTemperature = ReadInt(f, "weather", "temperature", 20);
     e.fixedWindDirection = ReadInt(f, "weather", "wind_direction", 0);
     e.fixedWindSpeed = ReadInt(f, "weather", "wind_speed", 0);
@@ -367,6 +394,42 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
     }
 }
 
+// The keys every save writes, the tyre-sets path last of all: 0 when the
+// file holds them, else 1 with why it cannot be resumed from. A stop between
+// the single writes of an older save left a file without them.
+int ResumeUnusable(const char* file, char* why, int size)
+{
+    const char* unreadable = "";
+    if (GamFileUnreadable(file, &unreadable) != 0) {
+        StrCopy(why, size, unreadable);
+        return 1;
+    }
+    if (!EngSysFileExists(file)) {
+        StrCopy(why, size, "is missing");
+        return 1;
+    }
+    char value[300] = "";
+    if (ReadText(file, "event", "track_id", value, sizeof value) != 0 || value[0] == '\0') {
+        StrCopy(why, size, "names no track ([event] \"track_id\")");
+        return 1;
+    }
+    const struct {
+        const char* section;
+        const char* key;
+    } always[] = {{"event", "track_layout"}, {"event", "latest_session"}, {"tyresets", "file"}};
+    for (const auto& k : always)
+        if (ReadText(file, k.section, k.key, value, sizeof value) != 0) {
+            std::snprintf(why, static_cast<size_t>(size), "is incomplete (no [%s] \"%s\")", k.section, k.key);
+            return 1;
+        }
+    ReadText(file, "event", "latest_session", value, sizeof value);
+    if (SessionFromWord(value) == 0) {
+        StrCopy(why, size, "is incomplete ([event] \"latest_session\" names no session)");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int DedReadResume(const char* file)
@@ -374,18 +437,17 @@ int DedReadResume(const char* file)
     DedResume& r = gDedResume;
     r = DedResume{};
     std::memset(&gSrvResume, 0, sizeof gSrvResume);
-    // Without its track the event cannot go on; said here, for the start
-    // would otherwise blame the tracks folder.
-    if (ReadText(file, "event", "track_id", r.trackId, sizeof r.trackId) != 0 || r.trackId[0] == '\0') {
-        const char* why = "";
-        if (GamFileUnreadable(file, &why) == 0)
-            why = EngSysFileExists(file) ? "names no track ([event] \"track_id\")" : "is missing";
-        char line[360];
-        std::snprintf(line, sizeof line, "Server not started: the resume file \"%.259s\" %s", file, why);
-        DedStartFailed(line);
-        r = DedResume{};
+    // A file cut short by a stop mid-save would resume a weekend with riders
+    // or tyre wear missing, without a word: named, and the event starts
+    // afresh as without a resume file.
+    char why[200];
+    if (ResumeUnusable(file, why, sizeof why)) {
+        char line[520];
+        std::snprintf(line, sizeof line, "Resume file \"%.259s\" %s: the event starts afresh", file, why);
+        DedConsolePrint(line);
         return 1;
     }
+    ReadText(file, "event", "track_id", r.trackId, sizeof r.trackId);
     ReadText(file, "event", "track_layout", r.layoutId, sizeof r.layoutId);
     ReadText(file, "event", "track_groove", r.groovePath, sizeof r.groovePath);
     ReadText(file, "event", "track_marbles", r.marblesPath, sizeof r.marblesPath);
@@ -460,15 +522,17 @@ void ReadRaceKeys()
     e.eventKind = EVENT_RACE_WEEKEND;
     SetPaint(row0, EVENT_RACE_WEEKEND);
     e.quickRace = ReadInt(f, "race", "quick_race", 0);
-    e.practiceMinutes = ReadInt(f, "race", "practice_length", 20);
-    e.qualifyMinutes = ReadInt(f, "race", "qualify_length", 20);
-    e.warmupMinutes = ReadInt(f, "race", "warmup_length", 20);
+    // A session of 0 minutes is one the weekend leaves out.
+    e.practiceMinutes = ReadBounded("race", "practice_length", 20, 0, INT_MAX, false);
+    e.qualifyMinutes = ReadBounded("race", "qualify_length", 20, 0, INT_MAX, false);
+    e.warmupMinutes = ReadBounded("race", "warmup_length", 20, 0, INT_MAX, false);
     e.sightingLap = ReadInt(f, "race", "sighting_lap", 0);
     e.warmupLap = ReadInt(f, "race", "warmup_lap", 0);
-    d.raceLaps = ReadInt(f, "race", "race_laps", 10);
+    d.raceLaps = ReadBounded("race", "race_laps", 10, 1, INT_MAX, false);
     e.raceLengthInLaps = ReadInt(f, "race", "race_use_laps", 0);
-    e.raceLength = e.raceLengthInLaps ? d.raceLaps : ReadInt(f, "race", "race_length", 10);
-    r.restartDelaySec = ReadInt(f, "race", "restart_delay", 300);
+    e.raceLength = e.raceLengthInLaps ? d.raceLaps : ReadBounded("race", "race_length", 10, 1, INT_MAX, false);
+    // 0 is a setting of its own: the event is kept once over, never restarted.
+    r.restartDelaySec = ReadBounded("race", "restart_delay", 300, 0, INT_MAX, false);
     char resume[260] = "";
     ReadText(f, "race", "resume", resume, sizeof resume);
     d.pause = ReadInt(f, "race", "pause", 0);
@@ -485,8 +549,8 @@ void ReadRaceKeys()
     }
     if (d.save)
         ReadFolder("race", "save_directory", "resume/", d.saveDir);
-    if (resume[0] && DedReadResume(resume) != 0)
-        sStart.resumeFailed = true;
+    if (resume[0])
+        DedReadResume(resume);
 }
 
 } // namespace
@@ -540,10 +604,7 @@ int DedReadSettings()
         DedConsolePrint(line);
     }
     ReadEventKeys();
-    sStart.resumeFailed = false;
     ReadRaceKeys();
-    if (sStart.resumeFailed)
-        return 1;
     return 0;
 }
 

@@ -248,6 +248,7 @@ int DedStart()
     }
     PrintSummary();
     FlushHeld();
+    DedRemoveLeftovers();
     gDedRotation.restartTimerMs = 0;
     return 0;
 }

@@ -269,6 +269,25 @@ void GuidText(char* text, const uint8_t* id)
     PrfFormatGuid(text, id);
 }
 
+// A name of nothing or blanks alone: such a rider would stand in every list
+// and the results as nobody.
+bool Nameless(const char* name)
+{
+    for (; *name; ++name)
+        if (*name != ' ')
+            return false;
+    return true;
+}
+
+int RefuseNameless(const JoinRequest& r)
+{
+    char guid[24], line[160];
+    GuidText(guid, r.userId);
+    std::snprintf(line, sizeof line, "Refused: GUID: %s - no rider name - %s", guid, CliFormatClock());
+    Print(line);
+    return SRV_REFUSE_NO_NAME;
+}
+
 // The event holds all its entries (departed riders keep theirs for the
 // results): the operator learns why newcomers are turned away.
 int RefuseFull(const JoinRequest& r)
@@ -344,6 +363,8 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
         if (entry->spectator)
             r.spectator = 1;
     }
+    if (Nameless(r.name))
+        return RefuseNameless(r);
 
     // A user who left comes back to his row.
     int rowIndex = -1;
@@ -582,6 +603,8 @@ int SrvOnSpectatorJoin(int clientId, int)
     char category[CAT_NAME_SIZE];
     CatGetBikeFirstCategory(bike.folder, category);
     const char* name = resume ? resume->name : r.name;
+    if (Nameless(name))
+        return RefuseNameless(r);
     int number = 0, code;
     if (resume) {
         number = resume->raceNumber;

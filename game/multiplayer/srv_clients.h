@@ -75,6 +75,7 @@ enum SrvRefusal {
     SRV_REFUSE_RATING = 10,
     SRV_REFUSE_NOT_WHITELISTED = 11,
     SRV_REFUSE_BLACKLISTED = 12,
+    SRV_REFUSE_NO_NAME = 13, // the rider's name is empty or blanks alone
     // Every entry of the event is held: answered as a full server.
     SRV_REFUSE_FULL = NET_GAME_VERDICT_FULL,
 };

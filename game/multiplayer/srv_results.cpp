@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/maths.h"
 #include "engine/core/str.h"
 #include "game/multiplayer/ded_server.h"
@@ -184,25 +185,38 @@ void ExportResults(int eventEnd, const Stamp& s, const char* track)
     }
 }
 
-// An INI file written key by key; named once on the console when a write
-// fails.
+// An INI file built whole in memory and replaced once when committed, so a
+// stop mid-save leaves the old file or the new one, never a part of it; key
+// by key, a kill left an entry with its id alone, which a resume took in
+// without a word. Named once on the console when a key or the file cannot be
+// written.
 struct IniOut {
     const char* path;
+    IniEdit edit;
+    bool opened;
     bool failed;
+
+    explicit IniOut(const char* file) : path(file), edit{}, opened(IniEditBegin(&edit, file) == 0), failed(!opened) {}
+    ~IniOut() { IniEditAbort(&edit); }
+    IniOut(const IniOut&) = delete;
+    IniOut& operator=(const IniOut&) = delete;
 
     void Text(const char* section, const char* key, const char* value)
     {
-        if (EngIniWriteString(path, section, key, value) != 0 && !failed) {
+        if (opened && IniEditSetString(&edit, section, key, value) != 0)
             failed = true;
-            NotWritten(path);
-        }
     }
     void Int(const char* section, const char* key, int value)
     {
-        if (EngIniWriteInt(path, section, key, value) != 0 && !failed) {
+        if (opened && IniEditSetInt(&edit, section, key, value) != 0)
             failed = true;
+    }
+    // Writes what was set; the file stays untouched when nothing was.
+    void Commit()
+    {
+        if ((opened && IniEditCommit(&edit) != 0) || failed)
             NotWritten(path);
-        }
+        opened = false;
     }
 };
 
@@ -250,7 +264,9 @@ void SaveEventState(int session, const Stamp& s, const char* track)
     SrvMakeFolders(d.saveDir);
     char path[PATH_SIZE + 16];
     std::snprintf(path, sizeof path, "%s.ini", base);
-    IniOut ini{path, false};
+    // The state file is committed last, once its layers and tyre sets are
+    // on disk: a whole one never names a companion still being written.
+    IniOut ini(path);
     ini.Text("event", "track_id", gSrvEvent.trackId);
     ini.Text("event", "track_layout", gSrvEvent.layoutId);
     char layer[PATH_SIZE + 16];
@@ -295,7 +311,7 @@ void SaveEventState(int session, const Stamp& s, const char* track)
     }
     char tyres[PATH_SIZE + 24];
     std::snprintf(tyres, sizeof tyres, "%s-tyresets.ini", base);
-    IniOut sets{tyres, false};
+    IniOut sets(tyres);
     for (const ServerClient& c : gSrvClients) {
         if (!Resumable(c))
             continue;
@@ -304,7 +320,9 @@ void SaveEventState(int session, const Stamp& s, const char* track)
         WriteTyreSets(&sets, section, "front", c.frontTyreSets, c.frontTyreSetCount);
         WriteTyreSets(&sets, section, "rear", c.rearTyreSets, c.rearTyreSetCount);
     }
+    sets.Commit();
     ini.Text("tyresets", "file", tyres);
+    ini.Commit();
 }
 
 void SaveReplay(int session, const Stamp& s, const char* track)

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
 #include "game/multiplayer/mpd_host_setup.h"
@@ -273,6 +276,69 @@ TEST_F(DedServerTest, PasswordsLongerThanTheirFieldsFailTheStart)
     EXPECT_STREQ(gDedSettings.adminLinkPassword, fits.c_str());
 }
 
+// Numbers out of their range are named with what is used instead: the
+// nearer bound of the network server's 1..50 peers (the summary shows it),
+// else the key's default. A session of 0 minutes (left out) and a restart
+// delay of 0 (never) keep their own meanings.
+TEST_F(DedServerTest, NumbersOutOfRangeAreNamedAndReplaced)
+{
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* line; // null: taken as it is
+        int used;
+    } cases[] = {
+        {"connection", "maxclient", "0", "[connection] \"maxclient\" 0 is not 1..50; 1 is used", 1},
+        {"connection", "maxclient", "-5", "[connection] \"maxclient\" -5 is not 1..50; 1 is used", 1},
+        {"connection", "maxclient", "100000", "[connection] \"maxclient\" 100000 is not 1..50; 50 is used", 50},
+        {"connection", "maxclient", "50", nullptr, 50},
+        {"weather", "conditions", "99", "[weather] \"conditions\" 99 is not 0..2; 0 is used", 0},
+        {"weather", "conditions", "-1", "[weather] \"conditions\" -1 is not 0..2; 0 is used", 0},
+        {"weather", "conditions", "2", nullptr, 2},
+        {"race", "practice_length", "-5", "[race] \"practice_length\" -5 is not 0 or more; 20 is used", 20},
+        {"race", "qualify_length", "-20", "[race] \"qualify_length\" -20 is not 0 or more; 20 is used", 20},
+        {"race", "warmup_length", "-1", "[race] \"warmup_length\" -1 is not 0 or more; 20 is used", 20},
+        {"race", "qualify_length", "0", nullptr, 0}, // a weekend without qualifying
+        {"race", "race_length", "0", "[race] \"race_length\" 0 is not 1 or more; 10 is used", 10},
+        {"race", "race_laps", "-1", "[race] \"race_laps\" -1 is not 1 or more; 10 is used", 10},
+        {"race", "race_laps", "0", "[race] \"race_laps\" 0 is not 1 or more; 10 is used", 10},
+        {"race", "race_laps", "1", nullptr, 1},
+        {"race", "restart_delay", "-1", "[race] \"restart_delay\" -1 is not 0 or more; 300 is used", 300},
+        {"race", "restart_delay", "0", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        Reset();
+        // Laps are the race's length only with race_use_laps.
+        const std::string laps = std::strcmp(c.key, "race_laps") == 0 ? "race_use_laps=1\n" : "";
+        Put("server.ini", std::string("[") + c.section + "]\n" + laps + c.key + "=" + c.value + "\n");
+        ASSERT_EQ(DedStart(), 0);
+        const EventSettings& e = gNet.blob;
+        const std::string key = c.key;
+        const int got = key == "maxclient"         ? Start()->slots[5].i
+                        : key == "conditions"      ? e.fixedCondition
+                        : key == "practice_length" ? e.practiceMinutes
+                        : key == "qualify_length"  ? e.qualifyMinutes
+                        : key == "warmup_length"   ? e.warmupMinutes
+                        : key == "restart_delay"   ? gDedRotation.restartDelaySec
+                                                   : e.raceLength;
+        EXPECT_EQ(got, c.used);
+        const std::string line = c.line ? std::string("Settings \"server.ini\": ") + c.line : "";
+        int named = 0;
+        for (const std::string& l : gNet.console)
+            named += l.find(c.key) != std::string::npos;
+        EXPECT_EQ(named, c.line ? 1 : 0);
+        if (c.line) {
+            EXPECT_TRUE(Printed(line));
+        }
+        if (key == "maxclient") {
+            EXPECT_TRUE(Printed("Max clients: " + std::to_string(c.used)));
+        }
+        DedShutdown();
+    }
+}
+
 TEST_F(DedServerTest, SetParamsNamesAnotherSettingsFile)
 {
     Put("server.ini", "[connection]\nname=Plain\n");
@@ -442,31 +508,71 @@ TEST_F(DedServerTest, ResumeFileGivesTrackEntriesAndQualifyOrder)
     EXPECT_EQ(gDedResume.qualifyOrder[49], 149);
 }
 
-// A resume file the event cannot go on from ends the start on a line naming
-// it, not one blaming the tracks folder.
-TEST_F(DedServerTest, AResumeFileWithoutATrackIsNamed)
+// A resume file the event cannot go on from is named on the console, and
+// the event starts afresh on the rotation's track, as without one. The cuts
+// are where a stop between the single writes of an older save left the
+// file: before "latest_session" the entries may be half written, before
+// the tyre-sets path the qualify order. The whole file resumes.
+TEST_F(DedServerTest, AResumeFileThatCannotBeResumedFromIsNamed)
 {
+    const char* const save[][3] = {
+        {"event", "track_id", "bravo"},
+        {"event", "track_layout", ""},
+        {"event", "track_groove", "saved.grv"},
+        {"event", "track_marbles", "saved.mrb"},
+        {"event", "track_wet", "saved.wet"},
+        {"entry0", "guid", "0A"},
+        {"entry0", "race_number", "7"},
+        {"entry0", "name", "Ann"},
+        {"entry0", "bike_id", "demo1000"},
+        {"event", "latest_session", "qualify"},
+        {"qualify_classification", "valid", "1"},
+        {"qualify_classification", "num_classified", "1"},
+        {"qualify_classification", "entry0", "7"},
+        {"tyresets", "file", "tyres.ini"},
+    };
+    const int all = static_cast<int>(std::size(save));
     const struct {
         const char* what;
-        const char* content; // null: no file
-        const char* line;
+        int keys;            // of the save above, in its order; -1: content
+        const char* content; // with keys -1; null: no file
+        const char* why;     // null: resumed
     } cases[] = {
-        {"garbled", "\x01\x02garbage\n",
-         "Server not started: the resume file \"resume.ini\" names no track ([event] \"track_id\")"},
-        {"missing", nullptr, "Server not started: the resume file \"resume.ini\" is missing"},
+        {"the track alone", 1, nullptr, "is incomplete (no [event] \"track_layout\")"},
+        {"the track and layout", 2, nullptr, "is incomplete (no [event] \"latest_session\")"},
+        {"an entry with its id alone", 6, nullptr, "is incomplete (no [event] \"latest_session\")"},
+        {"every entry", 9, nullptr, "is incomplete (no [event] \"latest_session\")"},
+        {"the session, no qualify order", 10, nullptr, "is incomplete (no [tyresets] \"file\")"},
+        {"the qualify order", 13, nullptr, "is incomplete (no [tyresets] \"file\")"},
+        {"cut inside the session's line", -1,
+         "[event]\ntrack_id=bravo\ntrack_layout=\nlatest_session=qua\n[tyresets]\nfile=t.ini\n",
+         "is incomplete ([event] \"latest_session\" names no session)"},
+        {"garbled", -1, "\x01\x02garbage\n", "names no track ([event] \"track_id\")"},
+        {"missing", -1, nullptr, "is missing"},
+        {"whole", all, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
         std::filesystem::remove("resume.ini");
+        for (int k = 0; k < c.keys; ++k)
+            ASSERT_EQ(IniWriteString("resume.ini", save[k][0], save[k][1], save[k][2]), 0);
         if (c.content)
             Put("resume.ini", c.content);
         Put("server.ini", "[event]\ntrack=alpha\n[race]\nresume=resume.ini\n");
-        EXPECT_EQ(DedStart(), 1);
-        EXPECT_TRUE(Failed(c.line));
-        for (const std::string& l : gNet.console)
-            EXPECT_EQ(l.find("tracks folder"), std::string::npos) << l;
-        EXPECT_EQ(gNet.starts, 0);
+        ASSERT_EQ(DedStart(), 0);
+        EXPECT_EQ(gNet.starts, 1);
+        if (c.why) {
+            EXPECT_TRUE(Printed(std::string("Resume file \"resume.ini\" ") + c.why + ": the event starts afresh"));
+            EXPECT_STREQ(gNet.blob.trackId, "alpha");
+            EXPECT_EQ(gDedResume.active, 0);
+            EXPECT_EQ(gSrvResume.count, 0);
+        } else {
+            EXPECT_STREQ(gNet.blob.trackId, "bravo");
+            EXPECT_EQ(gDedResume.active, 1);
+            EXPECT_EQ(gSrvResume.count, 1);
+            EXPECT_EQ(gDedResume.qualifyCount, 1);
+        }
         DedShutdown();
     }
 }
@@ -481,6 +587,50 @@ TEST_F(DedServerTest, EmptyFolderKeysKeepTheirDefaults)
     EXPECT_EQ(std::string(gDedSettings.replayDir), gNet.userDir + "replays/");
     EXPECT_EQ(std::string(gDedSettings.saveDir), gNet.userDir + "resume/");
     EXPECT_EQ(gNet.console.back(), "Results exported to " + gNet.userDir + "exports/");
+}
+
+// Temporaries of interrupted saves go at the start, each named: only names
+// of the server's own pattern (prefix, date-time stamp, the extension of a
+// file it saves there, ".tmp") and only once untouched for minutes, as a
+// second server in the same folders may be writing one now.
+TEST_F(DedServerTest, LeftoversOfInterruptedSavesAreRemoved)
+{
+    namespace fs = std::filesystem;
+    FakeEnginePassThrough(EC_SYS_GET_TIME);
+    Put("server.ini", "[export]\nresults=html\nprefix=cup-\n[replay]\nprefix=day_\n[race]\nsave=1\n");
+    const struct {
+        const char* file;
+        bool old;
+        bool removed;
+    } files[] = {
+        {"exports/cup-20261217-101500-alpha-race_entries.html.tmp", true, true},
+        {"exports/CUP-20261217-101500-alpha-2.xml.TMP", true, true},
+        {"exports/cup-20261217-101500-alpha.xml.tmp", false, false}, // still being written
+        {"exports/20261217-101500-alpha.html.tmp", true, false},     // not this server's prefix
+        {"exports/cup-20261217-101500-alpha.txt.tmp", true, false},
+        {"exports/cup-2026121-101500-alpha.html.tmp", true, false},
+        {"exports/cup-20261217-101500-.html.tmp", true, false},
+        {"exports/cup-20261217-101500-alpha.html", true, false},
+        {"exports/notes.tmp", true, false},
+        {"replays/Day_20261217-101500-race-alpha.rpy.tmp", true, true},
+        {"replays/day_20261217-101500-race-alpha.html.tmp", true, false},
+        {"resume/20261217-101500-alpha-tyresets.ini.tmp", true, true},
+        {"resume/20261217-101500-alpha.grv.tmp", true, true},
+        {"resume/20261217-101500-alpha.wet.tmp", true, true},
+        {"resume/server.ini.tmp", true, false},
+    };
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& f : files) {
+        const std::string path = "user/" + std::string(f.file);
+        Put(path, "partial");
+        fs::last_write_time(path, now - std::chrono::minutes(f.old ? 6 : 1));
+    }
+    ASSERT_EQ(DedStart(), 0);
+    for (const auto& f : files) {
+        const std::string path = "user/" + std::string(f.file);
+        EXPECT_EQ(!fs::exists(path), f.removed) << f.file;
+        EXPECT_EQ(Printed("Removed what an interrupted save left: " + gNet.userDir + f.file), f.removed) << f.file;
+    }
 }
 
 TEST_F(DedServerTest, PauseAndSaveSessions)

@@ -237,6 +237,11 @@ TEST_F(SrvClientsTest, VerdictsInTheirOrder)
         {"unknown class still wants races", -1, false, 7, {1, "Ann", "demo1000", 5, 9}, 10},
         {"class 0 takes anyone", -1, false, 0, {1, "Ann", "demo1000", -3, 0}, 0},
         {"spectators have no bike to check", -1, false, 2, {1, "Ann", nullptr, 0, 0}, 0},
+        {"no name", -1, false, 0, {1, "", "demo1000"}, 13},
+        {"blanks alone", -1, false, 0, {1, "   ", "demo1000"}, 13},
+        {"a spectator without a name", -1, false, 0, {1, "", nullptr}, 13},
+        {"blacklist before the name", -1, true, 0, {1, "", "demo1000"}, 12},
+        {"a blank inside a name", -1, false, 0, {1, " A", "demo1000"}, 0},
     };
     uint8_t blocked[1][9] = {{1, 0, 0, 0, 0, 0, 0, 0, 0xA0}};
     for (const auto& c : cases) {
@@ -408,6 +413,9 @@ TEST_F(SrvClientsTest, SpectatorAsksToRide)
     EXPECT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_CATEGORY);
     EXPECT_EQ(Row(11)->spectator, 1);
     EXPECT_EQ(SrvOnSpectatorJoin(12, 0), SRV_REFUSE_ERROR);
+    Request(gNet.change, {3, "", "demo600"});
+    EXPECT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_NO_NAME);
+    EXPECT_EQ(Row(11)->spectator, 1);
     Request(gNet.change, {3, "Sam", "demo600"});
     ASSERT_EQ(SrvOnSpectatorJoin(11, 0), 0);
     const ServerClient* row = Row(11);

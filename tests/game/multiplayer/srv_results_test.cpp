@@ -285,6 +285,65 @@ TEST_F(SrvResultsTest, EventStateOnlyAtTheEndOfTheChosenSession)
     EXPECT_FALSE(fs::exists("resume"));
 }
 
+// File operations of a save from the nth on fail, as they stop when the
+// server is killed; 0 counts them all.
+int gStopAt = 0;
+int gOps = 0;
+int StopFromNth(int, const char*)
+{
+    return ++gOps >= gStopAt && gStopAt > 0;
+}
+
+// A state save stopped at any point leaves no state file, or a whole one
+// that resumes every rider with his tyre wear: each file is replaced once,
+// the state file last. Written key by key, most stops left a file that
+// named the track alone, or an entry with its id alone.
+TEST_F(SrvResultsTest, AStateSaveStoppedAnywhereLeavesNoneOrAWholeFile)
+{
+    gDedSettings.exportMode = DED_EXPORT_NONE;
+    gDedSettings.save = 1;
+    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    const DedSettings settings = gDedSettings;
+    Entries();
+    Rows();
+    Practice();
+    Qualify();
+    gStopAt = 0;
+    gOps = 0;
+    PlatFileSetFailHook(StopFromNth);
+    ASSERT_EQ(SrvSaveResults(0), 0);
+    const int total = gOps;
+    ASSERT_GT(total, 10);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    int none = 0, whole = 0;
+    for (int n = 1; n <= total + 1; ++n) {
+        SCOPED_TRACE("stopped at operation " + std::to_string(n) + " of " + std::to_string(total));
+        fs::remove_all("resume");
+        gOps = 0;
+        gStopAt = n;
+        PlatFileSetFailHook(StopFromNth);
+        SrvSaveResults(0);
+        PlatFileSetFailHook(nullptr);
+        if (!fs::exists(base + ".ini")) {
+            ++none;
+            continue;
+        }
+        ++whole;
+        for (const char* companion : {"-tyresets.ini", ".grv", ".mrb", ".wet"})
+            EXPECT_TRUE(fs::exists(base + companion)) << companion;
+        Write("server.ini", "[race]\nresume=" + base + ".ini\n");
+        ASSERT_EQ(DedStart(), 0);
+        EXPECT_EQ(gDedResume.active, 1);
+        EXPECT_EQ(gSrvResume.count, 3);
+        EXPECT_EQ(gDedResume.qualifyCount, 3);
+        EXPECT_EQ(gSrvResume.entries[0].frontSetCount, 2);
+        DedShutdown();
+        gDedSettings = settings;
+    }
+    EXPECT_GT(none, 0);
+    EXPECT_GT(whole, 0);
+}
+
 // A refused write is named on the console; the files after it are still
 // written.
 TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
