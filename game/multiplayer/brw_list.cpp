@@ -189,6 +189,20 @@ bool FillRow(int list, int row, const ServerListEntry& s, const char* filter)
     return true;
 }
 
+// Says why the list is empty on the line over it (a language key), or
+// hides the line (no key): over the rows it would take their clicks.
+void SayOverList(int dialog, const char* key)
+{
+    const int line = GamDialogItem(dialog, "ID_MESSAGE");
+    if (key == nullptr) {
+        EngGuiSetItemText(line, "");
+        EngGuiHideItem(line);
+    } else {
+        EngGuiSetItemTextId(line, key);
+        EngGuiShowItem(line);
+    }
+}
+
 // The world list's line over the list: why it is empty when the master list
 // was never fetched; nothing while it is fetched or was.
 void ShowMasterState(int dialog)
@@ -201,15 +215,10 @@ void ShowMasterState(int dialog)
     if (p.masterShown == p.masterState)
         return;
     p.masterShown = p.masterState;
-    const int message = GamDialogItem(dialog, "ID_MESSAGE");
-    if (p.masterState == BRW_MASTER_NOT_SET)
-        EngGuiSetItemTextId(message, "CC_nomasterserver");
-    else if (p.masterState == BRW_MASTER_NO_PORT)
-        EngGuiSetItemTextId(message, "CC_masterunavailable");
-    else if (p.masterState == BRW_MASTER_SILENT)
-        EngGuiSetItemTextId(message, "CC_masternoanswer");
-    else
-        EngGuiSetItemText(message, "");
+    SayOverList(dialog, p.masterState == BRW_MASTER_NOT_SET   ? "CC_nomasterserver"
+                        : p.masterState == BRW_MASTER_NO_PORT ? "CC_masterunavailable"
+                        : p.masterState == BRW_MASTER_SILENT  ? "CC_masternoanswer"
+                                                              : nullptr);
 }
 
 void Draw(int dialog)
@@ -272,11 +281,7 @@ void StartSearch(int dialog)
     // again (an open one stays as it is), so the list fills once the port
     // is free.
     EngLanOpen();
-    const int message = GamDialogItem(dialog, "ID_MESSAGE");
-    if (EngLanStartSearch() != 0)
-        EngGuiSetItemTextId(message, "CC_lanunavailable");
-    else
-        EngGuiSetItemText(message, "");
+    SayOverList(dialog, EngLanStartSearch() != 0 ? "CC_lanunavailable" : nullptr);
 }
 
 int Click(int dialog, const char* text)

@@ -43,7 +43,7 @@ struct Control {
     int dialog;
     std::string name;
     std::string text, textId;
-    int state = 0, enabled = 1;
+    int state = 0, enabled = 1, hidden = 0;
     std::vector<ListRow> rows;
     int selection = -1;
 };
@@ -160,6 +160,16 @@ void InstallGui()
         // The key stands for its text, as the GUI shows it.
         if (Control* p = C(c->slots[0].i))
             p->textId = p->text = Str(c, 1);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_SHOW_ITEM, [](const FakeCall* c) {
+        if (Control* p = C(c->slots[0].i))
+            p->hidden = 0;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_HIDE_ITEM, [](const FakeCall* c) {
+        if (Control* p = C(c->slots[0].i))
+            p->hidden = 1;
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_SET_ITEM_STATE, [](const FakeCall* c) {
@@ -834,12 +844,15 @@ TEST_F(BrwTest, AWorldListThatWasNeverFetchedSaysWhy)
         FakeEngineSetResult(EC_MST_IS_LISTING, c.requestFails ? 0 : 1);
         Open(true);
         EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").text, c.duringIt);
+        // An empty line is hidden: over the rows it would take their clicks.
+        EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").hidden, c.duringIt[0] == '\0');
         for (int i = 0; i < c.servers; ++i)
             G().master.push_back(Server(i ? "b" : "a"));
         gGameClocks.runMs += c.listingMs;
         FakeEngineSetResult(EC_MST_IS_LISTING, 0);
         Draw();
         EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").text, c.after);
+        EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").hidden, c.after[0] == '\0');
         EXPECT_EQ(List().rows.size(), static_cast<size_t>(c.servers));
         if (c.requestFails == 0 && c.servers == 0 && c.listingMs >= 30000) {
             // A refresh that the master answers takes the line away.
@@ -888,6 +901,7 @@ TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)
     FakeEngineSetResult(EC_LAN_START_SEARCH, 1);
     Open(false);
     EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "CC_lanunavailable");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 0);
     EXPECT_TRUE(List().rows.empty());
     // Once the port is free a refresh opens the socket again and searches;
     // the message goes, leaving no text (not the GUI's "?????").
@@ -896,6 +910,7 @@ TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)
     Click(gBrwPage.lan, BrwLanProc, "ID_REFRESHLIST");
     EXPECT_EQ(FakeEngineCountOf(EC_LAN_OPEN), opens + 1);
     EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 1);
     // A search under way keeps the refresh button off.
     FakeEngineSetResult(EC_LAN_IS_SEARCHING, 1);
     Draw();
