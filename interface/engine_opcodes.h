@@ -170,7 +170,7 @@ struct RemoteVehicleState;
     X(104, MDL_TEX_STAMP_FRAME,                 MdlTexStampFrame,              STUB,   (i,i,i,f),        MdlTexStampFrame) \
     X(105, MDL_TEX_STAMP_FRAME_OVER,            MdlTexStampFrameOver,          STUB,   (i,i,i,f,i),      MdlTexStampFrameOver) \
     X(106, MDL_TEX_FILL,                        MdlTexFill,                    NOSTUB, (i,i,i),          MdlTexFill) \
-    X(107, MDL_TEX_COPY_RECT,                   MdlTexCopyRect,                NOSTUB, (i,i,i,i,i,i),    MdlTexCopyRect) \
+    X(107, MDL_TEX_COPY_RECT,                   MdlTexCopyRect,                STUB,   (i,i,i,i,i,i),    MdlTexCopyRect) \
     X(108, MDL_MAT_SET_FRAME,                   MdlMatSetFrame,                STUB,   (i,i,i),          MdlMatSetFrame) \
     X(109, MDL_MAT_SET_EMISSION,                MdlMatSetEmission,             STUB,   (i,i,f,f,f),      MdlMatSetEmission) \
     X(110, MDL_MAT_SET_UV_OFFSET,               MdlMatSetUvOffset,             STUB,   (i,i,f,f),        MdlMatSetUvOffset) \

@@ -25,6 +25,7 @@ namespace {
 constexpr int PULL_FIRST_BYTES = 100;
 constexpr int PULL_FIRST_INDEX = 10;
 constexpr const char* NO_TEXT = "?????";
+constexpr const char* CUT_MARK = "...";
 
 bool HasSearch(const PullItem* p)
 {
@@ -209,6 +210,23 @@ void Choose(Control* c)
     GuiPostMessage(c->dialogHandle, GUI_MSG_PULL, p->selected - 1, c);
 }
 
+// The text as it fits between the rectangle's margins in the style: as it
+// is, or cut with "..." at its end. An entry wider than its pull-down (a
+// long rider name) would run over the items beside it.
+std::string Fitted(const char* text, const Rect& r, const TextBlock* style)
+{
+    const float room = r.x2 - r.x1 - 2.0f * style->posX;
+    std::string fitted(text);
+    if (GuiMeasureWidgetText(style->fontHandle, style->fontSize, text) <= room)
+        return fitted;
+    while (!fitted.empty()) {
+        fitted.pop_back();
+        if (GuiMeasureWidgetText(style->fontHandle, style->fontSize, (fitted + CUT_MARK).c_str()) <= room)
+            break;
+    }
+    return fitted + CUT_MARK;
+}
+
 Rect ListArea(const PullItem* p)
 {
     Rect a;
@@ -328,12 +346,14 @@ void GuiPullDrawOpen()
     const Rect area = ListArea(p);
     DrwRectFilled(area.x1, area.y1, area.x2, area.y2, p->pullBackColor);
     const TextBlock* style = HasSearch(p) ? &p->edit.style : &p->text;
+    // Rows end where the scroll bar begins.
+    const float right = p->hasSlider ? area.x2 - p->sliderWidth : area.x2;
     for (int i = 0; i < p->visibleRows && p->firstRow + i < p->visibleCount; i++) {
         const int entry = p->visible[p->firstRow + i];
         const float y = area.y1 + static_cast<float>(i) * p->spacing;
         const Rect row{area.x1, area.x2, y, y + p->spacing};
-        GuiDrawWidgetText(0, EntryText(p, entry), entry + 1 == p->hot ? p->pullTextColor2 : p->pullTextColor1, &row,
-                          style);
+        const std::string text = Fitted(EntryText(p, entry), {area.x1, right, y, y + p->spacing}, style);
+        GuiDrawWidgetText(0, text.c_str(), entry + 1 == p->hot ? p->pullTextColor2 : p->pullTextColor1, &row, style);
     }
     if (p->hasSlider)
         GuiSliderDraw(&p->slider, c->disabled);
@@ -461,7 +481,7 @@ void GuiPullItemDraw(Control* c)
         } else {
             const Rect& t = p->textRect;
             DrwRectFilled(t.x1, t.y1, t.x2, t.y2, p->backColor);
-            GuiDrawWidgetText(0, p->text.text, p->textColor, &t, &p->text);
+            GuiDrawWidgetText(0, Fitted(p->text.text, t, &p->text).c_str(), p->textColor, &t, &p->text);
         }
     }
     const Rect& s = p->switchRect;

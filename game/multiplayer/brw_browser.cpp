@@ -22,7 +22,7 @@
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
-BrwPage gBrwPage = {1, 0, "", 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+BrwPage gBrwPage = {1, 0, "", 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1};
 
 namespace {
 
@@ -298,10 +298,7 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 EngGuiClearFocusItem(GamDialogItem(dialog, "ID_WORLD"));
                 p.worldGuideSeen = 1;
             }
-            // Opening an open list client, or one without master servers,
-            // answers 1 and changes nothing.
-            EngMstStartList();
-            EngMstRequestList(0);
+            BrwAskMaster();
             p.worldFlag = 1;
             EngGuiDialogShow(p.world, 0, 0);
             return 1;
@@ -496,6 +493,7 @@ int BrwBikesErrorProc(int dialog, int message, int, const char* text)
 int BrwOpenMultiSetup(int)
 {
     BrwPage& p = gBrwPage;
+    p.masterShown = -1; // the new world list's line is the layout's own
     GamOpenDialog(&p.browser, "idd_server_browser", BrwBrowserProc);
     GamOpenDialog(&p.lan, "idd_multi_lan", BrwLanProc);
     GamOpenDialog(&p.world, "idd_multi_world", BrwLanProc);

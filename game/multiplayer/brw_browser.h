@@ -33,8 +33,25 @@ struct BrwPage {
     int chosenServer;  // position in the engine's list the dialogs show
     int trackInstalled;
     int browser, lan, world, info, info2, trackError, bikesError; // dialog handles
+    int masterState;                                              // BrwMasterState of the world list's last request
+    int masterAskedMs;                                            // the game's clock at that request
+    int masterShown; // the state the world list's line says, -1 for none yet
 };
 extern BrwPage gBrwPage;
+
+// What became of the world list's request to the master server, so that an
+// empty list that was never fetched says why.
+enum BrwMasterState {
+    BRW_MASTER_IDLE = 0,    // not asked yet
+    BRW_MASTER_NOT_SET = 1, // no master server in the settings: no list client
+    BRW_MASTER_NO_PORT = 2, // a master is set, but the list client's port is held
+    BRW_MASTER_LISTING = 3,
+    BRW_MASTER_LISTED = 4, // the master answered (perhaps with no servers)
+    BRW_MASTER_SILENT = 5, // the listing ran out without any answer
+};
+// Opens the master-server client when it is not open and asks it for a
+// fresh list; notes what became of it. 0, or 1 when no list was asked for.
+int BrwAskMaster();
 
 // One server's description as the readers of the page take it from the host
 // data; a byte past the limit reads -1, a text past it "".

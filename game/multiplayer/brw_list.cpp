@@ -11,8 +11,10 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/catalogue.h"
-#include "game/shell/screens.h"
 #include "game/shell/dialogs.h"
+#include "game/shell/game_main.h"
+#include "game/shell/game_start.h"
+#include "game/shell/screens.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
@@ -21,6 +23,11 @@ namespace {
 constexpr int kBatch = 10;
 constexpr int kTextSize = 256;
 constexpr int kUnknownPing = 2147483647;
+// The master-server client gives up a listing 30 s after the request. A
+// master that answers ends it at its last page, even an empty one, long
+// before; a listing that ran nearly that long without a single server heard
+// nothing. The margin covers the frames between the two clocks.
+constexpr int kMasterSilentMs = 25000;
 
 enum Column {
     COL_NAME = 0,
@@ -182,6 +189,38 @@ bool FillRow(int list, int row, const ServerListEntry& s, const char* filter)
     return true;
 }
 
+// Says why the list is empty on the line over it (a language key), or
+// hides the line (no key): over the rows it would take their clicks.
+void SayOverList(int dialog, const char* key)
+{
+    const int line = GamDialogItem(dialog, "ID_MESSAGE");
+    if (key == nullptr) {
+        EngGuiSetItemText(line, "");
+        EngGuiHideItem(line);
+    } else {
+        EngGuiSetItemTextId(line, key);
+        EngGuiShowItem(line);
+    }
+}
+
+// The world list's line over the list: why it is empty when the master list
+// was never fetched; nothing while it is fetched or was.
+void ShowMasterState(int dialog)
+{
+    BrwPage& p = gBrwPage;
+    if (p.masterState == BRW_MASTER_LISTING && !EngMstIsListing())
+        p.masterState = p.fetchPosition == 0 && gGameClocks.runMs - p.masterAskedMs >= kMasterSilentMs
+                            ? BRW_MASTER_SILENT
+                            : BRW_MASTER_LISTED;
+    if (p.masterShown == p.masterState)
+        return;
+    p.masterShown = p.masterState;
+    SayOverList(dialog, p.masterState == BRW_MASTER_NOT_SET   ? "CC_nomasterserver"
+                        : p.masterState == BRW_MASTER_NO_PORT ? "CC_masterunavailable"
+                        : p.masterState == BRW_MASTER_SILENT  ? "CC_masternoanswer"
+                                                              : nullptr);
+}
+
 void Draw(int dialog)
 {
     BrwPage& p = gBrwPage;
@@ -224,6 +263,8 @@ void Draw(int dialog)
         p.fetchPosition += copied;
     }
     EngGuiListTruncate(list, p.rowCount);
+    if (world)
+        ShowMasterState(dialog);
 }
 
 // Clears the selection and starts the fill again.
@@ -240,11 +281,7 @@ void StartSearch(int dialog)
     // again (an open one stays as it is), so the list fills once the port
     // is free.
     EngLanOpen();
-    const int message = GamDialogItem(dialog, "ID_MESSAGE");
-    if (EngLanStartSearch() != 0)
-        EngGuiSetItemTextId(message, "CC_lanunavailable");
-    else
-        EngGuiSetItemText(message, "");
+    SayOverList(dialog, EngLanStartSearch() != 0 ? "CC_lanunavailable" : nullptr);
 }
 
 int Click(int dialog, const char* text)
@@ -260,8 +297,7 @@ int Click(int dialog, const char* text)
             return 1;
         Restart(dialog);
         if (world) {
-            EngMstStartList();
-            EngMstRequestList(0);
+            BrwAskMaster();
         } else {
             StartSearch(dialog);
         }
@@ -288,6 +324,24 @@ int Click(int dialog, const char* text)
 }
 
 } // namespace
+
+int BrwAskMaster()
+{
+    BrwPage& p = gBrwPage;
+    // Opening an open client answers 1 and changes nothing; a request fails
+    // only while the client is not open: no master is set (the client
+    // then has none to ask) or its port is held.
+    EngMstStartList();
+    p.masterAskedMs = gGameClocks.runMs;
+    if (EngMstRequestList(0) == 0) {
+        p.masterState = BRW_MASTER_LISTING;
+        return 0;
+    }
+    char server[100];
+    const int set = EngIniReadString(GAM_MAIN_SETTINGS, "master", "server", server, sizeof server) == 0;
+    p.masterState = set ? BRW_MASTER_NO_PORT : BRW_MASTER_NOT_SET;
+    return 1;
+}
 
 int BrwLanProc(int dialog, int message, int arg, const char* text)
 {

@@ -87,6 +87,7 @@ struct BgfxLcd {
     int material;
     int screenCount; // 0..5
     BgfxLcdScreen screens[BGFX_LCD_SCREENS];
+    int shownScreen; // the screen drawn last + 1; 0 before the first draw
 };
 
 struct BgfxInstruments {
@@ -137,9 +138,9 @@ int BgfxLoadDigitalField(BgfxInstruments* inst, BgfxLcd* lcd, BgfxDigitalField* 
 int BgfxGaugeAngle(const BgfxInstruments* inst, const BgfxGauge* gauge, float value);
 // The angle in degrees a gauge shows for value, before the axis sign.
 float BgfxGaugeValueAngle(const BgfxGauge* gauge, float value);
-// One frame of every instrument from the bike's telemetry and the dashboard.
-// 0.
-int BgfxDrawCockpitDisplay(const BgfxInstruments* inst, const BikeTelemetry* telemetry, const DashboardData* data);
+// One frame of every instrument from the bike's telemetry and the dashboard;
+// a display whose screen changed starts again from its clean texture. 0.
+int BgfxDrawCockpitDisplay(BgfxInstruments* inst, const BikeTelemetry* telemetry, const DashboardData* data);
 // Stamps the formatted text right-aligned in width cells at (x, y) of the
 // material: each character from set1's strip (advancing stride1) or else
 // set2's (stride2). Mode 0 draws over the clean base and clears unused

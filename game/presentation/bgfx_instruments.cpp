@@ -158,10 +158,16 @@ float GraphFraction(const BgfxLcdScreen& s, float rpm)
     return lerp(rpm, s.graphSplit, s.graphSplitPos, s.graphMax, 1.0f);
 }
 
-void DrawDisplay(const BgfxLcd& lcd, int screen, const BikeTelemetry& t, const DashboardData& d, Units units)
+void DrawDisplay(BgfxLcd& lcd, int screen, const BikeTelemetry& t, const DashboardData& d, Units units)
 {
     // A larger index shows the last screen, a negative one the first.
     screen = screen < 0 ? 0 : (screen >= lcd.screenCount ? lcd.screenCount - 1 : screen);
+    // A screen redraws only its own cells (or its background's), so the
+    // fields of the screen shown before would stay where this one has none.
+    if (lcd.shownScreen != screen + 1) {
+        EngMdlTexCopyRect(lcd.model, lcd.material, 0, 0, INT_MAX, INT_MAX);
+        lcd.shownScreen = screen + 1;
+    }
     const BgfxLcdScreen& s = lcd.screens[screen];
     const int mode = s.backEnable != 0 ? 1 : 0;
     if (s.backEnable != 0)
@@ -310,13 +316,13 @@ int BgfxGaugeAngle(const BgfxInstruments* inst, const BgfxGauge* gauge, float va
     return 0;
 }
 
-int BgfxDrawCockpitDisplay(const BgfxInstruments* inst, const BikeTelemetry* telemetry, const DashboardData* data)
+int BgfxDrawCockpitDisplay(BgfxInstruments* inst, const BikeTelemetry* telemetry, const DashboardData* data)
 {
     const int unitSetting = gProfileSettings.units;
     const Units units = {unitSetting == 1 || unitSetting == 2 ? 1 : 0, unitSetting == 1 ? 1 : 0};
     const int count = inst->displayCount < BGFX_LCD_DISPLAYS ? inst->displayCount : BGFX_LCD_DISPLAYS;
     for (int d = 0; d < count; ++d) {
-        const BgfxLcd& lcd = inst->displays[d];
+        BgfxLcd& lcd = inst->displays[d];
         if (lcd.screenCount < 1)
             continue;
         DrawDisplay(lcd, d == 0 ? data->screen : 0, *telemetry, *data, units);

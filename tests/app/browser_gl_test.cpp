@@ -35,12 +35,16 @@ protected:
             Stop(pid);
         TempFolderTest::TearDown();
     }
-    // The master double's port, 0 when it did not start.
-    int StartMaster()
+    // The master double's port, 0 when it did not start; a silent one takes
+    // everything and answers nothing.
+    int StartMaster(bool silent = false)
     {
         const std::string dir = dir_ + "/master";
         std::filesystem::create_directories(dir);
-        children_.push_back(Start(dir, {"-port", "0", "-seconds", "900"}, false, MASTER_DOUBLE_EXE));
+        std::vector<std::string> args = {"-port", "0", "-seconds", "900"};
+        if (silent)
+            args.push_back("-silent");
+        children_.push_back(Start(dir, args, false, MASTER_DOUBLE_EXE));
         const std::string said = "listening on port ";
         for (int waited = 0; waited < 10000; waited += 100) {
             const std::string out = ReadFile(dir + "/out.txt");
@@ -120,6 +124,21 @@ protected:
         UiToWindow(x1, y1, &left, &top);
         UiToWindow(x2, y2, &right, &bottom);
         UiCompareRect(&ui_, left, top, right - left, bottom - top, name);
+    }
+    // The list dialog's area of the next frame, kept in the build folder for
+    // a look.
+    void KeepPicture(const std::string& name)
+    {
+        int width = 0, height = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
+        ASSERT_FALSE(frame.empty());
+        UiToWindow(0.02f, 0.12f, &x0, &y0);
+        UiToWindow(0.98f, 0.89f, &x1, &y1);
+        std::vector<Rgba> rect;
+        for (int r = y1 - 1; r >= y0; --r)
+            for (int c = x0; c < x1; ++c)
+                rect.push_back(frame[static_cast<size_t>(r) * width + c]);
+        golden::WriteTga(MORVALE_BINARY_DIR "/" + name + ".tga", rect, x1 - x0, y1 - y0);
     }
     // The server's name on the list's first shown row.
     static std::string FirstShown(const std::string& dialog)
@@ -318,6 +337,69 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
     ASSERT_TRUE(JoinLocked()) << UiTopScreen() << "\n" << Rows("idd_multi_world");
     ASSERT_TRUE(GivePassword("secret"));
     ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << ReadLog(game);
+}
+
+// The world list is the browser's first: when it was never fetched it says
+// why over the empty list, in words, rather than look like a master that
+// lists no server. No master server is set in the shipped settings; a master
+// that is set but never answers is given up after the listing's 30 s (on
+// the test's clock).
+TEST_F(BrowserTest, AnEmptyWorldListSaysWhyItWasNeverFetched)
+{
+    const std::string game = dir_ + "/game";
+    ui_.frameMs = 30;
+    UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"), "-clientport " + std::to_string(FreePort()) + " -log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
+    UiStep(&ui_, 30);
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_world"));
+    EXPECT_EQ(MstGetAddressCount(), 0);
+    EXPECT_EQ(UiItemText("idd_multi_world", "ID_MESSAGE"),
+              "No master server is set, so no Internet servers can be listed (morvale.ini, [master] server)");
+    EXPECT_EQ(UiMissingTexts(), "");
+    int cornerX = 0, cornerY = 0;
+    UiToWindow(0.995f, 0.995f, &cornerX, &cornerY);
+    UiPushMouse(SDL_MOUSEMOTION, cornerX, cornerY);
+    UiStep(&ui_, 5);
+    KeepPicture("browser_world_no_master");
+    // Refresh cannot fetch it either, and says so again.
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_world", "ID_REFRESHLIST"));
+    UiStep(&ui_, 3);
+    EXPECT_NE(UiItemText("idd_multi_world", "ID_MESSAGE").find("No master server is set"), std::string::npos);
+    UiStop(&ui_);
+
+    // A master that is set but silent: nothing while it is asked, then the
+    // line once the listing is given up.
+    const int masterPort = StartMaster(true);
+    ASSERT_GT(masterPort, 0) << ReadFile(dir_ + "/master/out.txt");
+    const std::string silent = dir_ + "/silent";
+    MakeReportingFolder(silent, masterPort);
+    ui_ = UiDrive{};
+    ui_.frameMs = 30;
+    UiStart(&ui_, silent, UiDefaultProfile("bikeid=demo1000\n"), "-clientport " + std::to_string(FreePort()) + " -log");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
+    UiStep(&ui_, 30);
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_world"));
+    EXPECT_EQ(MstIsListing(), 1);
+    EXPECT_EQ(UiItemText("idd_multi_world", "ID_MESSAGE"), "");
+    for (int frame = 0; frame < 1200 && MstIsListing(); ++frame)
+        ASSERT_TRUE(UiStep(&ui_));
+    UiStep(&ui_, 2);
+    EXPECT_EQ(MstIsListing(), 0);
+    EXPECT_EQ(UiItemText("idd_multi_world", "ID_MESSAGE"),
+              "The master server did not answer: no Internet servers could be listed");
+    EXPECT_EQ(UiList("idd_multi_world", "ID_SESSIONLIST")->rowCount, 0);
+    EXPECT_EQ(UiMissingTexts(), "");
+    UiPushMouse(SDL_MOUSEMOTION, cornerX, cornerY);
+    UiStep(&ui_, 5);
+    KeepPicture("browser_world_silent_master");
 }
 
 // A server on this machine beside the program: on 54311 (or the next port

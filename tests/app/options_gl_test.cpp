@@ -245,4 +245,42 @@ TEST_F(OptionsTest, QuickChatLinesShowTheProfilesTextsBesideTheirKeys)
     ComparePanel("options_misc_chat");
 }
 
+// Each date radio reads the order it sets: dates are written month/day/year
+// for 0, day/month/year for 1, year/month/day for 2. A new profile (order 0)
+// shows the first one ticked.
+TEST_F(OptionsTest, EachDateRadioReadsTheOrderItSets)
+{
+    UiStart(&ui_, dir_ + "/game");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_SETTINGS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "settings")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ShowTab("ID_MISC_TAB", "idd_misc_options");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(UiChecked("idd_misc_options", "ID_DATE1"));
+    const struct {
+        const char* radio;
+        int order;
+        const char* label;
+    } radios[] = {
+        {"ID_DATE2", 1, "D/M/Y"},
+        {"ID_DATE3", 2, "Y/M/D"},
+        {"ID_DATE1", 0, "M/D/Y"},
+    };
+    // The label the radio shows, as its language text gave it.
+    const auto label = [](const char* radio) {
+        const Control* c = GuiItemFromHandle(UiItem("idd_misc_options", radio));
+        return c && c->kind == WIDGET_RADIO && c->state
+                   ? std::string(static_cast<const CheckItem*>(c->state)->text.text)
+                   : std::string("no radio");
+    };
+    for (const auto& r : radios) {
+        EXPECT_EQ(label(r.radio), r.label) << r.radio;
+        ASSERT_TRUE(UiClick(&ui_, "idd_misc_options", r.radio));
+        EXPECT_EQ(gOptionsState.dateFormat, r.order) << r.radio;
+        EXPECT_TRUE(UiChecked("idd_misc_options", r.radio));
+    }
+}
+
 } // namespace

@@ -4,9 +4,11 @@
 // opened in the replay screen; then a replay played through its control
 // bar, cut between two markers and saved; a replay cut short named as
 // damaged in the list and when opened; and the timing lines the plug-ins
-// get, on a testing day and from the replay recorded there.
+// get, on a testing day and from the replay recorded there; a rider's long
+// name in the bar's pull-down.
 #include "tests/support/ui_drive.h"
 
+#include "engine/gui/gui_runtime.h"
 #include "engine/record/plg_host.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
@@ -19,9 +21,12 @@
 #include "interface/worlds.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -43,14 +48,17 @@ protected:
     std::string Game() const { return dir_ + "/game"; }
     // frames recorded of riders on Morvale Park, saved as name; the time
     // stamp is set to 2026-03-04 12:00 UTC, so that the picture keeps its date.
-    static void Record(const std::string& name, int riders, int frames, int check1 = 1, int check2 = 2)
+    // names are the riders' (each "Rider" when there are fewer).
+    static void Record(const std::string& name, int riders, int frames, int check1 = 1, int check2 = 2,
+                       const std::vector<std::string>& names = {})
     {
         const float lo[3] = {-500, -50, -500}, hi[3] = {500, 50, 500};
         ASSERT_EQ(RplDefine(4000000, lo, hi, "morvalepark", "", check1, check2, 0, 0, 0, 0, "", 0.25f), 0);
         std::vector<int> rows(static_cast<size_t>(riders));
         for (int i = 0; i < riders; ++i)
-            RplAddRider(&rows[static_cast<size_t>(i)], "Rider", "demo1000", "", "demo_racer", "demo_helmet", "", "",
-                        "demo_road", 10 + i);
+            RplAddRider(&rows[static_cast<size_t>(i)],
+                        i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)].c_str() : "Rider",
+                        "demo1000", "", "demo_racer", "demo_helmet", "", "", "demo_road", 10 + i);
         BikeTelemetry t{};
         t.free = 1;
         for (int f = 0; f < frames; ++f) {
@@ -372,6 +380,112 @@ TEST_F(ReplayListTest, PluginsGetTheTimingLinesLiveAndFromTheReplay)
     ASSERT_EQ(sent.size(), 2u) << ReadFile(log);
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(sent[1][static_cast<size_t>(i)], want[static_cast<size_t>(i)], 1e-3) << keys[i];
+}
+
+// A rider's name may have 31 characters: the rider pull-down has the room
+// for its race number and such a name, and one that still does not fit (31
+// of the widest letter) is cut with "..." inside the pull-down, in the closed
+// item and in its open list, rather than running over the items beside it.
+// No item of the bar lies over another.
+TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
+{
+    UiStart(&ui_, Game(), UiDefaultProfile());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    int check1 = 0, check2 = 0;
+    TrackChecks(&check1, &check2);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string name = "Maximilian Alexander Vanderberg", wide(31, 'W');
+    ASSERT_EQ(name.size(), 31u);
+    Record("Names", 2, 99, check1, check2, {name, wide});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
+    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiVisible("idd_replay"));
+    EXPECT_EQ(UiPullText("idd_replay", "ID_CHANGE_DRIVER"), "10 " + name);
+
+    // The bar's items side by side, none over another (the background
+    // under them all).
+    const char* const items[] = {"ID_JUMPTOSESSION", "ID_JUMPTOCONTACT", "ID_INFO",        "ID_CHANGE_DRIVER",
+                                 "ID_HELP",          "ID_MARKER_START",  "ID_MARKER_END",  "ID_REPLAY_SLIDER",
+                                 "ID_START",         "ID_REWIND",        "ID_REWIND_SLOW", "ID_REWIND_FRAME",
+                                 "ID_PLAY_PAUSE",    "ID_ADVANCE_FRAME", "ID_SLOW_MOTION", "ID_FAST_FORWARD",
+                                 "ID_END",           "ID_SPLIT_START",   "ID_SPLIT_END",   "ID_REPLAYSPEED",
+                                 "ID_CHANGE_CAMERA", "ID_CAMERAMODE",    "ID_LIVE",        "ID_SAVE",
+                                 "ID_SETTINGS",      "ID_DONE"};
+    struct Box {
+        const char* item;
+        float x1, x2, y1, y2;
+    };
+    std::vector<Box> boxes;
+    for (const char* item : items) {
+        Box b{item, 0, 0, 0, 0};
+        ASSERT_EQ(GuiGetItemRect(UiItem("idd_replay", item), &b.x1, &b.x2, &b.y1, &b.y2), 0) << item;
+        boxes.push_back(b);
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            EXPECT_FALSE(a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2) << a.item << " over " << b.item;
+        }
+
+    // The race number and the 31 characters fit the text area as they are.
+    const Control* c = GuiItemFromHandle(UiItem("idd_replay", "ID_CHANGE_DRIVER"));
+    ASSERT_TRUE(c && c->kind == WIDGET_PULL && c->state);
+    const PullItem* p = static_cast<const PullItem*>(c->state);
+    const float room = p->textRect.x2 - p->textRect.x1 - 2.0f * p->text.posX;
+    EXPECT_LE(GuiMeasureWidgetText(p->text.fontHandle, p->text.fontSize, ("10 " + name).c_str()), room);
+    EXPECT_GT(GuiMeasureWidgetText(p->text.fontHandle, p->text.fontSize, ("11 " + wide).c_str()), room);
+
+    // The list open with both riders, the pointer away from it on the
+    // slider row.
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_CHANGE_DRIVER"));
+    ASSERT_TRUE(p->open);
+    int x = 0, y = 0;
+    UiToWindow(0.3f, 0.895f, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(&ui_, 3);
+    int width = 0, height = 0;
+    const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
+    ASSERT_FALSE(frame.empty());
+    // Text is light on the pull-down's dark fill: none in the margin at the
+    // text area's right end, in the closed item and the list's two rows (a
+    // text running on would cross it).
+    const auto inked = [&](float ux1, float ux2, float uy1, float uy2) {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0, n = 0;
+        UiToWindow(ux1, uy1, &x1, &y1);
+        UiToWindow(ux2, uy2, &x2, &y2);
+        for (int py = y1; py < y2 && py < height; ++py)
+            for (int px = x1; px < x2 && px < width; ++px) {
+                const Rgba& q = frame[static_cast<size_t>(py) * width + px];
+                n += q.r > 150 || q.g > 150 || q.b > 150;
+            }
+        return n;
+    };
+    const Rect& t = p->textRect;
+    EXPECT_EQ(inked(t.x2 - p->text.posX / 2, t.x2, t.y1, t.y2 + 2.0f * p->spacing), 0) << "text in the margin";
+    // Kept for a look: the bar with the list open.
+    std::vector<Rgba> bar;
+    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+    UiToWindow(0.0f, 0.78f, &bx0, &by0);
+    UiToWindow(1.0f, 1.0f, &bx1, &by1);
+    by1 = std::min(by1, height);
+    for (int r = by1 - 1; r >= by0; --r)
+        for (int col = bx0; col < bx1; ++col)
+            bar.push_back(frame[static_cast<size_t>(r) * width + col]);
+    golden::WriteTga(MORVALE_BINARY_DIR "/replay_bar_long_names.tga", bar, bx1 - bx0, by1 - by0);
+
+    // The cut name is only how it is shown: choosing it follows that rider.
+    UiPressAt(&ui_, x, y); // closes the list
+    UiStep(&ui_, 2);
+    ASSERT_FALSE(p->open);
+    ASSERT_TRUE(UiChoose(&ui_, "idd_replay", "ID_CHANGE_DRIVER", "11 " + wide));
+    UiStep(&ui_, 3);
+    EXPECT_EQ(UiPullText("idd_replay", "ID_CHANGE_DRIVER"), "11 " + wide);
 }
 
 } // namespace

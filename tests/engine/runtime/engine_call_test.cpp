@@ -250,7 +250,7 @@ TEST(EngineCallWalk, TableCountsAndGaps)
 #define IS_STUB 1
 #define IS_NOSTUB 0
     ENGINE_OPCODES(STUBS)
-    EXPECT_EQ(stubs, 704);
+    EXPECT_EQ(stubs, 705);
 }
 
 // Chars travel zero-extended, floats as doubles: what the stub puts in the

@@ -44,7 +44,7 @@ struct Control {
     int dialog;
     std::string name;
     std::string text, textId;
-    int state = 0, enabled = 1;
+    int state = 0, enabled = 1, hidden = 0;
     std::vector<ListRow> rows;
     int selection = -1;
 };
@@ -161,6 +161,16 @@ void InstallGui()
         // The key stands for its text, as the GUI shows it.
         if (Control* p = C(c->slots[0].i))
             p->textId = p->text = Str(c, 1);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_SHOW_ITEM, [](const FakeCall* c) {
+        if (Control* p = C(c->slots[0].i))
+            p->hidden = 0;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_GUI_HIDE_ITEM, [](const FakeCall* c) {
+        if (Control* p = C(c->slots[0].i))
+            p->hidden = 1;
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_SET_ITEM_STATE, [](const FakeCall* c) {
@@ -801,6 +811,69 @@ TEST_F(BrwTest, ThePageAndItsDialogsReadOnlyTheFirstHundredBytes)
     EXPECT_EQ(Item(gBrwPage.bikesError, "ID_MESSAGE").text, a + ", " + b + ", " + c + ", " + std::string(14, 'd'));
 }
 
+// An empty world list says why when the list was never fetched: no master
+// server is set, its client's port is held, or the master never answered
+// (the listing ran its 30 s out). An answer, even one with no servers, and a
+// listing under way say nothing.
+TEST_F(BrwTest, AWorldListThatWasNeverFetchedSaysWhy)
+{
+    struct Case {
+        const char* what;
+        const char* ini;      // morvale.ini, none when null
+        int requestFails;     // the list client is not open
+        int servers;          // servers the master lists
+        int listingMs;        // how long the listing ran
+        const char* duringIt; // the line while it runs
+        const char* after;    // the line once it ended
+    };
+    const Case cases[] = {
+        {"no master set", nullptr, 1, 0, 0, "CC_nomasterserver", "CC_nomasterserver"},
+        {"master set, port held", "[master]\nserver=127.0.0.1:9\n", 1, 0, 0, "CC_masterunavailable",
+         "CC_masterunavailable"},
+        {"silent master", "[master]\nserver=127.0.0.1:9\n", 0, 0, 30000, "", "CC_masternoanswer"},
+        {"no servers listed", "[master]\nserver=127.0.0.1:9\n", 0, 0, 400, "", ""},
+        {"two listed, slowly", "[master]\nserver=127.0.0.1:9\n", 0, 2, 30000, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("morvale.ini");
+        if (c.ini)
+            Write("morvale.ini", c.ini);
+        G().master.clear();
+        gGameClocks.runMs = 5000;
+        FakeEngineSetResult(EC_MST_REQUEST_LIST, c.requestFails);
+        FakeEngineSetResult(EC_MST_IS_LISTING, c.requestFails ? 0 : 1);
+        Open(true);
+        EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").text, c.duringIt);
+        // An empty line is hidden: over the rows it would take their clicks.
+        EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").hidden, c.duringIt[0] == '\0');
+        for (int i = 0; i < c.servers; ++i)
+            G().master.push_back(Server(i ? "b" : "a"));
+        gGameClocks.runMs += c.listingMs;
+        FakeEngineSetResult(EC_MST_IS_LISTING, 0);
+        Draw();
+        EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").text, c.after);
+        EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").hidden, c.after[0] == '\0');
+        EXPECT_EQ(List().rows.size(), static_cast<size_t>(c.servers));
+        if (c.requestFails == 0 && c.servers == 0 && c.listingMs >= 30000) {
+            // A refresh that the master answers takes the line away.
+            Click(gBrwPage.world, BrwLanProc, "ID_REFRESHLIST");
+            FakeEngineSetResult(EC_MST_IS_LISTING, 1);
+            Draw();
+            EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").text, "");
+            G().master.push_back(Server("a"));
+            gGameClocks.runMs += 800;
+            FakeEngineSetResult(EC_MST_IS_LISTING, 0);
+            Draw();
+            EXPECT_EQ(Item(gBrwPage.world, "ID_MESSAGE").text, "");
+            EXPECT_EQ(List().rows.size(), 1u);
+        }
+        BrwCloseMultiSetup();
+    }
+    FakeEngineSetResult(EC_MST_REQUEST_LIST, 0);
+    std::filesystem::remove("morvale.ini");
+}
+
 // ---- Tabs ----------------------------------------------------------------------------------
 
 TEST_F(BrwTest, TabsShowTheirListAndTheWorldGuideIsSeenOnce)
@@ -852,6 +925,7 @@ TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)
     FakeEngineSetResult(EC_LAN_START_SEARCH, 1);
     Open(false);
     EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "CC_lanunavailable");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 0);
     EXPECT_TRUE(List().rows.empty());
     // Once the port is free a refresh opens the socket again and searches;
     // the message goes, leaving no text (not the GUI's "?????").
@@ -860,6 +934,7 @@ TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)
     Click(gBrwPage.lan, BrwLanProc, "ID_REFRESHLIST");
     EXPECT_EQ(FakeEngineCountOf(EC_LAN_OPEN), opens + 1);
     EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 1);
     // A search under way keeps the refresh button off.
     FakeEngineSetResult(EC_LAN_IS_SEARCHING, 1);
     Draw();

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,69 @@ TEST_F(CockpitPicture, DisplayHoldsTheGearAndSpeedGlyphsAndTheRevRowLights)
     std::memcpy(rgba.data(), e->workPixels, rgba.size());
     ImgWrite(MORVALE_BINARY_DIR "/cockpit_lcd.tga", IMG_WRITE_TGA, 32, rgba.data(), e->width, e->height, 0,
              IMG_ORDER_RGBA, 2);
+}
+
+// Paging through the display (E on track) leaves only the page on show:
+// after each change the texture is exactly what that page draws on the
+// clean texture, with no cell of the page before it left behind.
+TEST_F(CockpitPicture, ChangingThePageLeavesOnlyThePageOnShow)
+{
+    BgfxLcd& lcd = inst_.displays[0];
+    ASSERT_GE(lcd.screenCount, 2);
+    ASSERT_GE(lcd.screens[0].rpm.stamp, 0) << "build the fontgen_strips target";
+    TextureEntry* e = MdlSlotOf(parts_.steer, lcd.material)->texture;
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->workPixels, nullptr);
+    const size_t pixels = static_cast<size_t>(e->width) * e->height;
+
+    BikeTelemetry t = {};
+    t.gear = 4;
+    t.speed = 50.0f; // 180 km/h: "180" and "kph" where the lap page has its last lap
+    t.engineSpeed = 13000.0f / 60.0f;
+    t.waterTemperature = 88.0f;
+    t.ecuPage = 1;
+    t.tcsLevel = 3;
+    DashboardData d = {};
+    d.laps = 2;
+    d.lastLap = 61.5f; // "1:01.50"
+    d.bestLap = 60.25f;
+
+    // What a page draws on the clean texture, drawn as the page already shown.
+    const auto alone = [&](int screen) {
+        std::memcpy(e->workPixels, e->basePixels, pixels * 4);
+        lcd.shownScreen = screen + 1;
+        d.screen = screen;
+        BgfxDrawCockpitDisplay(&inst_, &t, &d);
+        return std::vector<uint32_t>(e->workPixels, e->workPixels + pixels);
+    };
+    const std::vector<uint32_t> page0 = alone(0), page1 = alone(1);
+    int ink0 = 0, ink1 = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        ink0 += page0[i] != e->basePixels[i];
+        ink1 += page1[i] != e->basePixels[i];
+    }
+    ASSERT_GT(ink0, 100);
+    ASSERT_GT(ink1, 100);
+
+    // Page 0, then 1, then 0 again, as the rider pages.
+    std::memcpy(e->workPixels, e->basePixels, pixels * 4);
+    lcd.shownScreen = 0;
+    const int pages[] = {0, 1, 0, 1};
+    for (int frame = 0; frame < 4; ++frame) {
+        d.screen = pages[frame];
+        ASSERT_EQ(BgfxDrawCockpitDisplay(&inst_, &t, &d), 0);
+        const std::vector<uint32_t>& want = pages[frame] == 0 ? page0 : page1;
+        int left = 0;
+        for (size_t i = 0; i < pixels; ++i)
+            left += e->workPixels[i] != want[i];
+        EXPECT_EQ(left, 0) << "frame " << frame << ": pixels that page " << pages[frame] << " does not draw";
+        if (frame == 2) {
+            std::vector<uint8_t> rgba(pixels * 4);
+            std::memcpy(rgba.data(), e->workPixels, rgba.size());
+            ImgWrite(MORVALE_BINARY_DIR "/cockpit_lcd_paged.tga", IMG_WRITE_TGA, 32, rgba.data(), e->width, e->height,
+                     0, IMG_ORDER_RGBA, 2);
+        }
+    }
 }
 
 // The engine-control page shows "EM:" and the map's short name: every
