@@ -17,6 +17,7 @@
 #include "interface/net_records.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock_sim.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -227,7 +228,8 @@ void HandleMessage(NetClient* c, BinBuffer* r)
     NetClientHandleMessage(c, r);
 }
 
-int Receive(NetClient* c)
+// heard is set when a datagram of the accepted server arrived.
+int Receive(NetClient* c, int* heard)
 {
     if (c->state <= NET_CLIENT_CLOSED)
         return 1;
@@ -251,7 +253,7 @@ int Receive(NetClient* c)
         if (BufReadS32(&r) == NET_PACKET_CONNECTIONLESS)
             continue;
         BufRewind(&r);
-        c->lastHeard = c->time;
+        *heard = 1;
         NetChannelSetHeard(&c->channel, c->time);
         if (NetChannelReceive(&c->channel, &r) == 0)
             continue;
@@ -287,24 +289,34 @@ int Receive(NetClient* c)
 }
 
 // A remote server that stopped answering would leave the client waiting for
-// good: silence in the world, or a block unacknowledged, for 15 s ends it.
+// good. In the world it sends several datagrams a second, so silence there
+// means it is gone. Outside the world it may rightly say nothing for minutes
+// (a rider choosing his bike): there only a block of ours waiting unanswered
+// counts, from the later of the start of the wait and the last datagram.
+// Gone ends the connection as the server's own goodbye does.
 void CheckSilence(NetClient* c)
 {
     if (c->local || c->state <= NET_CLIENT_CONNECTING)
         return;
-    if (c->channel.outgoing.length > 0) {
+    int32_t quietSince = c->lastHeard;
+    if (c->state == NET_CLIENT_IN_WORLD || c->channel.outgoing.length == 0) {
+        c->pending = 0;
+        if (c->state != NET_CLIENT_IN_WORLD)
+            return;
+    } else {
         if (!c->pending) {
             c->pending = 1;
             c->pendingSince = c->time;
         }
-    } else {
-        c->pending = 0;
+        if (Since(c->pendingSince, quietSince) > 0)
+            quietSince = c->pendingSince;
     }
-    const int silent = c->state == NET_CLIENT_IN_WORLD && Since(c->time, c->lastHeard) >= NET_CLIENT_SILENT_MS;
-    const int stuck =
-        c->state != NET_CLIENT_IN_WORLD && c->pending && Since(c->time, c->pendingSince) >= NET_CLIENT_SILENT_MS;
-    if (silent || stuck)
-        Fail(c, NET_REFUSE_TIMEOUT, 0, 0);
+    if (Since(c->time, quietSince) < NET_CLIENT_SILENT_MS)
+        return;
+    Fail(c, NET_REFUSE_TIMEOUT, 0, 0);
+    PlatLogError("network: nothing heard from the server for %d s; the connection is closed",
+                 NET_CLIENT_SILENT_MS / 1000);
+    Raise(c, NET_CLI_EV_DISCONNECT_INFO, -1, 0);
 }
 
 void SendClientData(NetClient* c)
@@ -463,9 +475,13 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
     const int t = c->tickRemainder + elapsedMs;
     c->tickRemainder = t % NET_STEP_MS;
     c->pendingSteps = t / NET_STEP_MS + c->stepDebt;
-    if (Receive(c) != 0 && c->state <= NET_CLIENT_CLOSED)
+    int heard = 0;
+    if (Receive(c, &heard) != 0 && c->state <= NET_CLIENT_CLOSED)
         return 0;
     c->time = Add(c->time, elapsedMs);
+    // Heard now: a long frame must not pass for the server's silence.
+    if (heard)
+        c->lastHeard = c->time;
     CheckSilence(c);
     if (c->state <= NET_CLIENT_CLOSED)
         return 0;

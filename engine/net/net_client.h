@@ -30,8 +30,9 @@ constexpr int NET_CLIENT_RING = 10;
 constexpr int NET_CLIENT_SERVER_DATA_SIZE = 400;
 constexpr int NET_CLIENT_DATA_MAX = 652;
 constexpr int NET_CLIENT_PASSWORD_SIZE = 32;
-// An accepted remote client that hears nothing for this long gives up.
-constexpr int NET_CLIENT_SILENT_MS = 15000;
+// An accepted remote client that hears nothing for this long takes its server
+// for gone: in the world, or while a block of its own waits for an answer.
+constexpr int NET_CLIENT_SILENT_MS = 30000;
 // Copies of the leave datagram: one lost goodbye held the rider's slot until
 // the server's silence time-out, and the server ignores the spare copies.
 constexpr int NET_CLIENT_GOODBYES = 3;

@@ -15,6 +15,7 @@
 #include "engine/net/net_log.h"
 #include "engine/net/net_world.h"
 #include "engine/net/net_server.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -431,6 +432,7 @@ int NetClientHandleMessage(NetClient* c, BinBuffer* r)
     }
     case NET_MSG_SERVERDISCONNECTION:
         c->state = NET_CLIENT_CLOSED;
+        PlatLogError("network: the server closed the connection");
         Raise(c, NET_CLI_EV_DISCONNECT_INFO, -1, 0);
         return 0;
     case NET_MSG_DROP:

@@ -123,7 +123,7 @@ int MstSendClose()
     NetStoreS32(bye, NET_MSG_SERVERDISCONNECTION);
     for (int i = 0; i < NET_MAX_PEERS; ++i) {
         NetPeer* p = NetServerGetPeer(i);
-        if (p->state != NET_PEER_FREE)
+        for (int copy = 0; copy < MST_SERVER_GOODBYES && p->state != NET_PEER_FREE; ++copy)
             SendLogged(p->socket, &p->address, bye, sizeof(bye));
     }
     if (sMst.hosting && sMst.count > 0) {

@@ -88,8 +88,13 @@ int MstUpdateLinks(int nowMs);
 int MstResetLinks();
 // The first report goes out once the server clock passes 9999 ms.
 int MstResetReportTime();
-// Server stop: SERVERDISCONNECTION to every peer, CLOSE to master 0 while
-// hosting. Returns 0.
+// Copies of the stop notice each peer gets: it is never acknowledged, and a
+// client that loses it learns of the stop only by its silence time-out. The
+// client takes the first and ignores the rest.
+constexpr int MST_SERVER_GOODBYES = 3;
+
+// Server stop: SERVERDISCONNECTION (MST_SERVER_GOODBYES copies) to every
+// peer, CLOSE to master 0 while hosting. Returns 0.
 int MstSendClose();
 // HOSTDATA to every master through the server's game socket. 1 while not
 // hosting or no server runs.

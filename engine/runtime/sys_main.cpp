@@ -489,6 +489,9 @@ void SysShutdown()
     BikeDatabasesFreeAll();
     KartDatabasesFreeAll();
     CarStandaloneFreeAll();
+    // What the stop sent (the server's goodbyes, the client's leave) was
+    // logged after the last frame wrote the log.
+    SysWriteNetLog();
     NetShutdown();
     SysTimerStop();
     // The process ends next; close the switch logs so nothing is left

@@ -96,7 +96,7 @@ static char* NetLogLine(const NetLogRecord* record, int forOverlay, char* out, i
     return NetLogFormatLine(record, showValue, out, size);
 }
 
-static void WriteNetLog()
+void SysWriteNetLog()
 {
     if (!gNetLogFile)
         return;
@@ -168,7 +168,7 @@ int SysFrameTick(int elapsedMs)
     NetTick(elapsedMs);
     if (!gDedicated)
         sTick.physLeftoverMs = WorldTickGarage(elapsedMs + sTick.physLeftoverMs);
-    WriteNetLog();
+    SysWriteNetLog();
     WriteNetStats(elapsedMs);
     if (gDedicated) {
         ModDedicatedFrame(elapsedMs);

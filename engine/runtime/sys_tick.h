@@ -17,6 +17,9 @@ constexpr int SYS_SHOT_JPEG = 1;
 
 // One frame. 0.
 int SysFrameTick(int elapsedMs);
+// Writes the network records logged since the last write to the "-netlog"
+// file; nothing without one.
+void SysWriteNetLog();
 
 // Clears the frame state (overlays, logs read so far, carried physics time,
 // screenshot request) for a new start-up.

@@ -322,6 +322,9 @@ struct MessageLogState {
     int writeIndex; // the oldest line once the ring is full
     int sequence;   // the last number given
     int lastSeen;
+    // A line no one may miss (the server gone): the menus' chat window opens
+    // by itself while it is newer than lastSeen.
+    int mustShow;
 };
 
 // A setup another rider shared for the local rider's bike.

@@ -491,6 +491,10 @@ int CliHandleDisconnect(int clientId, int reason)
     char text[256];
     if (clientId == -1) {
         LogSystemKey("CC_ServerDisco");
+        // The pages under the chat switch show the log only in their chat
+        // window, and the switch is often lit already by unread lines: the
+        // rider would be left on a frozen page with nothing said.
+        gMessageLogState.mustShow = gMessageLogState.sequence;
         return 0;
     }
     ClientListEntry* c = CliFindListed(clientId);

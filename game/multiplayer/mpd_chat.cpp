@@ -344,6 +344,10 @@ int MpdChatSwitchProc(int dialog, int message, int, const char* item)
         return 1;
     case GUI_MSG_DRAW: {
         const MessageLogState& st = gMessageLogState;
+        if (!sPages.chatOpen && st.mustShow > st.lastSeen) {
+            EngGuiDialogShow(sPages.chat, 0, 1);
+            sPages.chatOpen = 1;
+        }
         EngGuiSetItemState(GamDialogItem(dialog, "ID_CHAT"), !sPages.chatOpen && st.lastSeen < st.sequence ? 1 : 0);
         return 1;
     }

@@ -9,19 +9,25 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/net/net.h"
+#include "engine/net/net_client_services.h"
 #include "engine/net/net_log.h"
+#include "interface/net_records.h"
 #include "tests/engine/net/net_test_util.h"
 
 namespace {
 
 std::vector<int> gEvents;
+std::vector<std::pair<int, int>> gLeft; // (a, b) of each disconnection event
 
-int OnClient(int type, int, int, const void*)
+int OnClient(int type, int a, int b, const void*)
 {
     gEvents.push_back(type);
+    if (type == NET_CLI_EV_DISCONNECT_INFO)
+        gLeft.emplace_back(a, b);
     return 0;
 }
 
@@ -34,6 +40,7 @@ protected:
         NetClientSetPort(0, 0);
         NetClientSetClientPort(0);
         gEvents.clear();
+        gLeft.clear();
         server = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
         c = new NetClient();
         char text[32];
@@ -55,6 +62,17 @@ protected:
     {
         SockSetPeer(server, &from);
         SockSend(server, out.data(), static_cast<int>(out.size()));
+    }
+    // An answer the client's next tick reads.
+    void AnswerNow(const NetTestBytes& out)
+    {
+        Answer(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void Ticks(int count, int ms)
+    {
+        for (int i = 0; i < count; ++i)
+            NetClientTickOn(c, ms);
     }
     // Frames until the client is in the world; the server answers the
     // handshake and puts it there with one SERVER_DATA.
@@ -151,6 +169,60 @@ TEST_F(ClientTest, EntitiesAreSampledAtTheNetworkTimeInTheWorld)
     for (int i = 0; i < 40; ++i)
         NetClientTickOn(c, 30);
     EXPECT_EQ(e->sampleValid, 0);
+}
+
+// In the world the server speaks several times a second: thirty seconds of
+// silence end the connection with the event of its own goodbye.
+TEST_F(ClientTest, ThirtySilentSecondsInTheWorldEndItAsTheServersGoodbyeDoes)
+{
+    IntoTheWorld();
+    const NetTestBytes ping = NetTestInts({NET_MSG_SERVERPING, 1, -1});
+    // A datagram read after one frame longer than the silence was heard now.
+    AnswerNow(ping);
+    NetClientTickOn(c, 40000);
+    ASSERT_EQ(c->state, NET_CLIENT_IN_WORLD);
+    // A server heard every 2 s keeps the client for minutes.
+    for (int i = 0; i < 60; ++i) {
+        AnswerNow(ping);
+        Ticks(2, 1000);
+    }
+    ASSERT_EQ(c->state, NET_CLIENT_IN_WORLD);
+    AnswerNow(ping);
+    NetClientTickOn(c, 30);
+    Ticks(29, 1000);
+    NetClientTickOn(c, 999);
+    EXPECT_EQ(c->state, NET_CLIENT_IN_WORLD);
+    EXPECT_TRUE(gLeft.empty());
+    NetClientTickOn(c, 1);
+    EXPECT_EQ(c->state, NET_CLIENT_CLOSED);
+    EXPECT_EQ(c->result[0], NET_REFUSE_TIMEOUT);
+    EXPECT_EQ(gLeft, (std::vector<std::pair<int, int>>{{-1, 0}}));
+    Ticks(40, 1000);
+    EXPECT_EQ(gLeft.size(), 1u);
+}
+
+// Outside the world the server may rightly say nothing for minutes (a rider
+// choosing his bike); only a block of ours left unanswered counts, from when
+// it was queued.
+TEST_F(ClientTest, OutsideTheWorldOnlyAnUnansweredBlockCountsTheSilence)
+{
+    changed = true; // never into the world
+    for (int i = 0; i < 300 && c->state != NET_CLIENT_ENTERING; ++i)
+        Frame();
+    ASSERT_EQ(c->state, NET_CLIENT_ENTERING);
+    AnswerNow(NetTestInts({NET_PACKET_ACK, 2, -1})); // NEW, the first block
+    Ticks(120, 1000);
+    ASSERT_EQ(c->state, NET_CLIENT_ENTERING);
+    EXPECT_TRUE(gLeft.empty());
+
+    ASSERT_EQ(NetClientSendChatOn(c, "anyone?", -1), 0);
+    NetClientTickOn(c, 0); // the tick that finds the block waiting starts the count
+    Ticks(29, 1000);
+    NetClientTickOn(c, 999);
+    EXPECT_EQ(c->state, NET_CLIENT_ENTERING);
+    NetClientTickOn(c, 1);
+    EXPECT_EQ(c->state, NET_CLIENT_CLOSED);
+    EXPECT_EQ(gLeft, (std::vector<std::pair<int, int>>{{-1, 0}}));
 }
 
 } // namespace

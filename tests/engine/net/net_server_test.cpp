@@ -90,13 +90,14 @@ protected:
         SockGetSender(NetServerGetUdpSocket(), &bound);
         return SockGetAddressPort(&bound);
     }
-    NetClient* Client(const char* target, const char* password = "", int dataLength = 4)
+    NetClient* Client(const char* target, const char* password = "", int dataLength = 4,
+                      NetClientCallback callback = nullptr)
     {
         NetClient* c = new NetClient();
         clients.push_back(c);
         uint8_t data[4] = {1, 2, 3, 4};
         std::vector<uint8_t> p = target ? Packed(target) : std::vector<uint8_t>(NET_PACKED_ADDRESS_SIZE, 0);
-        EXPECT_EQ(NetClientStartOn(c, p.data(), nullptr, data, dataLength, password, 0, nullptr), 0);
+        EXPECT_EQ(NetClientStartOn(c, p.data(), nullptr, data, dataLength, password, 0, callback), 0);
         return c;
     }
     // Frames of 30 ms for server and clients until done() or the bound.
@@ -172,6 +173,38 @@ TEST_F(ServerTest, AdmitsLocalAndBothFamiliesAndTheyLeave)
     Run([&] { return Summary(v4) == 0 && Summary(local) == 0; }, 50);
     EXPECT_EQ(v4->state, NET_CLIENT_CLOSED);
     EXPECT_EQ(local->state, NET_CLIENT_CLOSED);
+}
+
+std::vector<std::vector<int>> gStopEvents;
+
+int OnStoppedClient(int type, int a, int b, const void*)
+{
+    gStopEvents.push_back({type, a, b});
+    return 0;
+}
+
+// The server's goodbye reaches every client, each told once although the
+// notice goes out in copies.
+TEST_F(ServerTest, TheStopTellsEveryClientOnce)
+{
+    const uint16_t port = Start();
+    NetClient* v4 = Client(At("127.0.0.1", port), "", 4, OnStoppedClient);
+    NetClient* v6 = Client(At("::1", port), "", 4, OnStoppedClient);
+    Run([&] { return Summary(v4) == 3 && Summary(v6) == 3; });
+    ASSERT_EQ(Summary(v4), 3);
+    ASSERT_EQ(Summary(v6), 3);
+    gStopEvents.clear();
+    NetStopServer();
+    Run([] { return false; }, 20);
+    EXPECT_EQ(v4->state, NET_CLIENT_CLOSED);
+    EXPECT_EQ(v6->state, NET_CLIENT_CLOSED);
+    std::vector<std::vector<int>> gone;
+    for (const auto& e : gStopEvents) {
+        if (e[0] == NET_CLI_EV_DISCONNECT_INFO)
+            gone.push_back(e);
+    }
+    EXPECT_EQ(gone, (std::vector<std::vector<int>>{{NET_CLI_EV_DISCONNECT_INFO, -1, 0},
+                                                   {NET_CLI_EV_DISCONNECT_INFO, -1, 0}}));
 }
 
 TEST_F(ServerTest, RefusalsArriveWithTheirReasonAndDetail)
@@ -725,12 +758,12 @@ TEST_F(ServerTest, ClientKeepsItsClockAgainstAScriptedServer)
     EXPECT_GE(c->correctionCount, clocks - 1);
 }
 
-TEST_F(ServerTest, AcceptedClientQuitsAfterFifteenSilentSecondsInTheWorld)
+TEST_F(ServerTest, AcceptedClientQuitsAfterThirtySilentSecondsInTheWorld)
 {
     Raw server;
     NetClient* c = Client(At("127.0.0.1", server.port));
     int frame = 0;
-    for (; frame < 2000 && c->state != NET_CLIENT_CLOSED; ++frame) {
+    for (; frame < 4000 && c->state != NET_CLIENT_CLOSED; ++frame) {
         NetClientTickOn(c, 30);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         for (auto& d : NetTestTake(server.socket)) {
@@ -751,8 +784,8 @@ TEST_F(ServerTest, AcceptedClientQuitsAfterFifteenSilentSecondsInTheWorld)
     }
     EXPECT_EQ(c->state, NET_CLIENT_CLOSED);
     EXPECT_EQ(c->result[0], NET_REFUSE_TIMEOUT);
-    EXPECT_GE(c->time, 15000);
-    EXPECT_LT(c->time, 16000);
+    EXPECT_GE(c->time, 30000);
+    EXPECT_LT(c->time, 31000);
 }
 
 } // namespace

@@ -595,6 +595,30 @@ TEST_F(ChatTest, TheSwitchLightsForUnreadLinesUntilTheWindowDrewThem)
               (std::vector<P>{{" ! later", 0xFF7F7F7Fu}, {" ! one", 0xFF7F7F7Fu}}));
 }
 
+// The server gone: the chat window opens by itself on the line saying so,
+// though unread lines lit the switch already; once seen it stays as the
+// rider leaves it. A rider leaving opens nothing.
+TEST_F(ChatTest, TheServerGoneOpensTheWindowOnItsLineOnce)
+{
+    CliLogMessage("", "Welcome", static_cast<int>(CLI_RED));
+    CliHandleDisconnect(12, 0);
+    Send("idd_chatswitch", GUI_MSG_DRAW);
+    EXPECT_FALSE(Shown("idd_chat"));
+
+    CliHandleDisconnect(-1, 0);
+    Send("idd_chatswitch", GUI_MSG_DRAW);
+    ASSERT_TRUE(Shown("idd_chat"));
+    Send("idd_chat", GUI_MSG_DRAW);
+    const auto& lines = Item("idd_chat", "ID_CHATTABLE").paragraphs;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().first, " ! CC_ServerDisco");
+    EXPECT_EQ(lines.back().second, 0xFF0000FFu);
+
+    EXPECT_EQ(Send("idd_chatswitch", GUI_MSG_ESCAPE), 1);
+    Send("idd_chatswitch", GUI_MSG_DRAW);
+    EXPECT_FALSE(Shown("idd_chat"));
+}
+
 TEST_F(ChatTest, ATypedLineIsSentAndTheBoxEmptied)
 {
     Control& edit = Item("idd_chat", "ID_CHATTEXT");
