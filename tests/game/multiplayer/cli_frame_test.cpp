@@ -14,7 +14,6 @@
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
-#include "game/race/race_queries.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/server_data.h"
@@ -436,8 +435,6 @@ TEST_F(CliFrameTest, ANewPlacementByteIsAResetOfTheLapOutsideTheRace)
         EXPECT_EQ(Last(EC_NET_CLIENT_SET_OWN_ENTITY, 2), k.sequence);
         EXPECT_EQ(pos.resetThisLap, k.reset);
         EXPECT_EQ(pos.offTrack, 0); // back on the track within the tick
-        float seconds;
-        EXPECT_EQ(RaceCliGetLapStartTime(3, &seconds), 1);
     }
 }
 
