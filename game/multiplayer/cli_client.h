@@ -170,6 +170,7 @@ struct RiderSlot {
     float trackAlong;
     float trackSpeed;
     float trackLateral;
+    int32_t placementSeen; // 256 + the placement byte last fed to the race copy, 0 none
 };
 
 struct ClientListEntry {

@@ -163,23 +163,26 @@ void UpdateTrackPositions(float dt)
 // Every slot's position sample into the race copy.
 void SamplePositions()
 {
-    for (const RiderSlot& s : gRiderSlots) {
+    for (RiderSlot& s : gRiderSlots) {
         if (!s.inUse)
             continue;
         const BikeTelemetry& t = s.telemetry;
         if (!s.entityPresent) {
-            RaceCliSetEntryPosition(s.raceNumber, 1, nullptr, nullptr, 0.0f, 0);
+            RaceCliSetEntryPosition(s.raceNumber, RACE_SAMPLE_RESET, nullptr, nullptr, 0.0f, 0);
+            s.placementSeen = 0;
             continue;
         }
         if (!t.free) {
-            RaceCliSetEntryPosition(s.raceNumber, 2, nullptr, nullptr, 0.0f, 0);
+            RaceCliSetEntryPosition(s.raceNumber, RACE_SAMPLE_HOLD, nullptr, nullptr, 0.0f, 0);
             continue;
         }
         const float wheels[6] = {t.wheels[0].pose[3], t.wheels[0].pose[7], t.wheels[0].pose[11],
                                  t.wheels[1].pose[3], t.wheels[1].pose[7], t.wheels[1].pose[11]};
         const float heading[3] = {t.chassisPose[2], t.chassisPose[6], t.chassisPose[10]};
         const float speed = std::sqrt(t.velocity[0] * t.velocity[0] + t.velocity[2] * t.velocity[2]);
-        RaceCliSetEntryPosition(s.raceNumber, 0, wheels, heading, speed, t.riderFallen);
+        // The same placement byte the server reads from this rider's state.
+        RaceCliSetRidingPosition(s.raceNumber, t.placeSequence, &s.placementSeen, wheels, heading, speed,
+                                 t.riderFallen);
     }
 }
 

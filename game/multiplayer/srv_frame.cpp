@@ -87,15 +87,16 @@ void ReadStates()
 
 void FeedPositions()
 {
-    for (const ServerClient& c : gSrvClients) {
+    for (ServerClient& c : gSrvClients) {
         if (!ActiveRider(c))
             continue;
         if (!c.onTrack) {
-            RaceSrvSetEntryPosition(c.raceNumber, 1, nullptr, nullptr, 0.0f, 0);
+            RaceSrvSetEntryPosition(c.raceNumber, RACE_SAMPLE_RESET, nullptr, nullptr, 0.0f, 0);
+            c.placementSeen = 0;
             continue;
         }
         if (!c.riderState.free) {
-            RaceSrvSetEntryPosition(c.raceNumber, 2, nullptr, nullptr, 0.0f, 0);
+            RaceSrvSetEntryPosition(c.raceNumber, RACE_SAMPLE_HOLD, nullptr, nullptr, 0.0f, 0);
             continue;
         }
         const BikeTelemetry& t = c.riderState;
@@ -103,7 +104,10 @@ void FeedPositions()
                                  t.wheels[1].pose[3], t.wheels[1].pose[7], t.wheels[1].pose[11]};
         const float heading[3] = {t.chassisPose[2], t.chassisPose[6], t.chassisPose[10]};
         const float speed = std::sqrt(t.velocity[0] * t.velocity[0] + t.velocity[2] * t.velocity[2]);
-        RaceSrvSetEntryPosition(c.raceNumber, 0, wheels, heading, speed, t.riderFallen);
+        // The placement byte the rider's client sends with his state: the
+        // bike put elsewhere by the reset key or a marker.
+        RaceSrvSetRidingPosition(c.raceNumber, t.placeSequence, &c.placementSeen, wheels, heading, speed,
+                                 t.riderFallen);
     }
 }
 

@@ -334,6 +334,34 @@ int RaceCliSetEntryPosition(int raceNumber, int kind, const float* wheels, const
     return SetEntryPosition(&gRaceCli, raceNumber, kind, wheels, heading, speed, fallen);
 }
 
+static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, int* seen, const float* wheels,
+                             const float* heading, float speed, int fallen)
+{
+    if (!wheels || !heading)
+        return 1;
+    const int now = 256 | (placement & 0xff);
+    const bool placed = *seen != 0 && *seen != now;
+    *seen = now;
+    const bool race = event->header.kind == RACE_KIND_RACE_WEEKEND && event->currentSession == RACE_SESSION_RACE;
+    if (placed && !race && SetEntryPosition(event, raceNumber, RACE_SAMPLE_RESET, nullptr, nullptr, 0.0f, 0) != 0)
+        return 1;
+    // The position in the same frame takes the rider back onto the track
+    // before the session's update, which would count him as gone otherwise.
+    return SetEntryPosition(event, raceNumber, 0, wheels, heading, speed, fallen);
+}
+
+int RaceSrvSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,
+                             float speed, int fallen)
+{
+    return SetRidingPosition(&gRaceSrv, raceNumber, placement, seen, wheels, heading, speed, fallen);
+}
+
+int RaceCliSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,
+                             float speed, int fallen)
+{
+    return SetRidingPosition(&gRaceCli, raceNumber, placement, seen, wheels, heading, speed, fallen);
+}
+
 void RaceShiftFrame(RaceEvent* event, int frameMs)
 {
     for (int i = 0; i < event->entryCount; i++) {

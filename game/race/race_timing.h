@@ -48,6 +48,20 @@ int RaceCliSetEntryPosition(int raceNumber, int kind, const float* wheels, const
                             int fallen);
 void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels,
                            const float* heading, float speed, int fallen);
+// The position of a rider on the track for one frame, with the low byte of
+// his bike's placement counter, which every placement of the bike changes.
+// *seen keeps that byte between frames: 0 for none (set it to 0 whenever the
+// rider leaves the track), else 256 + the byte. A changed byte means the bike
+// was put somewhere else since the last frame (the reset key's pick-up or
+// guide point, a track marker): outside the race a reset sample goes first,
+// so the running lap is worthless and no line is crossed across the jump.
+// The race keeps its own rules: there a reset costs no lap and the jump is
+// movement, so the finish line's memory still sees a bike put back behind
+// it. 0, or 1 as RaceSrvSetEntryPosition.
+int RaceSrvSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,
+                             float speed, int fallen);
+int RaceCliSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,
+                             float speed, int fallen);
 // End of an authoritative update: this frame's position becomes the previous
 // one, onTrackMs advances.
 void RaceShiftFrame(RaceEvent* event, int frameMs);

@@ -1,7 +1,7 @@
 // The client's tick against the recording stand-in for the engine: the local
 // rider's aids and controls, the gestures and low-speed push, the pit-stall
-// boxes, departed riders let go in stages, tyre wear sent on change, and
-// leaving the world.
+// boxes, departed riders let go in stages, tyre wear sent on change, a bike
+// put elsewhere as a reset of the race copy, and leaving the world.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -395,6 +395,47 @@ TEST_F(CliFrameTest, RainFallsOnRidingSlotsOnlyInARainySession)
     CliUpdateFrame(30, 0);
     EXPECT_EQ(FakeEngineCountOf(EC_RAIN_SET_STATE), 1);
     EXPECT_EQ(Last(EC_RAIN_CLEAR, 0), 14);
+}
+
+// The local bike's placement byte goes to the server with its state, and a
+// change of it (the reset key, a marker) resets the running lap of the
+// client's own copy, outside the race.
+TEST_F(CliFrameTest, ANewPlacementByteIsAResetOfTheLapOutsideTheRace)
+{
+    RaceEventHeader h{};
+    h.kind = RACE_KIND_RACE_WEEKEND;
+    h.practiceMinutes = 10;
+    h.raceLaps = 5;
+    RaceCliSetHeader(&h);
+    RaceCliSetEntry(3, "Me", "Demo 600", "D6", "Sport", 0);
+    static int sequence;
+    FakeEngineSetHandler(EC_BIKE_GET_TELEMETRY, [](const FakeCall* c) {
+        auto* t = static_cast<BikeTelemetry*>(const_cast<void*>(c->slots[1].p));
+        t->free = gRiding;
+        t->placeSequence = sequence;
+        return 0;
+    });
+    gRiding = 1;
+    const RacePositionState& pos = gRaceCli.entries[0].pos;
+    const struct {
+        const char* what;
+        int session, sequence, reset;
+    } steps[] = {
+        {"the first state after leaving the pits", RACE_SESSION_PRACTICE, 255, 0},
+        {"the same byte", RACE_SESSION_PRACTICE, 255, 0},
+        {"a new byte", RACE_SESSION_PRACTICE, 0, 1},
+        {"the race keeps its own rules", RACE_SESSION_RACE, 1, 0},
+    };
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.what);
+        RaceCliSetSessionIndex(k.session);
+        sequence = k.sequence;
+        gRaceCli.entries[0].pos.resetThisLap = 0;
+        CliUpdateFrame(30, 0);
+        EXPECT_EQ(Last(EC_NET_CLIENT_SET_OWN_ENTITY, 2), k.sequence);
+        EXPECT_EQ(pos.resetThisLap, k.reset);
+        EXPECT_EQ(pos.offTrack, 0); // back on the track within the tick
+    }
 }
 
 TEST_F(CliFrameTest, AHundredLoadsAndLeavesKeepNothing)

@@ -535,6 +535,54 @@ TEST_F(SrvRaceTest, RiderStatesDecideTheSampleKind)
     }
 }
 
+// The placement byte a rider's client sends with his state reaches the
+// remote model; a change of it is a reset of the running lap, outside the
+// race, and the rider stays on the track either way.
+TEST_F(SrvRaceTest, ANewPlacementByteIsAResetOutsideTheRace)
+{
+    Weekend(1, RACE_SESSION_PRACTICE, RACE_PHASE_RUNNING);
+    Row(0, 11, 1);
+    gRaceSrv.sessions[RACE_SESSION_RACE].active = 1;
+    gRaceSrv.sessions[RACE_SESSION_RACE].state = RACE_PHASE_RUNNING;
+    static int active, sequence;
+    FakeEngineSetHandler(EC_NET_SERVER_GET_ENTITY, [](const FakeCall* call) {
+        *static_cast<int*>(Out(call, 1)) = active;
+        *static_cast<int*>(Out(call, 2)) = 1;
+        *static_cast<uint8_t*>(Out(call, 3)) = static_cast<uint8_t>(sequence);
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* call) {
+        auto* s = static_cast<RemoteBikeState*>(Out(call, 1));
+        s->active = 1;
+        s->sequence = static_cast<uint8_t>(sequence);
+        s->pose[0] = s->pose[5] = s->pose[10] = s->pose[15] = 1.0f;
+        return 0;
+    });
+    const struct {
+        const char* what;
+        int session, active, sequence, reset, offTrack;
+    } steps[] = {
+        {"first state", RACE_SESSION_PRACTICE, 1, 40, 0, 0},
+        {"the same byte", RACE_SESSION_PRACTICE, 1, 40, 0, 0},
+        {"a new byte", RACE_SESSION_PRACTICE, 1, 41, 1, 0},
+        {"gone to the pits", RACE_SESSION_PRACTICE, 0, 41, 1, 1},
+        {"out again with a new byte: only the first state", RACE_SESSION_PRACTICE, 1, 42, 0, 0},
+        {"the race keeps its own rules", RACE_SESSION_RACE, 1, 43, 0, 0},
+    };
+    RacePositionState& pos = gRaceSrv.entries[0].pos;
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.what);
+        gRaceSrv.currentSession = k.session;
+        active = k.active;
+        sequence = k.sequence;
+        pos.resetThisLap = 0;
+        SrvUpdateFrame(30, 0);
+        EXPECT_EQ(pos.resetThisLap, k.reset);
+        EXPECT_EQ(pos.offTrack, k.offTrack);
+    }
+    EXPECT_EQ(gRaceSrv.sessions[RACE_SESSION_RACE].timing[0].status, RIDER_STATUS_RUNNING);
+}
+
 TEST_F(SrvRaceTest, ContactsByMode)
 {
     Weekend(2, RACE_SESSION_RACE, RACE_PHASE_RUNNING);

@@ -10,6 +10,7 @@
 // order; classification, lights, flags and gaps at chosen frames. A client
 // copy runs beside the server, fed the captured notices and the same
 // samples, and answers every query as the server does after every frame.
+// Then bikes put elsewhere (the reset key, a marker) in practice and race.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "game/race/race_entries.h"
 #include "game/race/race_flags.h"
 #include "game/race/race_notices.h"
+#include "game/race/race_queries.h"
 #include "game/race/race_session.h"
 #include "game/race/race_timing.h"
 #include "interface/engine_call.h"
@@ -46,6 +48,8 @@ struct Rider {
     float speed;
     int section; // 0 main line, 1 pit lane
     float lat;
+    int placement = 0;    // the bike's placement byte: a change puts it elsewhere
+    int seen[2] = {0, 0}; // what the server's and the client's feed remember of it
 };
 
 class RaceWeekendTest : public ::testing::Test {
@@ -93,7 +97,11 @@ protected:
             if (r.mode == RIDE)
                 r.at += r.speed * static_cast<float>(ms) / 1000.0f;
             const float speed = r.mode == RIDE ? r.speed : 0.0f;
-            ASSERT_EQ(RaceMirrorPlace(r.number, r.at, r.lat, speed, r.section), 0) << r.number << " " << r.at;
+            float wheels[6], heading[3];
+            ASSERT_EQ(RaceDriverPose(r.section, r.at, r.lat, wheels, heading), 0) << r.number << " " << r.at;
+            ASSERT_EQ(RaceSrvSetRidingPosition(r.number, r.placement, &r.seen[0], wheels, heading, speed, 0) |
+                          RaceCliSetRidingPosition(r.number, r.placement, &r.seen[1], wheels, heading, speed, 0),
+                      0);
         }
         time_ += ms;
         RaceSrvUpdate(ms, time_);
@@ -350,3 +358,133 @@ TEST_F(RaceWeekendTest, FiveRidersFromWaitingToTheFlag)
 }
 
 } // namespace
+
+// One rider alone in a race weekend of practice and a five-lap race.
+class RaceWeekendResetTest : public RaceWeekendTest {
+protected:
+    int Open(int practiceMinutes)
+    {
+        RaceSrvInitRaceWeekend("Reset Cup", practiceMinutes, 0, 0, 0, 0, 5, time_, nullptr);
+        int number = 0;
+        EXPECT_EQ(RaceSrvAddEntry(&number, "Rider", "Demo 1000", "Demo", "Superbike", nullptr, "", 1, 1), 0);
+        riders_.push_back(Rider{number, ABSENT, 0, 0, 0, 0});
+        riders_[0].placement = 254; // wraps on the way
+        RaceMirrorBuild();
+        Frame(30);
+        return number;
+    }
+    // Rides at speed until the rider has `laps` laps in session type.
+    void RideLaps(int type, int laps, float speed)
+    {
+        Rider& r = riders_[0];
+        r.mode = RIDE;
+        r.speed = speed;
+        for (int f = 0; f < 20000 && T(type, r.number).laps < laps; f++)
+            Frame(30);
+        ASSERT_EQ(T(type, r.number).laps, laps);
+    }
+    // Rides at 60 m/s to `at`, where the bike is put `jump` metres along the
+    // track and its placement byte changes, then on to `at` + 10.
+    void RideAndPut(float at, float jump)
+    {
+        Rider& r = riders_[0];
+        r.mode = RIDE;
+        r.speed = 60;
+        bool placed = false;
+        for (int f = 0; f < 20000 && !(placed && r.at >= at + 10); f++) {
+            Frame(30, [&](Rider& rider) {
+                if (!placed && rider.at >= at) {
+                    rider.at += jump;
+                    rider.placement = (rider.placement + 1) & 0xff;
+                    placed = true;
+                }
+            });
+        }
+        ASSERT_TRUE(placed);
+    }
+};
+
+TEST_F(RaceWeekendResetTest, APracticeLapWithTheBikePutElsewhereIsWorthless)
+{
+    const int n = Open(30);
+    ASSERT_EQ(gRaceSrv.currentSession, RACE_SESSION_PRACTICE);
+    const float finish = gRaceSrv.finishLine.along;
+    const int cli = RaceFindEntry(&gRaceCli, n);
+    // From before the line: the first crossing starts the clock, a slow
+    // first lap is the best.
+    R(n).at = finish - 60;
+    RideLaps(1, 1, 50);
+    EXPECT_NEAR(T(1, n).lapRecords[0].lapTime, length_ / 50, 0.01);
+    // Reset to the guide point 100 m back, the short press's pick-up where
+    // the bike lies, a marker far back: each lap would be the best by its
+    // time, and is worthless instead.
+    const struct {
+        const char* what;
+        float jump;
+    } cases[] = {{"guide point", -100}, {"pick-up", 0}, {"marker", -300}};
+    int laps = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RideAndPut(finish + static_cast<float>(laps) * length_ + 1500, c.jump);
+        ASSERT_EQ(T(1, n).laps, laps);
+        // The client's own copy shows the lap as not timed from there on.
+        float seconds = 0;
+        EXPECT_EQ(RaceCliGetLapStartTime(n, &seconds), 1);
+        RideLaps(1, ++laps, 60);
+        const LapRecord& lap = T(1, n).lapRecords[laps - 1];
+        EXPECT_EQ(lap.lapTime, 0);
+        EXPECT_EQ(RaceIsLapValid(&lap), 0);
+        EXPECT_EQ(T(1, n).bestLap, 1);
+        const RaceTiming& copy = gRaceCli.sessions[RACE_SESSION_PRACTICE].timing[cli];
+        ASSERT_EQ(copy.laps, laps);
+        EXPECT_EQ(copy.lapRecords[laps - 1].lapTime, 0);
+        EXPECT_EQ(copy.bestLap, 1);
+        EXPECT_EQ(RaceCliGetLapStartTime(n, &seconds), 0); // the next lap runs timed
+    }
+    // The next lap without a reset is timed as before, and is the best.
+    RideLaps(1, ++laps, 60);
+    EXPECT_NEAR(T(1, n).lapRecords[laps - 1].lapTime, length_ / 60, 0.01);
+    EXPECT_EQ(T(1, n).bestLap, laps);
+    EXPECT_EQ(gRaceCli.sessions[RACE_SESSION_PRACTICE].timing[cli].bestLap, laps);
+}
+
+TEST_F(RaceWeekendResetTest, TheRaceKeepsItsOwnRulesForABikePutBack)
+{
+    const int n = Open(0);
+    ASSERT_EQ(RaceSrvSkipToSession(RACE_SESSION_RACE, time_), 0);
+    Frame(30);
+    RaceSession& race = S(RACE_SESSION_RACE);
+    ASSERT_EQ(race.state, RACE_PHASE_PRE_START);
+    Park(R(n));
+    for (int f = 0; f < 10000 && race.state != RACE_PHASE_RUNNING; f++)
+        Frame(30);
+    ASSERT_EQ(race.state, RACE_PHASE_RUNNING);
+    const float grid = R(n).at;
+    const float finish = gRaceSrv.finishLine.along;
+    // Put back 100 m mid-lap: not retired, the lap clock runs on and the
+    // lap counts with its time.
+    RideAndPut(grid + 1500, -100);
+    float seconds = 0;
+    EXPECT_EQ(RaceCliGetLapStartTime(n, &seconds), 0);
+    RideLaps(4, 1, 60);
+    EXPECT_EQ(T(4, n).status, RIDER_STATUS_RUNNING);
+    const LapRecord& first = T(4, n).lapRecords[0];
+    EXPECT_EQ(RaceIsLapValid(&first), 1);
+    EXPECT_NEAR(first.lapTime, (finish + length_ - grid + 100) / 60, 0.05);
+    // Put back over the line just after it: the line's memory sees him go
+    // behind it and come back, and that crossing completes no lap.
+    const size_t seen = RaceDriverNotices().size();
+    RideAndPut(finish + length_ + 5, -10);
+    std::vector<int> behind;
+    for (size_t i = seen; i < RaceDriverNotices().size(); i++) {
+        const RaceDriverNotice& notice = RaceDriverNotices()[i];
+        const auto lapStart = notice.As<RaceLapStartNotice>();
+        if (notice.code == RACE_NOTIFY_LAP_START && lapStart.kind == RACE_LAP_START_BEHIND)
+            behind.push_back(lapStart.value);
+    }
+    EXPECT_EQ(behind, (std::vector<int>{1, 0}));
+    EXPECT_EQ(T(4, n).laps, 1);
+    RideLaps(4, 2, 60);
+    EXPECT_NEAR(T(4, n).lapRecords[1].lapTime, (length_ + 10) / 60, 0.05);
+    EXPECT_EQ(T(4, n).status, RIDER_STATUS_RUNNING);
+}
