@@ -20,14 +20,20 @@ put() {
   mv -f "$2.part$$" "$2"
 }
 
-# place <source folder> <target folder>
+# place <target folder> <source folder>...: a file in more than one source
+# comes from the last.
 place() {
-  local from=$1 to=$2 key f
-  (cd "$from" && find . -type d -print0) | (cd "$to" && xargs -0 mkdir -p)
-  local -A source=() placed=()
-  while IFS= read -r -d '' key && IFS= read -r -d '' f; do
-    source[$f]=$key
-  done < <(cd "$from" && find . ! -type d -printf '%y %s %m %T@\0%p\0')
+  local to=$1 dir key f
+  shift
+  local -A source=() origin=() placed=()
+  for dir in "$@"; do
+    [ -d "$dir" ] || continue
+    (cd "$dir" && find . -type d -print0) | (cd "$to" && xargs -0 mkdir -p)
+    while IFS= read -r -d '' key && IFS= read -r -d '' f; do
+      source[$f]=$key
+      origin[$f]=$dir
+    done < <(cd "$dir" && find . ! -type d -printf '%y %s %m %T@\0%p\0')
+  done
   [ "${#source[@]}" -gt 0 ] || return 0
   # The folder's copies of those files alone: the user's own may be many.
   while IFS= read -r -d '' key && IFS= read -r -d '' f; do
@@ -36,18 +42,13 @@ place() {
     find -files0-from - -maxdepth 0 ! -type d -printf '%y %s %m %T@\0%p\0' 2>/dev/null || true)
   for f in "${!source[@]}"; do
     if [ "${placed[$f]-}" != "${source[$f]}" ]; then
-      put "$from/$f" "$to/$f"
+      put "${origin[$f]}/$f" "$to/$f"
     fi
   done
 }
 
 mkdir -p "$game"
-if [ -d "$top/data" ]; then
-  place "$top/data" "$game"
-fi
-if [ -d "$build/generated" ]; then
-  place "$build/generated" "$game"
-fi
+place "$game" "$top/data" "$build/generated"
 stamp() { find "$1" -maxdepth 0 -printf '%y %s %m %T@' 2>/dev/null || true; }
 if [ "$(stamp "$build/app/morvale")" != "$(stamp "$game/morvale")" ]; then
   put "$build/app/morvale" "$game/morvale"

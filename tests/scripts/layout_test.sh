@@ -12,6 +12,8 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/build/app" "$work/build/generated/ui"
 cp /bin/sleep "$work/build/app/morvale"
 echo one > "$work/build/generated/ui/kit.txt"
+# Content the build makes in place of a shipped file's.
+echo made > "$work/build/generated/testing.ini"
 "$top/scripts/layout.sh" "$work/build" "$work/game"
 echo mine > "$work/game/global.ini"
 (cd "$work/game" && exec ./morvale 60) &
@@ -24,16 +26,18 @@ kill -0 "$pid"
 [ "$(cat "$work/game/global.ini")" = mine ]
 cmp "$work/build/app/morvale" "$work/game/morvale"
 [ -f "$work/game/server.ini" ]
+[ "$(cat "$work/game/testing.ini")" = made ]
 [ -z "$(find "$work/game" -name '*.part*')" ]
 echo "layout while running: ok"
 
 # A second name for each copy: a copy replaced leaves its file one name.
-for f in ui/kit.txt morvale server.ini; do ln "$work/game/$f" "$work/${f//\//_}.link"; done
+for f in ui/kit.txt morvale server.ini testing.ini; do ln "$work/game/$f" "$work/${f//\//_}.link"; done
 kept() { [ "$(stat -c %h "$work/game/$1")" = 2 ]; }
 "$top/scripts/layout.sh" "$work/build" "$work/game"
 kept ui/kit.txt
 kept morvale
 kept server.ini
+kept testing.ini
 echo "nothing changed, nothing copied: ok"
 
 # Same size, so only the time tells the copy from its source.
