@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&watch);
     benchmark::Shutdown();
     if (watch.failed > 0) {
-        std::fprintf(stderr, "%d benchmark run(s) did not run: see the errors above\n", watch.failed);
+        std::fprintf(stderr, "%d benchmark run(s) could not run: see the errors above\n", watch.failed);
         return 1;
     }
     return 0;
