@@ -1,8 +1,10 @@
 // The whole program run inside a benchmark's process from a folder laid out
 // as an install (data and the generated content copied into /tmp), on a
 // clock of its own that advances 30 ms a loop step, so a benchmark can take
-// it to a screen and then time one dialog's draw event. Run such benchmarks
-// on a display as the GL tests run (scripts/bench_gl.sh).
+// it to a screen and then time one dialog's draw event. The "-testing" start
+// takes the game's port, so run such benchmarks on a display and in a
+// network namespace of their own, as the GL tests that hold the port run:
+//   tests/scripts/own_netns.sh scripts/bench_gl.sh build/<tree>/bench/<name>
 #pragma once
 
 #include "engine/platform/plat_time.h"
@@ -90,7 +92,8 @@ struct InstalledProgram {
         SysSplitCommandLine(line.data());
         PlatSetClockHook(Clock, Sleep);
         if (SysInit() != 0) {
-            error = std::string("no start: ") + SysStartFailure() + " (run under scripts/bench_gl.sh)";
+            error = std::string("no start: ") + SysStartFailure() +
+                    " (run under tests/scripts/own_netns.sh scripts/bench_gl.sh)";
             return false;
         }
         started = true;

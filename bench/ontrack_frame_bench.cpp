@@ -5,9 +5,9 @@
 // clock stops: 33 ms fits 30 frames a second. The game side alone (the same
 // event with op 62 answered without rendering) has 1 ms. The program runs
 // in this process from a folder laid out as an install, started with
-// "-testing" and taken from the pit to the track. Run it on a display as the
-// GL tests run:
-//   scripts/bench_gl.sh build/<tree>/bench/ontrack_frame_bench [benchmark flags]
+// "-testing" and taken from the pit to the track. Run it on a display and
+// with the game's port of its own, as the GL tests run:
+//   tests/scripts/own_netns.sh scripts/bench_gl.sh build/<tree>/bench/ontrack_frame_bench [flags]
 #include <benchmark/benchmark.h>
 
 #include "engine/gui/drw_prim.h"

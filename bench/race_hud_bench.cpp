@@ -11,8 +11,8 @@
 // process from a folder laid out as an install, started with "-testing" and
 // taken from the pit into "mtrackm"; the other riders are slots of the
 // client's world built from the demo bike's preloaded parts. Run it on a
-// display as the GL tests run:
-//   scripts/bench_gl.sh build/<tree>/bench/race_hud_bench [benchmark flags]
+// display and with the game's port of its own, as the GL tests run:
+//   tests/scripts/own_netns.sh scripts/bench_gl.sh build/<tree>/bench/race_hud_bench [flags]
 #include <benchmark/benchmark.h>
 
 #include "engine/render/gl_procs.h"
@@ -38,6 +38,7 @@
 
 #include "bench/installed_program.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -247,8 +248,19 @@ void Frames(benchmark::State& state, bool render)
     const EngineCallFn engine = gEngineCall;
     gEngineCall = Engine;
     sRender = render;
-    // Sounds started and parts placed before the clock.
-    OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
+    // Sounds started, parts placed and, once a run, the driver warmed before
+    // the clock: the first frames build the shaders and fill the driver's
+    // caches, and a default run of 3 to 5 frames read mostly them.
+    static bool warmed[2];
+    const int least = warmed[render] ? 1 : 10;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(warmed[render] ? 0 : 1);
+    for (int frame = 0; frame < least || std::chrono::steady_clock::now() < until; ++frame) {
+        gGameClocks.clientDrawTimeMs += 16;
+        OscRaceHudProc(hud, GUI_MSG_DRAW, 0, "");
+        if (render)
+            gGlProcs.glFinish();
+    }
+    warmed[render] = true;
     const long before = gAllocations, ownBefore = gOwnAllocations;
     for (auto _ : state) {
         gGameClocks.clientDrawTimeMs += 16;
@@ -277,5 +289,6 @@ void BM_RaceHudFrameGameSide(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_RaceHudFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At 150 ms a frame on llvmpipe, two seconds give a dozen frames a run.
+BENCHMARK(BM_RaceHudFrame1280x720)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RaceHudFrameGameSide)->Unit(benchmark::kMicrosecond);

@@ -75,5 +75,3 @@ void BM_VegetationSprites(benchmark::State& state)
 BENCHMARK(BM_VegetationSprites)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

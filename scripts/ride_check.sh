@@ -36,17 +36,40 @@ cp "$release/tools/keyrider/keyrider.dlo" "$run/game/plugins/"
 game="$run/game"
 log="$game/log.txt"
 
-display=:$((200 + RANDOM % 300))
-Xvfb "$display" -screen 0 1280x1024x24 -noreset >"$run/xvfb.txt" 2>&1 &
-xvfb=$!
-export DISPLAY=$display
 program=0
+xvfb=0
 finish() {
   [ "$program" != 0 ] && kill "$program" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ "$xvfb" != 0 ] && kill "$xvfb" 2>/dev/null || true
 }
 trap finish EXIT
-sleep 2
+# A display of our own, as xvfb-run -a takes one: the first number from 200
+# with neither a lock nor a socket, and the next one when another program
+# took it first. Ours once its lock holds our server's pid, up once it
+# answers.
+display=""
+n=200
+for _ in $(seq 1 20); do
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -noreset >"$run/xvfb.txt" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 50); do
+    kill -0 "$xvfb" 2>/dev/null || break
+    if [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock")" = "$xvfb" ] &&
+      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      display=":$n"
+      break
+    fi
+    sleep 0.2
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  xvfb=0
+  n=$((n + 1))
+done
+[ -n "$display" ] || { echo "no Xvfb display could be started: see $run/xvfb.txt"; exit 1; }
+export DISPLAY=$display
 
 (cd "$game" && exec taskset -c "${RIDE_CPUS:-2-7}" ./morvale -log >"$run/stdout.txt" 2>&1) &
 program=$!
@@ -84,25 +107,31 @@ sleep 20
 shot
 
 # Testing, then Start until the in-program server gets its port (another
-# program on this machine may hold it for a while).
+# program on this machine may hold it for a while): ten minutes at most.
 click 211 150
 sleep 5
 mark "testing set-up"
 shot
 started=""
-for _ in $(seq 1 60); do
+nostart="in-program server did not start"
+give_up=$(($(date +%s) + 600))
+while [ -z "$started" ] && [ "$(date +%s)" -lt "$give_up" ]; do
   answering
-  failed=$(grep -c "cannot open port" "$log" || true)
+  failed=$(grep -c "$nostart" "$log" || true)
   mark "start clicked"
   click 551 396
-  # Clicked again only when the start failed for want of the port.
-  while ! grep -q "entering" "$log" && [ "$(grep -c "cannot open port" "$log" || true)" -eq "$failed" ]; do
+  # Clicked again only when the start failed for want of the port; a click
+  # that brings neither line within two minutes ends the check.
+  waited=0
+  while ! grep -q "entering" "$log" && [ "$(grep -c "$nostart" "$log" || true)" -eq "$failed" ]; do
+    [ "$waited" -lt 240 ] || { echo "Start brought neither the pit nor a failed start in 2 minutes: see $log"; exit 1; }
     sleep 0.5
+    waited=$((waited + 1))
   done
   grep -q "entering" "$log" && { started=1; break; }
   sleep 10
 done
-[ -n "$started" ] || { echo "the testing server never started"; exit 1; }
+[ -n "$started" ] || { echo "the testing server did not start in 10 minutes: its port is held (see $log)"; exit 1; }
 mark "pit"
 sleep 20
 shot

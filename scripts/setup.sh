@@ -23,11 +23,15 @@ packages=(
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
+# One question to dpkg for all of them: a package never installed is not
+# listed, one removed is listed in another state.
+declare -A installed=()
+while read -r state name; do
+  if [ "$state" = installed ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  if [ -z "${installed[$p]-}" ]; then missing+=("$p"); fi
 done
 
 ode_dir="$top/third_party"

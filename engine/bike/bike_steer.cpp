@@ -19,13 +19,6 @@
 
 namespace {
 
-Mat4 BodyPose(dBodyID body, const Vec3* centre)
-{
-    Mat4 m;
-    PhyGetBodyMatrix(body, &m, centre);
-    return m;
-}
-
 template <int N> void RingPush(BikeRing<N>* r, double v)
 {
     r->value[r->next] = v;

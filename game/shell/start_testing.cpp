@@ -103,11 +103,7 @@ int GamStartTesting()
     s.fixedWindDirection = windDirection;
     s.fixedWindSpeed = windSpeed;
     s.forceCockpit = s.noAids = s.limitedTyreSets = s.noPollsDuringRaces = 0;
-    if (GamStartTestingServer() != 0) {
-        EngSysLogWrite("\"-testing\": the in-program server did not start; its port may be taken");
-        return 1;
-    }
-    return 0;
+    return GamStartTestingServer();
 }
 
 EventSettings gSessionSetup;
@@ -117,10 +113,13 @@ PasswordPageServer gPasswordPageServer;
 int GamStartTestingServer()
 {
     // A port held by another program is the one way this fails; the caller
-    // stays where it is to say so.
+    // stays where it is to say so. Logged here, so that a start from the
+    // menus leaves the same line as "-testing" does.
     if (EngNetServerStart("", 0, "", 0, "", 1, 0, 0, 1, "", &gSessionSetup, static_cast<int>(sizeof(gSessionSetup)), 0,
-                          "", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0)
+                          "", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0) {
+        EngSysLogWrite("Testing: the in-program server did not start; its port may be taken");
         return 1;
+    }
     std::memset(gJoinTarget.address, 0, sizeof(gJoinTarget.address));
     GamScreenPushLayer("race", "connection", 0);
     return 0;

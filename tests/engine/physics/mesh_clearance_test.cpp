@@ -333,9 +333,10 @@ TEST(MeshClearanceTest, WholeVehicleAgainstTheTrackSpace)
         EXPECT_EQ(PhyTrackSpaceClear(&w, car, track), c.clear) << c.what;
         if (c.clear) {
             for (dGeomID g : {reinterpret_cast<dGeomID>(part), wheel})
-                if (dGeomIsEnabled(g) && (dGeomGetCollideBits(g) & COLL_CAT_TRACK))
+                if (dGeomIsEnabled(g) && (dGeomGetCollideBits(g) & COLL_CAT_TRACK)) {
                     EXPECT_EQ(PhyMeshPairClear(&cache, &w.surface, g, reinterpret_cast<dGeomID>(meshSpace)), 1)
                         << c.what;
+                }
             dContactGeom found[8];
             EXPECT_EQ(dCollide(cache.mesh, body, 8, found, sizeof(dContactGeom)), 0) << c.what;
         }

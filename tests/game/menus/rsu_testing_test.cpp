@@ -390,19 +390,26 @@ TEST_F(TestingSetupTest, StartFillsTheRecordAndStartsOneServerForThisRiderAlone)
 TEST_F(TestingSetupTest, AServerThatDoesNotStartKeepsTheScreenAndTheTestingStartFails)
 {
     Enter();
+    // One line in the log saying why, from the menus as from "-testing".
+    const auto loggedLine = [](int before) {
+        EXPECT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), before + 1);
+        const FakeCall* call = FakeEngineLastCall(EC_SYS_LOG_WRITE);
+        return std::string(call ? static_cast<const char*>(call->slots[0].p) : "");
+    };
+    int logged = FakeEngineCountOf(EC_SYS_LOG_WRITE);
     Start(1);
     EXPECT_STREQ(GamScreenTopName(), "testing_setup");
     EXPECT_EQ(Ctl("idd_testing_setup", "ID_MESSAGE").text, "#bikechoose_nostart");
     EXPECT_EQ(FakeEngineCountOf(EC_NET_SERVER_START), 1);
+    const std::string fromMenu = loggedLine(logged);
+    EXPECT_NE(fromMenu.find("server did not start"), std::string::npos) << fromMenu;
 
-    // "-testing" on a taken port ends the start with a line saying why.
+    // "-testing" on a taken port ends the start with the same line.
     Write("testing.ini", "[bike]\nbike_id=alpha\n[track]\ntrack_id=summit\n");
     FakeEngineSetResult(EC_SYS_GET_SET_VALUE, 1);
-    const int logged = FakeEngineCountOf(EC_SYS_LOG_WRITE);
+    logged = FakeEngineCountOf(EC_SYS_LOG_WRITE);
     EXPECT_EQ(GamStartTesting(), 1);
-    ASSERT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), logged + 1);
-    const std::string line = static_cast<const char*>(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p);
-    EXPECT_NE(line.find("server did not start"), std::string::npos) << line;
+    EXPECT_EQ(loggedLine(logged), fromMenu);
     EXPECT_STREQ(GamScreenTopName(), "testing_setup");
 }
 

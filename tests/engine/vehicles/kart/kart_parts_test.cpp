@@ -312,7 +312,10 @@ TEST_F(KartPartsTest, EntriesRefuseWhatTheLoadersRefuseAndCutWhatTheyCannotHold)
     for (int s = 1; s < 8; s++)
         files_["tyres.cfg"].push_back("tyresettype" + std::to_string(s) + "/id = s" + std::to_string(s));
     for (int t = 1; t < 8; t++) {
-        const std::string tyre = "tyresettype0/tyre" + std::to_string(t);
+        // Appended, not "..." + std::to_string(t): GCC 12's optimiser warns of
+        // a copy out of bounds in that operator, which cannot happen.
+        std::string tyre = "tyresettype0/tyre";
+        tyre += std::to_string(t);
         files_["tyres.cfg"].push_back(tyre + "/id = a");
         files_["tyres.cfg"].push_back(tyre + "/params = a.cfg");
     }
