@@ -224,7 +224,11 @@ int DedStart()
     std::memset(&gSrvResume, 0, sizeof gSrvResume);
 
     EngSysGetUserDir(gGameFolders.userDir);
-    std::snprintf(gGameFolders.globalIni, sizeof gGameFolders.globalIni, "%sglobal.ini", gGameFolders.userDir);
+    // A cut name would read and write some other file: none then, and the
+    // settings keep their defaults.
+    if (std::snprintf(gGameFolders.globalIni, sizeof gGameFolders.globalIni, "%sglobal.ini", gGameFolders.userDir) >=
+        static_cast<int>(sizeof gGameFolders.globalIni))
+        gGameFolders.globalIni[0] = '\0';
     FindModsRoot();
     gGameRun.dedicated = 1;
     gSrvDedicated = 1;

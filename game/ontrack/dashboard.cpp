@@ -39,10 +39,16 @@ int HoldScreen(int screen)
     return screen >= gDashboard.screenCount ? gDashboard.screenCount - 1 : screen;
 }
 
-void CockpitFile(char* path, size_t size)
+// 1, path empty, when it does not fit: a cut one would name another file,
+// and reads of no file keep their defaults.
+int CockpitFile(char* path, size_t size)
 {
-    std::snprintf(path, size, "%sprofiles\\%s\\cockpit\\%s.ini", gGameFolders.userDir, gGameFolders.profileName,
-                  gDashboard.bikeId);
+    const int n = std::snprintf(path, size, "%sprofiles\\%s\\cockpit\\%s.ini", gGameFolders.userDir,
+                                gGameFolders.profileName, gDashboard.bikeId);
+    if (n >= 0 && static_cast<size_t>(n) < size)
+        return 0;
+    path[0] = '\0';
+    return 1;
 }
 
 // The local rider's race number and the current session; 1 without a rider.
@@ -150,13 +156,14 @@ int HudSaveCockpitSettings()
         char path[600];
         std::snprintf(path, sizeof path, "%sprofiles\\%s\\cockpit", gGameFolders.userDir, gGameFolders.profileName);
         EngSysMakeDir(path);
-        CockpitFile(path, sizeof path);
-        EngIniWriteInt(path, "dashboard", "screen", gDashboard.currentScreen);
-        for (int s = 0; s < 3; ++s) {
-            char section[8];
-            std::snprintf(section, sizeof section, "seat%d", s);
-            EngIniWriteFloat(path, section, "horizontal", gDashboard.seats[s][0]);
-            EngIniWriteFloat(path, section, "vertical", gDashboard.seats[s][1]);
+        if (CockpitFile(path, sizeof path) == 0) {
+            EngIniWriteInt(path, "dashboard", "screen", gDashboard.currentScreen);
+            for (int s = 0; s < 3; ++s) {
+                char section[8];
+                std::snprintf(section, sizeof section, "seat%d", s);
+                EngIniWriteFloat(path, section, "horizontal", gDashboard.seats[s][0]);
+                EngIniWriteFloat(path, section, "vertical", gDashboard.seats[s][1]);
+            }
         }
     }
     if (gDashboard.font != 0)

@@ -66,7 +66,9 @@ void LoadSample(int* slot, const char* wav)
 {
     *slot = 0;
     char path[kPathSize];
-    std::snprintf(path, sizeof path, "effects\\sounds\\%s", wav);
+    // A name too long for the path is no sample of ours: none is loaded.
+    if (std::snprintf(path, sizeof path, "effects\\sounds\\%s", wav) >= static_cast<int>(sizeof path))
+        return;
     if (EngSndCreateSamples(1, slot) != 0)
         *slot = 0;
     if (*slot != 0)

@@ -100,9 +100,10 @@ int ProfileTrainerPath(char* out, int size, const char* bikeFolder)
     if (CatGetBikeFirstCategory(bikeFolder, category) != 0)
         return 1;
     TrackKey(key, sizeof key);
-    std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\trainers\\%s_%s.trn", gGameFolders.userDir,
-                  gGameFolders.profileName, key, category);
-    return 0;
+    // A cut path would name another file.
+    const int n = std::snprintf(out, static_cast<size_t>(size), "%sprofiles\\%s\\trainers\\%s_%s.trn",
+                                gGameFolders.userDir, gGameFolders.profileName, key, category);
+    return n < 0 || n >= size ? 1 : 0;
 }
 
 // Every name of a header read from a file ends within its field.
@@ -314,7 +315,9 @@ int TrrSave()
         return 1;
     static TrainerHeader h;
     BuildHeader(&h, *local);
-    std::snprintf(folder, sizeof folder, "%sprofiles\\%s\\trainers", gGameFolders.userDir, gGameFolders.profileName);
+    if (std::snprintf(folder, sizeof folder, "%sprofiles\\%s\\trainers", gGameFolders.userDir,
+                      gGameFolders.profileName) >= static_cast<int>(sizeof folder))
+        return 1;
     EngSysMakeDir(folder);
     return EngTrnSave(s.best.recording, path, TRR_TAG, TRR_DATA_VERSION, &h, sizeof h);
 }
