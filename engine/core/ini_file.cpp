@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/core/file_replace.h"
@@ -115,23 +116,31 @@ static bool IniHeaderMatches(std::string_view header, std::string_view section)
            header[section.size() + 1] == ']';
 }
 
-int IniReadString(const char* path, const char* section, const char* key, char* text, int size)
+// Lines of a held file's edit, cut as the file layer cuts them.
+struct IniMemorySource {
+    VfsStream stream;
+    bool Eof() { return VfsStreamEof(&stream) != 0; }
+    void Line(char* line, int size) { VfsStreamReadLineCut(&stream, size, line); }
+};
+
+struct IniFileSource {
+    int handle;
+    bool Eof() { return VfsEof(handle) != 0; }
+    void Line(char* line, int size) { VfsReadLineCut(handle, size, line); }
+};
+
+template <typename Source>
+static int IniFind(Source* source, const char* section, const char* key, char* text, int size)
 {
-    if (!path || !section || !key || !text || size < 1 || std::strlen(section) > INI_SECTION_MAX)
-        return 1;
-    int h = 0;
-    if (VfsOpenSettings(&h, path) != 0)
-        return 1;
     bool inside = false;
     char line[INI_LINE_SIZE];
-    int result = 1;
-    for (bool first = true; !VfsEof(h); first = false) {
-        VfsReadLineCut(h, sizeof(line), line);
+    for (bool first = true; !source->Eof(); first = false) {
+        source->Line(line, sizeof(line));
         const IniLine l = IniParseLine(first ? StrSkipUtf8Bom(line) : line);
         if (l.kind == INI_LINE_HEADER) {
             // Only the first section of the name counts.
             if (inside)
-                break;
+                return 1;
             inside = IniHeaderMatches(l.header, section);
         } else if (l.kind == INI_LINE_KEY && inside && IniEqual(l.key, key)) {
             size_t n = l.value.size();
@@ -139,11 +148,73 @@ int IniReadString(const char* path, const char* section, const char* key, char* 
                 n = static_cast<size_t>(size - 1);
             std::memcpy(text, l.value.data(), n);
             text[n] = 0;
-            result = 0;
-            break;
+            return 0;
         }
     }
-    VfsClose(h);
+    return 1;
+}
+
+static IniEdit* IniHeldEdit(const char* path);
+
+int IniReadString(const char* path, const char* section, const char* key, char* text, int size)
+{
+    if (!path || !section || !key || !text || size < 1 || std::strlen(section) > INI_SECTION_MAX)
+        return 1;
+    if (IniEdit* held = IniHeldEdit(path)) {
+        IniMemorySource source;
+        VfsStreamInit(&source.stream, held->text, held->size);
+        return IniFind(&source, section, key, text, size);
+    }
+    IniFileSource source{};
+    if (VfsOpenSettings(&source.handle, path) != 0)
+        return 1;
+    const int result = IniFind(&source, section, key, text, size);
+    VfsClose(source.handle);
+    return result;
+}
+
+int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize)
+{
+    if (!path || !reference || !section || !key || sectionSize < 1 || keySize < 1)
+        return 1;
+    IniFileSource source{};
+    if (VfsOpenSettings(&source.handle, reference) != 0)
+        return 1;
+    // Names of the sections met so far: a later section of a name is never
+    // read, so its keys do not count.
+    std::string seen = "\n";
+    char name[INI_SECTION_MAX + 1] = "";
+    bool counts = false;
+    int result = 1;
+    char line[INI_LINE_SIZE];
+    for (bool first = true; result != 0 && !source.Eof(); first = false) {
+        source.Line(line, sizeof(line));
+        const IniLine l = IniParseLine(first ? StrSkipUtf8Bom(line) : line);
+        if (l.kind == INI_LINE_HEADER) {
+            const std::string_view n = l.header.substr(1, l.header.find(']') - 1);
+            std::string folded = "\n";
+            for (char c : n)
+                folded += StrFoldAZ(c);
+            folded += '\n';
+            counts = n.size() <= INI_SECTION_MAX && seen.find(folded) == std::string::npos;
+            if (counts) {
+                seen.append(folded, 1, std::string::npos);
+                std::memcpy(name, n.data(), n.size());
+                name[n.size()] = 0;
+            }
+        } else if (l.kind == INI_LINE_KEY && counts && !l.key.empty()) {
+            char wanted[INI_LINE_SIZE];
+            std::memcpy(wanted, l.key.data(), l.key.size());
+            wanted[l.key.size()] = 0;
+            char value[4];
+            if (IniReadString(path, name, wanted, value, sizeof(value)) != 0) {
+                StrCopy(section, sectionSize, name);
+                StrCopy(key, keySize, wanted);
+                result = 0;
+            }
+        }
+    }
+    VfsClose(source.handle);
     return result;
 }
 
@@ -222,19 +293,20 @@ static int IniLoadPlain(const char* path, char** outData, size_t* outSize)
     return 0;
 }
 
-static void IniPut(FILE* f, std::string_view text)
+static void IniPut(std::string* out, std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), f);
+    out->append(text);
 }
 
-static void IniPutKeyLine(FILE* f, std::string_view key, std::string_view value, std::string_view comment)
+static void IniPutKeyLine(std::string* f, std::string_view key, std::string_view value, std::string_view comment)
 {
     IniPut(f, key);
     IniPut(f, "=");
     IniPut(f, value);
     if (!comment.empty()) {
-        for (size_t width = key.size() + 1 + value.size(); width < INI_COMMENT_COLUMN; width++)
-            std::fputc(' ', f);
+        const size_t width = key.size() + 1 + value.size();
+        if (width < INI_COMMENT_COLUMN)
+            f->append(INI_COMMENT_COLUMN - width, ' ');
         IniPut(f, comment);
     }
     IniPut(f, "\n");
@@ -243,7 +315,7 @@ static void IniPutKeyLine(FILE* f, std::string_view key, std::string_view value,
 // Writes old content in normal form with key set: headers after a blank line,
 // key lines as key=value with comments at column 61, all else dropped. A new
 // key ends its section, a new section ends the file.
-static void IniRewrite(FILE* f, std::string_view old, std::string_view section, std::string_view key,
+static void IniRewrite(std::string* f, std::string_view old, std::string_view section, std::string_view key,
                        std::string_view value)
 {
     enum { BEFORE, INSIDE, DONE } state = BEFORE;
@@ -281,25 +353,153 @@ static void IniRewrite(FILE* f, std::string_view old, std::string_view section, 
     }
 }
 
-int IniWriteString(const char* path, const char* section, const char* key, const char* value)
+// ---- Edits ----------------------------------------------------------------
+
+int IniEditBegin(IniEdit* edit, const char* path)
 {
-    if (!path || !section || !key || !value || !IniWritable(section, key, value))
+    std::memset(edit, 0, sizeof(*edit));
+    if (!path || std::strlen(path) >= sizeof(edit->path))
         return 1;
     char* old = nullptr;
     size_t oldSize = 0;
     if (IniLoadPlain(path, &old, &oldSize) != 0)
         return 1;
-    FileReplace out;
-    if (FileReplaceBegin(&out, path) != 0) {
-        MemFree(old);
+    StrCopy(edit->path, sizeof(edit->path), path);
+    edit->text = old;
+    edit->size = static_cast<int>(oldSize);
+    // The first rewrite drops a byte-order mark; later ones never see one.
+    if (oldSize >= 3 && std::memcmp(old, "\xEF\xBB\xBF", 3) == 0) {
+        std::memmove(old, old + 3, oldSize - 3);
+        edit->size -= 3;
+    }
+    edit->open = 1;
+    return 0;
+}
+
+int IniEditSetString(IniEdit* edit, const char* section, const char* key, const char* value)
+{
+    if (!edit || !edit->open || !section || !key || !value || !IniWritable(section, key, value))
+        return 1;
+    // A single write would refuse to load a file this large again.
+    if (edit->size > VFS_SETTINGS_MAX_BYTES)
+        return 1;
+    std::string out;
+    IniRewrite(&out, std::string_view(edit->text ? edit->text : "", static_cast<size_t>(edit->size)), section, key,
+               value);
+    if (out.size() > static_cast<size_t>(INT_MAX) - 1)
+        return 1;
+    char* text = static_cast<char*>(MemAlloc(static_cast<int>(out.size()) + 1));
+    if (!text)
+        return 1;
+    std::memcpy(text, out.data(), out.size());
+    MemFree(edit->text);
+    edit->text = text;
+    edit->size = static_cast<int>(out.size());
+    edit->changed = 1;
+    return 0;
+}
+
+int IniEditSetInt(IniEdit* edit, const char* section, const char* key, int value)
+{
+    char text[304];
+    std::snprintf(text, sizeof(text), "%d", value);
+    return IniEditSetString(edit, section, key, text);
+}
+
+int IniEditSetFloat(IniEdit* edit, const char* section, const char* key, float value)
+{
+    char text[304];
+    StrPrintfC(text, sizeof(text), "%f", static_cast<double>(value));
+    return IniEditSetString(edit, section, key, text);
+}
+
+int IniEditCommit(IniEdit* edit)
+{
+    if (!edit || !edit->open)
+        return 1;
+    int result = 0;
+    if (edit->changed) {
+        FileReplace out;
+        result = FileReplaceBegin(&out, edit->path);
+        if (result == 0) {
+            std::fwrite(edit->text, 1, static_cast<size_t>(edit->size), out.file);
+            result = FileReplaceCommit(&out);
+        }
+    }
+    IniEditAbort(edit);
+    return result;
+}
+
+void IniEditAbort(IniEdit* edit)
+{
+    if (!edit || !edit->open)
+        return;
+    MemFree(edit->text);
+    edit->text = nullptr;
+    edit->size = 0;
+    edit->open = 0;
+    edit->changed = 0;
+}
+
+// ---- Held file --------------------------------------------------------------
+
+static struct {
+    IniEdit edit;
+    char resolved[PLAT_PATH_SIZE]; // the held file as it lies on disk
+    int depth;                     // holds begun and not yet committed
+} sIniHold;
+
+// The held edit when path names the held file, else null.
+static IniEdit* IniHeldEdit(const char* path)
+{
+    if (!sIniHold.edit.open)
+        return nullptr;
+    char resolved[PLAT_PATH_SIZE];
+    if (PlatResolvePath(path, resolved, sizeof(resolved)) != 0)
+        return nullptr;
+    return std::strcmp(resolved, sIniHold.resolved) == 0 ? &sIniHold.edit : nullptr;
+}
+
+int IniHoldBegin(const char* path)
+{
+    if (!path)
+        return 1;
+    if (sIniHold.edit.open) {
+        if (!IniHeldEdit(path))
+            return 1;
+        sIniHold.depth++;
+        return 0;
+    }
+    if (PlatResolvePath(path, sIniHold.resolved, sizeof(sIniHold.resolved)) != 0 ||
+        IniEditBegin(&sIniHold.edit, path) != 0)
+        return 1;
+    sIniHold.depth = 1;
+    return 0;
+}
+
+int IniHoldCommit()
+{
+    if (!sIniHold.edit.open || --sIniHold.depth > 0)
+        return 0;
+    return IniEditCommit(&sIniHold.edit);
+}
+
+// ---- Single writes ----------------------------------------------------------
+
+int IniWriteString(const char* path, const char* section, const char* key, const char* value)
+{
+    if (!path || !section || !key || !value || !IniWritable(section, key, value))
+        return 1;
+    if (IniEdit* held = IniHeldEdit(path))
+        return IniEditSetString(held, section, key, value);
+    IniEdit edit;
+    if (IniEditBegin(&edit, path) != 0)
+        return 1;
+    if (IniEditSetString(&edit, section, key, value) != 0) {
+        IniEditAbort(&edit);
         return 1;
     }
-    std::string_view content(old ? old : "", oldSize);
-    if (content.substr(0, 3) == "\xEF\xBB\xBF")
-        content.remove_prefix(3);
-    IniRewrite(out.file, content, section, key, value);
-    MemFree(old);
-    return FileReplaceCommit(&out);
+    return IniEditCommit(&edit);
 }
 
 int IniWriteInt(const char* path, const char* section, const char* key, int value)

@@ -24,9 +24,21 @@ namespace fs = std::filesystem;
 
 // Headers of engine/core that both modules share directly.
 static const std::set<std::string> kSharedHelpers = {
-    "engine/core/mem.h",          "engine/core/str.h",         "engine/core/handle_table.h", "engine/core/maths.h",
-    "engine/core/maths_inline.h", "engine/core/rotation.h",    "engine/core/random.h",       "engine/core/intersect.h",
-    "engine/core/bin_buffer.h",   "engine/core/state_codec.h", "engine/core/state_rate.h",   "engine/core/vfs.h",
+    "engine/core/mem.h",
+    "engine/core/str.h",
+    "engine/core/handle_table.h",
+    "engine/core/maths.h",
+    "engine/core/maths_inline.h",
+    "engine/core/rotation.h",
+    "engine/core/random.h",
+    "engine/core/intersect.h",
+    "engine/core/bin_buffer.h",
+    "engine/core/state_codec.h",
+    "engine/core/state_rate.h",
+    "engine/core/vfs.h",
+    // Saves of many settings keys build one edit and replace the file once;
+    // single reads and writes still go through the call interface.
+    "engine/core/ini_file.h",
 };
 
 // The quoted header a line includes, or "".

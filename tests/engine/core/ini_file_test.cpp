@@ -8,6 +8,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <clocale>
+#include <cstdio>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -244,6 +246,161 @@ TEST_F(IniFileTest, OversizeSettingsFilesAreRefusedByName)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "big.ini is larger than 4 MB, more than any settings file: not read\n");
     EXPECT_EQ(Read("big.ini"), big);
+}
+
+// A batch of sets leaves byte for byte what the same single writes in order
+// leave, from every kind of starting file, refused texts included.
+TEST_F(IniFileTest, EditEqualsTheSameSingleWritesInOrder)
+{
+    struct Set {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Set profileSave[] = {{"info", "name", "Rider"}, {"gfx", "x", "1024"},  {"GFX", "Y", "768"},
+                               {"sound", "vol", "0.5"},   {"gfx", "bad\n", "1"}, {"info", "race_number", "7"},
+                               {"new", "k", "v"},         {"gfx", "x", "1280"},  {"new", "k2", ""}};
+    const Set oneKey[] = {{"s", "k", "v"}};
+    const Set refusedOnly[] = {{"s", "a=b", "v"}};
+    struct Case {
+        const char* name;
+        const char* before; // null: no file
+        const Set* sets;
+        size_t count;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, profileSave, std::size(profileSave)},
+        {"empty file", "", profileSave, std::size(profileSave)},
+        {"comments, blanks, dup sections",
+         "early = 1 ; kept\n; gone\n\n  [GFX] ; c\nx = 800 ; px\r\njunk\n[info]\nname=Old\n[gfx]\ny=1\n", profileSave,
+         std::size(profileSave)},
+        {"byte-order mark", "\xEF\xBB\xBF[info]\nname=Old\n", profileSave, std::size(profileSave)},
+        {"one key", "[s]\nk=old\n", oneKey, std::size(oneKey)},
+        {"refused only", "[s] ;x\nk = 1\n", refusedOnly, std::size(refusedOnly)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* f : {"single.ini", "batch.ini"}) {
+            std::remove(f);
+            if (c.before)
+                Write(f, c.before);
+        }
+        IniEdit edit;
+        ASSERT_EQ(IniEditBegin(&edit, "batch.ini"), 0);
+        for (size_t i = 0; i < c.count; i++) {
+            const Set& w = c.sets[i];
+            EXPECT_EQ(IniEditSetString(&edit, w.section, w.key, w.value),
+                      IniWriteString("single.ini", w.section, w.key, w.value))
+                << w.key;
+        }
+        EXPECT_EQ(IniEditSetInt(&edit, "n", "i", -3), IniWriteInt("single.ini", "n", "i", -3));
+        EXPECT_EQ(IniEditSetFloat(&edit, "n", "f", 0.25f), IniWriteFloat("single.ini", "n", "f", 0.25f));
+        // Nothing reaches the disk before the commit.
+        EXPECT_EQ(Read("batch.ini"), c.before ? c.before : "<missing>");
+        EXPECT_EQ(IniEditCommit(&edit), 0);
+        EXPECT_EQ(Read("batch.ini"), Read("single.ini"));
+        EXPECT_EQ(Read("batch.ini.tmp"), "<missing>");
+    }
+    // A closed edit takes nothing.
+    IniEdit closed;
+    ASSERT_EQ(IniEditBegin(&closed, "batch.ini"), 0);
+    IniEditAbort(&closed);
+    EXPECT_EQ(IniEditSetString(&closed, "s", "k", "v"), 1);
+    EXPECT_EQ(IniEditCommit(&closed), 1);
+}
+
+TEST_F(IniFileTest, EditThatIsNotCommittedWholeLeavesTheOldFile)
+{
+    const std::string before = "\n[s]\nk=v\n";
+    Write("e.ini", before);
+    // Abort, and a commit with nothing set, touch nothing; a missing file stays missing.
+    IniEdit edit;
+    ASSERT_EQ(IniEditBegin(&edit, "e.ini"), 0);
+    EXPECT_EQ(IniEditSetString(&edit, "s", "k", "new"), 0);
+    IniEditAbort(&edit);
+    EXPECT_EQ(Read("e.ini"), before);
+    ASSERT_EQ(IniEditBegin(&edit, "none.ini"), 0);
+    EXPECT_EQ(IniEditCommit(&edit), 0);
+    EXPECT_EQ(Read("none.ini"), "<missing>");
+    // A disk that fails at any step of the replace keeps the old whole file.
+    for (int op : {PLAT_FILE_WRITE, PLAT_FILE_OPEN_WRITE, PLAT_FILE_RENAME}) {
+        static int sFailOp;
+        sFailOp = op;
+        ASSERT_EQ(IniEditBegin(&edit, "e.ini"), 0);
+        for (int i = 0; i < 40; i++)
+            EXPECT_EQ(IniEditSetInt(&edit, "s", ("k" + std::to_string(i)).c_str(), i), 0);
+        PlatFileSetFailHook([](int o, const char*) { return o == sFailOp ? 1 : 0; });
+        EXPECT_EQ(IniEditCommit(&edit), 1) << op;
+        PlatFileSetFailHook(nullptr);
+        EXPECT_EQ(Read("e.ini"), before) << op;
+        EXPECT_EQ(Read("e.ini.tmp"), "<missing>") << op;
+    }
+    // A file that cannot be read is not begun.
+    PlatFileSetFailHook([](int o, const char*) { return o == PLAT_FILE_OPEN_READ ? 1 : 0; });
+    EXPECT_EQ(IniEditBegin(&edit, "e.ini"), 1);
+    EXPECT_EQ(IniEditSetString(&edit, "s", "k", "new"), 1);
+}
+
+// Single writes from anywhere land in the held file's edit, reads see them,
+// and the disk sees them all at once at the commit.
+TEST_F(IniFileTest, HeldFileGathersSingleWrites)
+{
+    ASSERT_EQ(mkdir("profiles", 0777), 0);
+    Write("profiles/p.ini", "[info]\nname=Bob\n");
+    Write("other.ini", "[s]\nk=1\n");
+    ASSERT_EQ(VfsCacheInit(3), 0);
+    EXPECT_EQ(Get("profiles/p.ini", "info", "name"), "Bob"); // now in the cache
+    ASSERT_EQ(IniHoldBegin("Profiles\\P.ini"), 0);
+    EXPECT_EQ(IniHoldBegin("other.ini"), 1);      // one file at a time
+    ASSERT_EQ(IniHoldBegin("profiles/p.ini"), 0); // a save inside a save
+    EXPECT_EQ(IniWriteInt("profiles/p.ini", "misc", "showfps", 2), 0);
+    EXPECT_EQ(IniHoldCommit(), 0);
+    EXPECT_EQ(IniWriteString("profiles/p.ini", "info", "name", "Robert"), 0);
+    EXPECT_EQ(IniWriteInt("PROFILES/p.ini", "misc", "showfps", 1), 0);
+    EXPECT_EQ(IniWriteFloat("profiles\\p.ini", "ui", "cam", 0.5f), 0);
+    EXPECT_EQ(IniWriteString("profiles/p.ini", "bad", "a=b", "v"), 1);
+    EXPECT_EQ(IniWriteInt("other.ini", "s", "k", 2), 0); // not held: written at once
+    EXPECT_EQ(Read("other.ini"), "\n[s]\nk=2\n");
+    EXPECT_EQ(Read("profiles/p.ini"), "[info]\nname=Bob\n");
+    EXPECT_EQ(Get("profiles/p.ini", "info", "name"), "Robert");
+    EXPECT_EQ(Get("profiles/p.ini", "misc", "showfps"), "1");
+    EXPECT_EQ(Get("profiles/p.ini", "misc", "absent"), "<none>");
+    EXPECT_EQ(IniHoldCommit(), 0);
+    EXPECT_EQ(Read("profiles/p.ini"), "\n[info]\nname=Robert\n\n[misc]\nshowfps=1\n\n[ui]\ncam=0.500000\n");
+    EXPECT_EQ(Get("profiles/p.ini", "misc", "showfps"), "1");
+    EXPECT_EQ(IniHoldCommit(), 0); // nothing held
+    EXPECT_EQ(IniWriteInt("profiles/p.ini", "misc", "showfps", 0), 0);
+    EXPECT_EQ(Get("profiles/p.ini", "misc", "showfps"), "0");
+    EXPECT_EQ(VfsCacheFree(), 0);
+}
+
+// Only keys a read would find in the reference count; the first absent from
+// the file is named.
+TEST_F(IniFileTest, FindsTheFirstKeyAFileLacks)
+{
+    Write("ref.ini", "early=1\n[A] ; c\nk=1\nj=2\n[b]\nx=1\n[a]\nlater=1\n");
+    struct Case {
+        const char* file;
+        const char* missing; // "section/key", or "" when none
+    };
+    const Case cases[] = {
+        {"[a]\nK=0\nj=\n[B]\nx=3\n", ""},
+        {"[a]\nk=1\n[b]\nx=1\n", "A/j"},
+        {"[a]\nj=2\nk=1\n[c]\nx=1\n", "b/x"},
+        {"[b]\nx=1\n[a]\nk=1\nj=2\n", ""},
+        {"[a]\nk=1\n[a]\nj=2\n[b]\nx=1\n", "A/j"}, // a second [a] is never read
+        {"", "A/k"},
+    };
+    for (const Case& c : cases) {
+        Write("f.ini", c.file);
+        char section[INI_SECTION_MAX + 1] = "";
+        char key[INI_LINE_SIZE] = "";
+        const int found = IniFindMissingKey("f.ini", "ref.ini", section, sizeof section, key, sizeof key);
+        EXPECT_EQ(found ? std::string() : std::string(section) + "/" + key, c.missing) << c.file;
+    }
+    char section[8], key[8];
+    EXPECT_EQ(IniFindMissingKey("nofile.ini", "ref.ini", section, sizeof section, key, sizeof key), 0);
+    EXPECT_EQ(IniFindMissingKey("ref.ini", "nofile.ini", section, sizeof section, key, sizeof key), 1);
 }
 
 TEST(IniTrim, BlanksTabsAndLineEnds)
