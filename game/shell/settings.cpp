@@ -395,6 +395,10 @@ int PrfLoadSettings()
             return 1;
         if (EngSysCopyFile(backup, path) != 0)
             return 1;
+        char line[CAT_PATH_SIZE + 100];
+        std::snprintf(line, sizeof line,
+                      "The profile \"%s\" was missing or had no [info] \"name\": restored from its backup", path);
+        EngSysLogWrite(line);
         file = backup;
     }
 

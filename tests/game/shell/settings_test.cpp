@@ -261,6 +261,7 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
     const std::string backup = "[info]\nname=Saved\nrace_number=12\n[gfx]\nvsync=1\n[aids]\nleanhelp=0\n";
     const std::string primaries[] = {"[info]\nname=Rider\nrace_number=5\n",
                                      "[info]\nname=Rider\nrace_number=5\n" + std::string(64, '\0')};
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
     for (const std::string& primary : primaries) {
         Put(kPrimary, primary);
         Put(kBackup, backup);
@@ -316,6 +317,7 @@ TEST_F(ProfileSettingsTest, TruncatedOrLackingProfileNeverReplacesAWholeBackup)
         {without("options_tab=3\n"), "[ui] \"options_tab\""},
         {whole.substr(0, 12), nullptr},
     };
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.primary);
         Put(kPrimary, c.primary);
@@ -323,12 +325,13 @@ TEST_F(ProfileSettingsTest, TruncatedOrLackingProfileNeverReplacesAWholeBackup)
         const int logs = FakeEngineCountOf(EC_SYS_LOG_WRITE);
         ASSERT_EQ(PrfLoadSettings(), 0);
         EXPECT_EQ(Read(kBackup), whole);
-        if (!c.lacks) {
-            EXPECT_EQ(Read(kPrimary), whole);
-            continue;
-        }
         ASSERT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), logs + 1);
         const std::string said = static_cast<const char*>(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p);
+        if (!c.lacks) {
+            EXPECT_EQ(Read(kPrimary), whole);
+            EXPECT_NE(said.find("restored from its backup"), std::string::npos) << said;
+            continue;
+        }
         EXPECT_NE(said.find("incomplete"), std::string::npos) << said;
         EXPECT_NE(said.find(c.lacks), std::string::npos) << said;
         EXPECT_NE(said.find(kPrimary), std::string::npos) << said;
