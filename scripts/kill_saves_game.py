@@ -1,26 +1,30 @@
 #!/usr/bin/env python3
-"""Kills the laid-out game with SIGKILL inside its exit save, again and again,
-and checks that profile.ini and global.ini are each the old whole file or the
-new whole file afterwards. Run by hand (never in CI):
+"""Kills the laid-out game with SIGKILL inside a save of its settings, again
+and again, and checks that profile.ini and global.ini are each the old whole
+file or the new whole file afterwards. Run by hand (never in CI):
 
-    scripts/kill_saves_game.py [game folder] [run folder] [trials]
+    scripts/kill_saves_game.py [game folder] [run folder] [trials] [exit|options]
 
 The game folder is a laid-out optimised program (cmake --build build/release;
 scripts/layout.sh build/release build/game). It is copied once into the run
 folder, which holds the user data (profiles, global.ini) and its own HOME.
+"exit" (the default) kills the save at quit, which SIGTERM starts; "options"
+kills the options save, reached under Xvfb with xdotool clicks (Settings, the
+"Sound & game" tab, "Skip intro", Done).
 
 1. A first start makes the profile, and its exit writes it whole; its [info]
-   section alone becomes the baseline profile, so that every exit save adds
-   some thirty keys and a save cut short shows.
-2. Two starts from the baseline, ended by SIGTERM and left to finish, give the
-   new whole files and the save window: from the first write of global.ini
-   (the exit's first write) to the last replace of profile.ini, as inotify
-   sees them.
-3. Each trial starts from the baseline, waits for the main menu, sends
-   SIGTERM, and sends SIGKILL a random time after the save's first write,
-   drawn up to a little past the median length of the saves seen so far.
-   A kill landed inside the save when the save's first write (global.ini's
-   temporary) came before it and profile.ini was not yet the new file.
+   section alone becomes the baseline profile, so that every save adds some
+   thirty (exit) or eighty (options) keys and a save cut short shows.
+2. Two starts from the baseline with a save left to finish give the new
+   whole files and the save window: from the save's first write (global.ini
+   at quit, controls.txt in the options save) to the replace of profile.ini,
+   as inotify sees them.
+3. Each trial starts from the baseline, begins the save and sends SIGKILL a
+   random time after the save's first write, drawn up to a little past the
+   median length of the saves seen so far. A kill landed inside the save
+   when the save's first write came before it and profile.ini was not yet the
+   new file. "Old" is the file as it stood when the save began; "new" holds
+   every key the whole save writes, in well-formed lines.
 """
 import ctypes
 import os
@@ -37,6 +41,12 @@ top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 game_src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(top, "build/game"))
 run = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else "/tmp/kill_saves_game")
 trials = int(sys.argv[3]) if len(sys.argv) > 3 else 20
+# "exit": the save at quit (SIGTERM). "options": the options save, reached by
+# clicks: Settings, the "Sound & game" tab, "Skip intro", then Done.
+mode = sys.argv[4] if len(sys.argv) > 4 else "exit"
+# The save's first write: global.ini's "lastprofile" at quit, controls.txt
+# before profile.ini in the options save.
+first_write = "global.ini" if mode == "exit" else "controls.txt"
 game = os.path.join(run, "game")
 home = os.path.join(run, "home")
 
@@ -126,7 +136,32 @@ def start():
             p.kill()
             raise SystemExit("the program did not reach its menu; see " + log)
         time.sleep(0.25)
+    if mode == "options":
+        # Clicks at window coordinates of the 1280 x 720 client.
+        time.sleep(6)
+        for x, y, wait in ((211, 359, 5), (669, 20, 3), (79, 514, 2)):
+            click(x, y)
+            time.sleep(wait)
     return p
+
+
+def click(x, y, wait=True):
+    env = dict(os.environ, DISPLAY=display)
+    window = subprocess.run(["xdotool", "search", "--name", "Morvale"], env=env, capture_output=True,
+                            text=True).stdout.split()[0]
+    if not wait:
+        # Over the button first: the click alone is sent while the save is watched.
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y)], env=env, check=True)
+        return subprocess.Popen(["xdotool", "click", "1"], env=env)
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], env=env, check=True)
+    return None
+
+
+def begin_save(p):
+    if mode == "exit":
+        p.send_signal(signal.SIGTERM)
+    else:
+        click(1085, 20, wait=False)
 
 
 def profile_dir():
@@ -165,7 +200,7 @@ def watched():
 
 def save_window(events, t0):
     """Times after SIGTERM of the exit's first write of global.ini and the last replace of profile.ini."""
-    first = [t for t, _, n, m in events if n.startswith("global.ini") and m & (IN_CREATE | IN_MODIFY) and t >= t0]
+    first = [t for t, _, n, m in events if n.startswith(first_write) and m & (IN_CREATE | IN_MODIFY) and t >= t0]
     last = [t for t, _, n, m in events if n == "profile.ini" and m & (IN_MOVED_TO | IN_CLOSE_WRITE) and t >= t0]
     if not first or not last:
         return None
@@ -205,15 +240,26 @@ try:
         p = start()
         w = Watch(watched())
         t0 = time.monotonic()
-        p.send_signal(signal.SIGTERM)
-        while p.poll() is None:
-            w.poll(0.05)
+        begin_save(p)
+        if mode == "exit":
+            while p.poll() is None:
+                w.poll(0.05)
+        else:
+            # The profile as the options save leaves it, before the exit
+            # would write to it again.
+            while time.monotonic() < t0 + 30 and not any(n == "profile.ini" and m & IN_MOVED_TO
+                                                         for _, _, n, m in w.poll(0.05)):
+                pass
+            w.poll(0.5)
+        new_profile = read(os.path.join(game, rel_profile))
+        new_global = read(os.path.join(game, "global.ini"))
+        if p.poll() is None:
+            p.kill()
+            p.wait(60)
         w.close()
         win = save_window(w.events, t0)
         if win:
             windows.append(win)
-        new_profile = read(os.path.join(game, rel_profile))
-        new_global = read(os.path.join(game, "global.ini"))
         writes = sum(1 for _, _, n, m in w.events if n == "profile.ini" and m & (IN_MOVED_TO | IN_CLOSE_WRITE))
         print("whole save: profile.ini replaced %d times, %d keys; window %s" %
               (writes, len(keys(new_profile)[0]), "%.1f..%.1f ms" % (win[0] * 1e3, win[1] * 1e3) if win else "?"))
@@ -235,14 +281,18 @@ try:
     for trial in range(trials):
         reset(base)
         p = start()
+        # The files as they stand when the save begins: the menus may have
+        # saved their own keys on the way to it.
+        old_profile = read(os.path.join(game, rel_profile))
+        old_global = read(os.path.join(game, "global.ini"))
         w = Watch(watched())
         delay = random.uniform(0.0, 1.2 * sorted(lengths)[len(lengths) // 2])
         t0 = time.monotonic()
-        p.send_signal(signal.SIGTERM)
+        begin_save(p)
         began_at = None
         while began_at is None and time.monotonic() < t0 + 10:
             for t, _, n, m in w.poll(t0 + 10 - time.monotonic()):
-                if began_at is None and n.startswith("global.ini") and m & (IN_CREATE | IN_MODIFY):
+                if began_at is None and n.startswith(first_write) and m & (IN_CREATE | IN_MODIFY):
                     began_at = t
         began = began_at is not None
         if not began:
@@ -256,12 +306,13 @@ try:
         if began and done and done[-1] > began_at:
             lengths.append(done[-1] - began_at)
         results = []
-        for rel, old, new in ((rel_profile, baseline_profile, new_profile), ("global.ini", None, new_global)):
+        for rel, old, new in ((rel_profile, old_profile, new_profile), ("global.ini", old_global, new_global)):
             now = read(os.path.join(game, rel))
             k, ok = keys(now)
             if now == old:
                 results.append("old")
-            elif ok and now is not None and k == keys(new)[0]:
+            elif ok and now is not None and k >= keys(new)[0]:
+                # Whole: every key the save writes (later saves may add more).
                 results.append("new")
             else:
                 results.append("partial")
@@ -276,7 +327,7 @@ try:
         print("trial %2d: kill %.2f ms after the save's first write; %s; profile.ini %s (%d of %d keys), global.ini %s" %
               (trial + 1, delay * 1e3, "inside the save" if landed else "outside the save", prof, now_keys,
                len(new_keys), glob))
-    print("save window %.1f..%.1f ms after SIGTERM; median save %.1f ms; %d of %d kills inside it" %
+    print("save window %.1f..%.1f ms after the save was asked for; median save %.1f ms; %d of %d kills inside it" %
           (lo * 1e3, hi * 1e3, sorted(lengths)[len(lengths) // 2] * 1e3, inside, trials))
     print("files (profile.ini and global.ini of every trial): %d old whole, %d new whole, %d partial" %
           (outcome["old"], outcome["new"], outcome["partial"]))
