@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/menus/showroom.h"
 #include "game/menus/menus.h"
@@ -439,6 +440,7 @@ int MenuBikeChooseScreenLeave()
     const ProfileSettings& p = gProfileSettings;
     char path[260];
     MenuProfilePath(path);
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteString(path, "info", "bikeid", p.bikeId);
     Remember("bike_paint", p.bikeId, p.bikePaint);
     Remember("rider", p.bikeId, p.riderModel);
@@ -446,6 +448,8 @@ int MenuBikeChooseScreenLeave()
     Remember("helmet_paint", p.helmet, p.helmetPaint);
     Remember("suit_paint", p.riderModel, p.suitPaint);
     Remember("riding_style", p.bikeId, p.ridingStyle);
+    if (held)
+        IniHoldCommit();
     GamCloseDialog(sChoose.dialog);
     sChoose.dialog = 0;
     return 0;

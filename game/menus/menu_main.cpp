@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/menus/garage.h"
 #include "game/menus/menus.h"
@@ -108,8 +109,11 @@ static void GuideFlagsWrite()
 {
     char path[260];
     MenuProfilePath(path);
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteInt(path, "guide", "profiles", sMain.guideProfiles);
     EngIniWriteInt(path, "guide", "settings", sMain.guideSettings);
+    if (held)
+        IniHoldCommit();
 }
 
 static void ShowPaints(int all)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/maths.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
@@ -107,8 +108,11 @@ void GuideWrite()
 {
     char path[260];
     MenuProfilePath(path);
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteInt(path, "guide", "calibration", sInput.guideCalibration);
     EngIniWriteInt(path, "guide", "controls", sInput.guideControls);
+    if (held)
+        IniHoldCommit();
 }
 
 void RefreshAllRiding()

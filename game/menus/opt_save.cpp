@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/menus/opt_options.h"
 #include "game/shell/control_actions.h"
@@ -235,8 +236,14 @@ int OptApplyAndSave(int displayApplied)
 
     const int profileFailed = PrfFormatPath(path, gGameFolders.profileName, "profile.ini");
     log.Note(profileFailed, "profile.ini");
-    if (!profileFailed)
+    if (!profileFailed) {
+        // Some eighty keys: built in memory and put on disk once, so a stop
+        // mid-save leaves the old profile or the new one.
+        const int held = IniHoldBegin(path) == 0;
         WriteProfile(path, &log);
+        if (held)
+            log.Note(IniHoldCommit(), "profile.ini");
+    }
 
     RenderOptions options;
     PrfFillRenderOptions(&options);

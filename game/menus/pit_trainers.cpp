@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
@@ -236,8 +237,11 @@ int PitTrainerProc(int dialog, int message, int, const char* item)
     case GUI_MSG_CLOSE: {
         char path[CAT_PATH_SIZE];
         MenuProfilePath(path);
+        const int held = IniHoldBegin(path) == 0;
         EngIniWriteInt(path, "testing", "trainer", p.trainer);
         EngIniWriteFloat(path, "testing", "trainer_lead", HeldLead(p.trainerLead));
+        if (held)
+            IniHoldCommit();
         return 1;
     }
     case GUI_MSG_DRAW: {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/maths_inline.h"
 #include "engine/core/bin_buffer.h"
 #include "engine/core/str.h"
@@ -154,6 +155,7 @@ static void WriteProfile()
     char path[260];
     MenuProfilePath(path);
     const TrackInfo* t = Chosen();
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteString(path, "ui", "race_track", t ? t->id : "");
     EngIniWriteString(path, "ui", "race_track_layout", t ? t->layout : "");
     EngIniWriteString(path, "ui", "race_trackcategory", gRsuRace.category);
@@ -164,6 +166,8 @@ static void WriteProfile()
     for (int k = 0; k < RSU_RACE_VALUES; k++)
         EngIniWriteInt(path, "ui", kKeys[k].key, gRsuRace.value[k]);
     EngIniWriteFloat(path, "ui", "race_track_conditions", gRsuRace.cond.wetness);
+    if (held)
+        IniHoldCommit();
 }
 
 // Copies a field that came from the network, always terminated.

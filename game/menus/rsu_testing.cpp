@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/maths_inline.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
@@ -114,6 +115,7 @@ static void WriteChoices()
     char path[260];
     MenuProfilePath(path);
     const TrackInfo* t = Chosen();
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteString(path, "ui", "testing_track", t ? t->id : "");
     EngIniWriteString(path, "ui", "testing_track_layout", t ? t->layout : "");
     EngIniWriteString(path, "ui", "testing_trackcategory", sTst.category);
@@ -124,6 +126,8 @@ static void WriteChoices()
     EngIniWriteInt(path, "ui", "wind_direction", sTst.cond.spin[SPIN_WIND_DIRECTION]);
     EngIniWriteInt(path, "ui", "wind_speed", sTst.cond.spin[SPIN_WIND_SPEED]);
     EngIniWriteFloat(path, "ui", "track_conditions", sTst.cond.wetness);
+    if (held)
+        IniHoldCommit();
 }
 
 // ---- Screen ----------------------------------------------------------------------------

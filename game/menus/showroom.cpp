@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/showroom.h"
@@ -109,6 +110,7 @@ void WriteCameras()
 {
     char path[CAT_PATH_SIZE], key[64];
     MenuProfilePath(path);
+    const int held = IniHoldBegin(path) == 0;
     PrvCamera* cams[2] = {&gShowroom.homeCamera, &gShowroom.camera2};
     for (int second = 0; second < 2; ++second) {
         for (const CameraKey& k : kCameraKeys) {
@@ -119,6 +121,8 @@ void WriteCameras()
                 EngIniWriteFloat(path, "ui", key, *CameraFloat(cams[second], k.field));
         }
     }
+    if (held)
+        IniHoldCommit();
 }
 
 // ---- Scene ---------------------------------------------------------------------

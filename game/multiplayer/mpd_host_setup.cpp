@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/game_start.h"
@@ -89,12 +90,15 @@ void Store()
 {
     char path[260];
     ProfilePath(path);
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteString(path, "ui", "hostsetup_name", sHost.name);
     EngIniWriteInt(path, "ui", "hostsetup_maxclients", sHost.maxClients);
     EngIniWriteInt(path, "ui", "hostsetup_bandwidth", sHost.bandwidth);
     EngIniWriteInt(path, "ui", "hostsetup_maxping", sHost.ping);
     EngIniWriteInt(path, "ui", "hostsetup_rating", sHost.rating);
     EngIniWriteString(path, "ui", "hostsetup_location", sHost.location);
+    if (held)
+        IniHoldCommit();
 }
 
 int Spin(int dialog, const char* item, int right)

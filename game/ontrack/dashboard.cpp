@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/maths_inline.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_event.h"
@@ -157,6 +158,7 @@ int HudSaveCockpitSettings()
         std::snprintf(path, sizeof path, "%sprofiles\\%s\\cockpit", gGameFolders.userDir, gGameFolders.profileName);
         EngSysMakeDir(path);
         if (CockpitFile(path, sizeof path) == 0) {
+            const int held = IniHoldBegin(path) == 0;
             EngIniWriteInt(path, "dashboard", "screen", gDashboard.currentScreen);
             for (int s = 0; s < 3; ++s) {
                 char section[8];
@@ -164,6 +166,8 @@ int HudSaveCockpitSettings()
                 EngIniWriteFloat(path, section, "horizontal", gDashboard.seats[s][0]);
                 EngIniWriteFloat(path, section, "vertical", gDashboard.seats[s][1]);
             }
+            if (held)
+                IniHoldCommit();
         }
     }
     if (gDashboard.font != 0)

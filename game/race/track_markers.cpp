@@ -1,4 +1,5 @@
 // Track marker timing and its "marker.ini" section per track and layout.
+#include "engine/core/ini_file.h"
 #include "game/race/track_markers.h"
 
 #include "game/shell/server_data.h"
@@ -62,10 +63,13 @@ int MrkSave()
     char path[260], section[80];
     if (!gMarker.set || MarkerFile(path, section, sizeof(section)) != 0)
         return 0;
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteFloat(path, section, "x", gMarker.x);
     EngIniWriteFloat(path, section, "y", gMarker.y);
     EngIniWriteFloat(path, section, "z", gMarker.z);
     EngIniWriteFloat(path, section, "angle", gMarker.angle);
+    if (held)
+        IniHoldCommit();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "game/shell/game_main.h"
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/dialogs.h"
@@ -115,8 +116,12 @@ int GamExit()
         sReleaseCatalog(0, "", "");
     if (gGameRun.startMode == GAM_START_MENUS)
         EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gGameFolders.profileName);
+    // Leaving the screens and closing the dialogs saves their choices into
+    // the profile key by key: gathered here, the file is replaced once, so a
+    // stop on the way leaves the old profile or the new one, never a part.
     char path[STR_PATH_SIZE];
     GamProfilePath(path, "profile.ini");
+    const int held = IniHoldBegin(path) == 0;
     EngIniWriteInt(path, "misc", "showfps", gGameOverlays.showFps);
     if (gMenuMusic.stream != 0)
         GamCloseMusic(0);
@@ -132,6 +137,8 @@ int GamExit()
     // the same process would find it full of this run's controls.
     CtlUnregisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds);
     EngGuiShutdown();
+    if (held)
+        IniHoldCommit();
     GamFreeCatalogues();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/shell/catalogue.h"
 #include "game/shell/control_actions.h"
@@ -78,10 +79,14 @@ int PrfWriteInfo(const char* folder)
     char path[CAT_PATH_SIZE];
     if (PrfFormatPath(path, folder, "profile.ini"))
         return 1;
-    if (EngIniWriteString(path, "info", "name", gProfileScreen.editName) != 0)
-        return 1;
-    EngIniWriteInt(path, "info", "race_number", gProfileScreen.editRaceNumber);
-    return 0;
+    // A new profile's file never holds its name without its number.
+    const int held = IniHoldBegin(path) == 0;
+    int failed = EngIniWriteString(path, "info", "name", gProfileScreen.editName) != 0;
+    if (!failed)
+        EngIniWriteInt(path, "info", "race_number", gProfileScreen.editRaceNumber);
+    if (held && IniHoldCommit() != 0)
+        failed = 1;
+    return failed;
 }
 
 void PrfSetRow(ProfileEntry* row, const char* folder)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
@@ -257,46 +258,23 @@ void PrfReadRest(const char* file)
     p.wetMultiplier = PrfClamp(p.wetMultiplier, 0.0f, 20.0f);
 }
 
-bool PrfHolds(const char* file, const char* section, const char* key)
+// Whether file lacks a key that other holds, naming the first in line. The
+// writers only ever add or change keys, so a profile that lacks one its
+// backup holds was cut short (a crash or a full disk while it was written)
+// and must not replace the backup. Every key counts, whoever wrote it
+// ([guide] and [ui] of the screens, the per-bike choices), so no list of
+// ours can fall behind the writers.
+bool PrfIsIncomplete(const char* file, const char* other, char* line, size_t lineSize)
 {
-    char value[4];
-    return EngIniReadString(file, section, key, value, sizeof(value)) == 0;
-}
-
-template <size_t N> bool PrfLacksAny(const char* file, const char* other, const NumberKey (&keys)[N])
-{
-    for (const NumberKey& k : keys) {
-        if (PrfHolds(other, k.section, k.key) && !PrfHolds(file, k.section, k.key))
-            return true;
-    }
-    return false;
-}
-
-// Whether file lacks a key of ours that other holds. Our writer always
-// writes every key, so a profile that lacks one was cut short (a crash or a
-// full disk while it was written) and must not replace the backup.
-bool PrfIsIncomplete(const char* file, const char* other)
-{
-    static const char* const kTextKeys[][2] = {
-        {"info", "bikeid"},  {"input", "controller_profile"},
-        {"gfx", "x"},        {"gfx", "y"},
-        {"gfx", "bpp"},      {"gfx", "fullscreen"},
-        {"view", "tilt"},    {"view", "pitch"},
-        {"view", "tilt_vr"}, {"view", "pitch_vr"},
-    };
-    for (const auto& k : kTextKeys) {
-        if (PrfHolds(other, k[0], k[1]) && !PrfHolds(file, k[0], k[1]))
-            return true;
-    }
-    for (int i = 0; i < PRF_AUTOCHAT_COUNT; i++) {
-        char key[16];
-        std::snprintf(key, sizeof(key), "autochat_%02d", i + 1);
-        if (PrfHolds(other, "autochat", key) && !PrfHolds(file, "autochat", key))
-            return true;
-    }
-    return PrfLacksAny(file, other, kInputKeys) || PrfLacksAny(file, other, kGfxKeys) ||
-           PrfLacksAny(file, other, kSoundMiscKeys) || PrfLacksAny(file, other, kViewKeys) ||
-           PrfLacksAny(file, other, kRestKeys);
+    char section[INI_SECTION_MAX + 1];
+    char key[INI_LINE_SIZE];
+    if (IniFindMissingKey(file, other, section, sizeof section, key, sizeof key) != 0)
+        return false;
+    std::snprintf(line, lineSize,
+                  "The profile \"%s\" is incomplete: it lacks [%s] \"%s\", which its backup holds; missing settings "
+                  "took their defaults and the backup was kept",
+                  file, section, key);
+    return true;
 }
 
 // A rider id of file: [info] "guid" in the form servers print and their
@@ -417,6 +395,10 @@ int PrfLoadSettings()
             return 1;
         if (EngSysCopyFile(backup, path) != 0)
             return 1;
+        char line[CAT_PATH_SIZE + 100];
+        std::snprintf(line, sizeof line,
+                      "The profile \"%s\" was missing or had no [info] \"name\": restored from its backup", path);
+        EngSysLogWrite(line);
         file = backup;
     }
 
@@ -436,12 +418,13 @@ int PrfLoadSettings()
     // holds: a primary that broke before or while it was read, or was cut
     // short, never replaces the only good copy.
     if (file == path && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
+        char line[3 * CAT_PATH_SIZE];
         if (idRepaired)
             EngSysLogWrite("The profile's rider id was damaged: it was repaired and the backup was kept");
-        else if (!PrfIsIncomplete(path, backup))
+        else if (!PrfIsIncomplete(path, backup, line, sizeof line))
             EngSysCopyFile(path, backup);
         else
-            EngSysLogWrite("The profile was incomplete: missing settings took their defaults and the backup was kept");
+            EngSysLogWrite(line);
     }
     return 0;
 }

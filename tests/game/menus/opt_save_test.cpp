@@ -336,6 +336,47 @@ TEST_F(OptSaveTest, ARefusedWriteIsReportedAndTheValuesStayInUse)
     EXPECT_STREQ(gOptionsState.saveMessage, "");
 }
 
+// The eighty keys replace profile.ini once: a save stopped at any point
+// leaves the old whole file or the new whole file, never a part of it.
+TEST_F(OptSaveTest, TheProfileIsReplacedOnceOrNotAtAll)
+{
+    static int sReplaces;
+    static int sFailReplace;
+    PlatFileSetFailHook([](int op, const char* path) {
+        const size_t n = std::strlen(path);
+        if (op != PLAT_FILE_RENAME || n < 11 || std::strcmp(path + n - 11, "profile.ini") != 0)
+            return 0;
+        sReplaces++;
+        return sFailReplace;
+    });
+    const std::string old = "\n[info]\nname=Tester\n\n[sound]\nmaster_volume=0.900000\n";
+    std::filesystem::create_directories(dir_ + "/profiles/Tester");
+    for (int fail : {1, 0}) {
+        SCOPED_TRACE(fail);
+        {
+            std::ofstream out(Ini(), std::ios::binary | std::ios::trunc);
+            out << old;
+        }
+        sReplaces = 0;
+        sFailReplace = fail;
+        gOptionsState.changed = 1;
+        gOptionsState.masterVolume = 20;
+        EXPECT_EQ(OptApplyAndSave(0), fail);
+        EXPECT_EQ(sReplaces, 1);
+        std::ifstream in(Ini(), std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (fail) {
+            EXPECT_EQ(now, old);
+            EXPECT_NE(std::strstr(gOptionsState.saveMessage, "profile.ini"), nullptr) << gOptionsState.saveMessage;
+        } else {
+            EXPECT_EQ(IniFloat("sound", "master_volume"), 0.2f);
+            EXPECT_EQ(IniInt("gfx", "x"), 1280);
+            EXPECT_EQ(now.find("\n[info]\nname=Tester\n\n[sound]\nmaster_volume=0.200000\n"), 0u);
+        }
+        EXPECT_FALSE(std::filesystem::exists(Ini() + ".tmp"));
+    }
+}
+
 TEST_F(OptSaveTest, AnEmptyModeListSavesTheProfilesOwnMode)
 {
     gOptionsState.changed = 1;

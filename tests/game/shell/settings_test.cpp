@@ -261,6 +261,7 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
     const std::string backup = "[info]\nname=Saved\nrace_number=12\n[gfx]\nvsync=1\n[aids]\nleanhelp=0\n";
     const std::string primaries[] = {"[info]\nname=Rider\nrace_number=5\n",
                                      "[info]\nname=Rider\nrace_number=5\n" + std::string(64, '\0')};
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
     for (const std::string& primary : primaries) {
         Put(kPrimary, primary);
         Put(kBackup, backup);
@@ -278,6 +279,65 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
     }
     // A whole profile, holding more than the backup, refreshes it.
     PutProfile("race_number=5\n[gfx]\nvsync=1\n[aids]\nleanhelp=0\n[misc]\nunits=1\n");
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    EXPECT_EQ(Read(kBackup), Read(kPrimary));
+}
+
+// A whole profile as the game leaves it, sections of every writer included;
+// cut anywhere, or missing any one key, it never becomes the backup, and the
+// line in the log names what it lacks.
+TEST_F(ProfileSettingsTest, TruncatedOrLackingProfileNeverReplacesAWholeBackup)
+{
+    const std::string whole = "\n[info]\nname=Rider\nguid=AB0807060504030201\nrace_number=7\nbikeid=b2\n"
+                              "\n[input]\ncontroller_profile=Pad\ngearbox_preload=1\n"
+                              "\n[gfx]\nx=1024\ny=768\nbpp=32\nfullscreen=0\nvsync=1\n"
+                              "\n[bike_paint]\nb2=red\n"
+                              "\n[sound]\nmaster_volume=0.300000\n"
+                              "\n[misc]\nshowfps=1\n"
+                              "\n[guide]\nprofiles=1\nsettings=1\n"
+                              "\n[ui]\noptions_tab=3\nrace_track=demo\n";
+    auto cutBefore = [&](const char* text) { return whole.substr(0, whole.find(text)); };
+    auto without = [&](const std::string& line) {
+        std::string s = whole;
+        return s.erase(s.find(line), line.size());
+    };
+    struct Case {
+        std::string primary;
+        const char* lacks; // what the log line names; null: the name is gone and the backup is taken
+    };
+    const Case cases[] = {
+        {whole.substr(0, 93), "[input] \"controller_profile\""},
+        {cutBefore("[guide]"), "[guide] \"profiles\""},
+        {cutBefore("settings=1"), "[guide] \"settings\""},
+        {cutBefore("[ui]"), "[ui] \"options_tab\""},
+        {whole.substr(0, whole.size() - std::string("race_track=demo\n").size()), "[ui] \"race_track\""},
+        {without("bikeid=b2\n"), "[info] \"bikeid\""},
+        {without("race_number=7\n"), "[info] \"race_number\""},
+        {without("b2=red\n"), "[bike_paint] \"b2\""},
+        {without("options_tab=3\n"), "[ui] \"options_tab\""},
+        {whole.substr(0, 12), nullptr},
+    };
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.primary);
+        Put(kPrimary, c.primary);
+        Put(kBackup, whole);
+        const int logs = FakeEngineCountOf(EC_SYS_LOG_WRITE);
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EXPECT_EQ(Read(kBackup), whole);
+        ASSERT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), logs + 1);
+        const std::string said = static_cast<const char*>(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p);
+        if (!c.lacks) {
+            EXPECT_EQ(Read(kPrimary), whole);
+            EXPECT_NE(said.find("restored from its backup"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_NE(said.find("incomplete"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.lacks), std::string::npos) << said;
+        EXPECT_NE(said.find(kPrimary), std::string::npos) << said;
+    }
+    // The whole profile, and one holding more, refresh the backup.
+    Put(kPrimary, whole + "[view]\nfov=70.000000\n");
     ASSERT_EQ(PrfLoadSettings(), 0);
     EXPECT_EQ(Read(kBackup), Read(kPrimary));
 }
