@@ -1,7 +1,9 @@
 // A testing day on screen with the bike-data overlay and a trainer ghost:
 // the program started with "-testing" in this process from a folder laid out
 // as an install, [debug] "physics" set. The rider crosses the finish line to
-// start a timed lap and stops. F8 steps the overlay's pages: the first
+// start a timed lap and stops just past it, under the gantry (a bike put
+// elsewhere once the lap runs would make it worthless, and the lap clock
+// and the ghost with it would stop). F8 steps the overlay's pages: the first
 // darkens its panels, the second draws the steering damper's chart, compared
 // with a stored picture. Then a trainer lap of the demo bike standing 6 m
 // ahead of him, written with the trainer code's state and header, is loaded
@@ -131,8 +133,8 @@ protected:
                   0);
         TrnFree(recording);
     }
-    // Starts a testing day, crosses the finish line to start a timed lap
-    // and brakes to a stop past it.
+    // Starts a testing day, crosses the finish line from 2 m short of it to
+    // start a timed lap and brakes to a stop just past it.
     void RideOverTheLine(float* finish)
     {
         ASSERT_TRUE(LayOutInstall(Game(), kWidth, kHeight));
@@ -157,10 +159,10 @@ protected:
         UiKey(&ui_, SDL_SCANCODE_F8);
         ASSERT_EQ(gGameOverlays.physicsDebugPage, 0);
 
-        // 8 m short of the finish line, then over it: the timed lap starts.
+        // 2 m short of the finish line, then over it: the timed lap starts.
         float pos[3] = {}, heading = 0.0f;
         RaceCliGetFinishLinePos(finish);
-        ASSERT_EQ(OscTrackPointPose(*finish - 8.0f, 0.0f, 0.0f, pos, &heading), 0);
+        ASSERT_EQ(OscTrackPointPose(*finish - 2.0f, 0.0f, 0.0f, pos, &heading), 0);
         ASSERT_EQ(EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]), 0);
         UiStep(&ui_, 10);
         EXPECT_FALSE(LapRunning());
@@ -183,14 +185,9 @@ protected:
 
 TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
 {
-    float finish = 0.0f, pos[3] = {}, heading = 0.0f;
+    float finish = 0.0f;
     RideOverTheLine(&finish);
     ASSERT_FALSE(HasFatalFailure());
-    const RiderSlot* local = CliLocalSlot();
-    // Where he stops depends on how the ride went: the pictures are taken
-    // from one place, 20 m past the line, the lap running on.
-    ASSERT_EQ(OscTrackPointPose(finish + 20.0f, 0.0f, 0.0f, pos, &heading), 0);
-    ASSERT_EQ(EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]), 0);
     UiStep(&ui_, 60);
     ASSERT_TRUE(LapRunning());
 
@@ -246,13 +243,12 @@ TEST_F(MtrackGhostTest, GhostAheadShowsTranslucentAndF8StepsTheOverlay)
 // that frame is compared with one taken the moment after the ghost is gone.
 TEST_F(MtrackGhostTest, GhostAtTheGantryLeavesTheSceneAlone)
 {
-    float finish = 0.0f, pos[3] = {}, heading = 0.0f;
+    float finish = 0.0f;
     RideOverTheLine(&finish);
     ASSERT_FALSE(HasFatalFailure());
-    const RiderSlot* local = CliLocalSlot();
-    ASSERT_EQ(OscTrackPointPose(finish + 2.0f, 0.0f, 0.0f, pos, &heading), 0);
-    ASSERT_EQ(EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]), 0);
-    UiStep(&ui_, 60);
+    // Stopped by braking, the bike and rider settle for a few seconds: the
+    // view must stand still for the scene to be compared.
+    UiStep(&ui_, 200);
     ASSERT_TRUE(LapRunning());
     WriteGhost();
     ASSERT_FALSE(HasFatalFailure());
