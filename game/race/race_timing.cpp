@@ -9,6 +9,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "game/race/race_classify.h"
+#include "game/race/race_query_common.h"
 #include "game/race/race_slots.h"
 #include "game/race/race_track.h"
 #include "interface/engine_call.h"
@@ -342,7 +343,7 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
     const int now = 256 | (placement & 0xff);
     const bool placed = *seen != 0 && *seen != now;
     *seen = now;
-    const bool race = event->header.kind == RACE_KIND_RACE_WEEKEND && event->currentSession == RACE_SESSION_RACE;
+    const bool race = race_query_detail::RaceOfWeekend(*event, event->currentSession);
     if (placed && !race && SetEntryPosition(event, raceNumber, RACE_SAMPLE_RESET, nullptr, nullptr, 0.0f, 0) != 0)
         return 1;
     // The position in the same frame takes the rider back onto the track

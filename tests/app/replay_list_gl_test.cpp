@@ -110,6 +110,13 @@ protected:
         UiToWindow(ux, uy, &x, &y);
         UiPressAt(&ui_, x, y);
     }
+    // The list's first row chosen and viewed: the replay screen.
+    void OpenTopReplay()
+    {
+        ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
+        ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
+        ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    }
     UiDrive ui_;
 };
 
@@ -156,9 +163,8 @@ TEST_F(ReplayListTest, TheListShowsSortsDeletesAndOpensTheReplays)
     EXPECT_EQ(Listed(), (Names{"another.take", "Evening"}));
 
     // The first row opened in the replay screen.
-    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
-    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    OpenTopReplay();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(sReplayArg, 1);
     EXPECT_EQ(std::string(gRplFilePath), std::string(gGameFolders.userDir) + "replays\\another.take.rpy");
 }
@@ -177,9 +183,8 @@ TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
-    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
-    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    OpenTopReplay();
+    ASSERT_FALSE(HasFatalFailure());
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_replay"));
     EXPECT_EQ(UiItemText("idd_replay", "ID_REPLAYSPEED"), "0x") << "a file waits for Play";
@@ -277,9 +282,8 @@ TEST_F(ReplayListTest, ADamagedReplayIsNamedInTheListAndWhenOpened)
     UiStep(&ui_, 3);
     UiCompareRect(&ui_, 128, 36, 1024, 200, "replay_list_damaged");
 
-    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
-    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    OpenTopReplay();
+    ASSERT_FALSE(HasFatalFailure());
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_datamismatch"));
     EXPECT_EQ(UiItemText("idd_datamismatch", "ID_TITLE"), "This replay file is damaged");
@@ -371,9 +375,8 @@ TEST_F(ReplayListTest, PluginsGetTheTimingLinesLiveAndFromTheReplay)
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
     ASSERT_EQ(Listed(), (Names{"Live"}));
-    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
-    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    OpenTopReplay();
+    ASSERT_FALSE(HasFatalFailure());
     UiStep(&ui_, 3);
     EXPECT_FALSE(UiVisible("idd_datamismatch"));
     sent = TimingLinesLogged(log);
@@ -401,9 +404,8 @@ TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
-    ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
-    ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    OpenTopReplay();
+    ASSERT_FALSE(HasFatalFailure());
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("idd_replay"));
     EXPECT_EQ(UiPullText("idd_replay", "ID_CHANGE_DRIVER"), "10 " + name);
