@@ -227,6 +227,13 @@ void Refuse(int server, int socket, const NetAddress* to, int reason, int detail
         SendRefusalDetail(socket, to, reason, detail);
 }
 
+// A refusal of the network layer's own, told to the operator as well.
+void RefuseOwn(int server, int socket, const NetAddress* to, int reason, int detail)
+{
+    NetServerTellRefusal(to, reason, detail);
+    Refuse(server, socket, to, reason, detail);
+}
+
 void Accept(int server, NetPeer* p)
 {
     if (server)
@@ -254,7 +261,7 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
     }
     int banReason = 0;
     if (NetServerIsBanned(from, &banReason)) {
-        Refuse(server, socket, from, NET_REFUSE_BANNED, banReason);
+        RefuseOwn(server, socket, from, NET_REFUSE_BANNED, banReason);
         return 1;
     }
     // Within a second of a wrong password its address is not answered at
@@ -287,13 +294,13 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
             privileges = 2;
         else if (gSrv.passwordFlag && (q->passwordTooLong || strcmp(q->password, gSrv.password) != 0)) {
             NetGuessNoteWrong(&gSrv.joinBrake, from, gSrv.time);
-            Refuse(server, socket, from, NET_REFUSE_PASSWORD, 0);
+            RefuseOwn(server, socket, from, NET_REFUSE_PASSWORD, 0);
             return 1;
         }
     }
     NetPeer* p = FreeSlot();
     if (!p) {
-        Refuse(server, socket, from, NET_REFUSE_FULL, 0);
+        RefuseOwn(server, socket, from, NET_REFUSE_FULL, 0);
         return 1;
     }
     memset(p, 0, sizeof(*p));

@@ -14,6 +14,7 @@ constexpr int kLinear = 32; // values below this have a bucket each
 constexpr int kSubBits = 5; // 32 buckets per octave above
 
 NetServerStats sStats;
+NetServerConsoleFn sConsole;
 
 int BucketOf(uint64_t us)
 {
@@ -97,6 +98,40 @@ void NetServerCountRefusal(int reason)
 {
     if (reason >= 0 && reason < 8)
         ++sStats.refusals[reason];
+}
+
+void NetServerSetConsole(NetServerConsoleFn print)
+{
+    sConsole = print;
+}
+
+void NetServerTellRefusal(const NetAddress* from, int reason, int detail)
+{
+    if (!sConsole)
+        return;
+    static const char* const kBans[] = {"by an administrator", "by a vote", "for a high ping", "by a content check"};
+    char address[NET_ADDRESS_TEXT_SIZE] = "";
+    SockFormatAddress(from, address, sizeof address);
+    char why[80];
+    switch (reason) {
+    case NET_REFUSE_FULL:
+        snprintf(why, sizeof why, "the server is full");
+        break;
+    case NET_REFUSE_PASSWORD:
+        snprintf(why, sizeof why, "wrong password");
+        break;
+    case NET_REFUSE_BANNED: {
+        const bool known = detail >= 0 && detail <= 3;
+        snprintf(why, sizeof why, "banned%s%s", known ? " " : "", known ? kBans[detail] : "");
+        break;
+    }
+    default:
+        snprintf(why, sizeof why, "reason %d", reason);
+        break;
+    }
+    char line[NET_ADDRESS_TEXT_SIZE + 100];
+    snprintf(line, sizeof line, "Refused: %s - %s", address[0] ? address : "the program's own client", why);
+    sConsole(line);
 }
 
 void NetServerCountDrop(int reason)

@@ -2,10 +2,13 @@
 // take (the game's side of a step and the whole tick that ran it, kept in
 // small histograms of about 3 % resolution so that counting a step costs two
 // clock reads and an increment), and how many connections it refused and
-// dropped, by reason. Kept for the life of the process, across server starts.
+// dropped, by reason, and a console line for each refusal it makes on its
+// own. Kept for the life of the process, across server starts.
 #pragma once
 
 #include <cstdint>
+
+struct NetAddress;
 
 // Buckets: 1 us each below 32 us, then 32 per octave up to 2^32 us.
 constexpr int NET_STEP_TIME_BUCKETS = 32 + 27 * 32;
@@ -42,6 +45,14 @@ void NetServerClearStats();
 void NetServerCountStepTime(uint64_t us, uint64_t cpuUs);
 void NetServerCountTickTime(uint64_t us, uint64_t cpuUs);
 void NetServerCountRefusal(int reason);
+// Where the network layer's own refusals are told (the runtime binds the
+// console); null, the default, tells no one.
+using NetServerConsoleFn = int (*)(const char* line);
+void NetServerSetConsole(NetServerConsoleFn print);
+// "Refused: <address> - <why>" for a refusal of the network layer's own (a
+// full server, a wrong password, a ban; detail is the ban's reason). The
+// game tells its own verdicts with the rider's name.
+void NetServerTellRefusal(const NetAddress* from, int reason, int detail);
 void NetServerCountDrop(int reason);
 // The operator's summary: line 0 the step times, line 1 the refusals and
 // drops with the largest datagram the server sent. 1 past the last line.

@@ -300,6 +300,8 @@ int SysInit()
     MthRandomSeed(static_cast<int>(PlatGetMilliseconds()));
     SysTimerStart();
     NetInit(NET_BASE_PORT, NET_CLIENT_OPTION_PLAIN);
+    // The server's own refusals reach the operator beside the game's.
+    NetServerSetConsole(SysConsolePrint);
     if (gNetLogFile)
         NetLogEnable();
     PhyInit(PHY_STEP_MS, ModSendVehicleTick);

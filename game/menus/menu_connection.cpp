@@ -240,7 +240,7 @@ int MenuConnectionFollow(int dialog)
     case NET_SUMMARY_NONE:
         // A join from the command line ends with its failure, unless there
         // is a list of what differs to show.
-        if (result != 0 && CliJoinFailed(result) && !(result == NET_REFUSE_MISMATCH && detail == 2))
+        if (result != 0 && CliJoinFailed(result, detail, extra) && !(result == NET_REFUSE_MISMATCH && detail == 2))
             return GamScreenBack();
         ShowRefusal(dialog, result, detail, extra);
         return 0;

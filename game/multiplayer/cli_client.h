@@ -37,8 +37,10 @@ int CliStartSpectate();
 // Leave action of both: the client disconnects and any server stops. 0.
 int CliStopJoin();
 // Why a join ended before the world was built, from the client's result
-// reason (a refusal's code, or the time-out).
-const char* CliJoinFailureText(int reason);
+// (a NetRefusal, or the time-out) with its two details as
+// EngNetClientGetState gives them: for a game refusal or a ban the second
+// is the server's verdict or ban reason. Into out, cut to size. 0.
+int CliJoinFailureText(int reason, int detail, int extra, char* out, int size);
 // The "world_connection" page: on its first frame the "race" layer is
 // pushed with the connection page. Bound by CliBindEntries.
 int BrwOpenWorldConnection(int arg);
@@ -294,9 +296,10 @@ int CliJoinBegin(int arg);
 // Builds the world once (a frame's worth) and notes when the client is in;
 // the sync stage of CliBuildWorld with its a and b.
 int CliJoinBuild(int* a, int* b);
-// A connection ended for reason (the client's result): said once on the
-// error output; 1 when the join came from the command line and ends with it.
-int CliJoinFailed(int reason);
+// A connection ended for reason with its details (the client's result): said
+// once on the error output; 1 when the join came from the command line and
+// ends with it.
+int CliJoinFailed(int reason, int detail, int extra);
 // The bare connection screen CliBindEntries binds until the menus bind
 // their page: builds once a frame, goes back when the connection ends.
 int CliJoinScreenUpdate();

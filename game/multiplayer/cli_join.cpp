@@ -10,12 +10,14 @@
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/mpd_chat.h"
 #include "game/multiplayer/mpd_host_setup.h"
+#include "game/multiplayer/srv_clients.h"
 #include "game/shell/game_main.h"
 #include "game/shell/profiles.h"
 #include "game/shell/screens.h"
 #include "game/shell/settings.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/net_records.h"
 
 int gCliWorldEntered;
 
@@ -111,30 +113,74 @@ int CliJoinBuild(int* a, int* b)
     return stage;
 }
 
-const char* CliJoinFailureText(int reason)
+// Each text follows the server's own verdict, as the connection page's
+// does: a refused user must learn what to change.
+int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
 {
+    if (size <= 0)
+        return 1;
+    static const struct {
+        int verdict;
+        const char* text;
+    } kVerdicts[] = {
+        {SRV_REFUSE_ERROR, "the server could not enter the rider (an error on the server)"},
+        {SRV_REFUSE_NO_ROW, "the server has no room for another rider (internal error 1)"},
+        {SRV_REFUSE_BIKE_UNKNOWN, "the server does not know the rider's bike"},
+        {SRV_REFUSE_CATEGORY, "the rider's bike is not allowed in this event"},
+        {SRV_REFUSE_RACE_STARTED, "the race has started"},
+        {SRV_REFUSE_PITS_FULL, "the pit lane is full"},
+        {SRV_REFUSE_NO_NUMBER, "the server has no race number for the rider (internal error 2)"},
+        {SRV_REFUSE_RATING, "the rider's rating does not fit the server's rating class"},
+        {SRV_REFUSE_NOT_WHITELISTED, "the server admits only the riders on its list"},
+        {SRV_REFUSE_BLACKLISTED, "the server does not admit this rider (its blacklist)"},
+        {SRV_REFUSE_NO_NAME, "the rider has no name: set one in the profile"},
+    };
+    static const char* const kBans[] = {" by an administrator", " by a vote", " for a high ping"};
+    static const char* const kMismatches[] = {"track", "bike", "tyres", "rider"};
+    const size_t room = static_cast<size_t>(size);
     switch (reason) {
-    case 1:
-        return "the server runs another game or data version";
-    case 2:
-        return "the server is full";
-    case 3:
-        return "the password is wrong";
-    case 4:
-        return "this rider is banned from the server";
-    case 5:
-        return "no answer within 5 seconds: no server runs at that address, or it uses another network key "
-               "(-set netkey)";
-    case 6:
-        return "the server did not accept the challenge";
-    case 7:
-        return "the rider's files differ from the server's";
+    case NET_REFUSE_GAME:
+        for (const auto& v : kVerdicts) {
+            if (v.verdict == extra) {
+                StrCopy(out, size, v.text);
+                return 0;
+            }
+        }
+        std::snprintf(out, room, "the server refused the rider (verdict %d)", extra);
+        return 0;
+    case NET_REFUSE_FULL:
+        StrCopy(out, size, "the server is full");
+        return 0;
+    case NET_REFUSE_PASSWORD:
+        StrCopy(out, size, "the password is wrong");
+        return 0;
+    case NET_REFUSE_BANNED:
+        std::snprintf(out, room, "this rider is banned from the server%s",
+                      extra >= 0 && extra <= 2 ? kBans[extra] : "");
+        return 0;
+    case NET_REFUSE_TIMEOUT:
+        // A server of another game or data version stays silent, as does
+        // one under another key.
+        StrCopy(out, size,
+                "no answer within 5 seconds: no server runs at that address, or it runs another game or data "
+                "version or uses another network key (-set netkey)");
+        return 0;
+    case NET_REFUSE_CHALLENGE:
+        StrCopy(out, size, "the server did not accept the challenge");
+        return 0;
+    case NET_REFUSE_MISMATCH:
+        if (detail == 1 && extra >= 0 && extra <= 3)
+            std::snprintf(out, room, "the rider's %s files differ from the server's", kMismatches[extra]);
+        else
+            StrCopy(out, size, "the rider's files differ from the server's");
+        return 0;
     default:
-        return "the server refused the connection";
+        std::snprintf(out, room, "the server refused the connection (reason %d)", reason);
+        return 0;
     }
 }
 
-int CliJoinFailed(int reason)
+int CliJoinFailed(int reason, int detail, int extra)
 {
     if (OverExistingConnection())
         return 0;
@@ -149,9 +195,11 @@ int CliJoinFailed(int reason)
             typed[sizeof typed - 1] = '\0';
             StrCopy(address, sizeof address, typed);
         }
+        char why[200];
+        CliJoinFailureText(reason, detail, extra, why, sizeof why);
         char line[400];
         std::snprintf(line, sizeof line, "Client: no connection to the server%s%s%s: %s", address[0] ? " \"" : "",
-                      address, address[0] ? "\"" : "", CliJoinFailureText(reason));
+                      address, address[0] ? "\"" : "", why);
         std::fprintf(stderr, "%s\n", line);
     }
     // A join from the command line ends with it; one from the menus stays on
@@ -166,7 +214,7 @@ int CliJoinScreenUpdate()
     int state = 0, reason = 0, detail1 = 0, detail2 = 0;
     EngNetClientGetState(&state, &reason, &detail1, &detail2);
     if (state == NET_SUMMARY_NONE && reason != 0 && !OverExistingConnection()) {
-        CliJoinFailed(reason);
+        CliJoinFailed(reason, detail1, detail2);
         GamScreenBack();
         return 0;
     }

@@ -279,25 +279,75 @@ bool Nameless(const char* name)
     return true;
 }
 
-int RefuseNameless(const JoinRequest& r)
+// The operator's words for a verdict; the rating's numbers are the
+// request's own, so that he can tell a newcomer from a cheat.
+void RefusalWhy(int verdict, const JoinRequest& r, char* out, size_t size)
 {
-    char guid[24], line[160];
-    GuidText(guid, r.userId);
-    std::snprintf(line, sizeof line, "Refused: GUID: %s - no rider name - %s", guid, CliFormatClock());
-    Print(line);
-    return SRV_REFUSE_NO_NAME;
+    switch (verdict) {
+    case SRV_REFUSE_ERROR:
+        std::snprintf(out, size, "an error in admission");
+        return;
+    case SRV_REFUSE_NO_ROW:
+        std::snprintf(out, size, "all %d client rows are held", SRV_CLIENTS_MAX);
+        return;
+    case SRV_REFUSE_BIKE_UNKNOWN:
+        std::snprintf(out, size, "unknown bike \"%s\"", r.bikeId);
+        return;
+    case SRV_REFUSE_CATEGORY:
+        std::snprintf(out, size, "bike \"%s\" not allowed in this event", r.bikeId);
+        return;
+    case SRV_REFUSE_RACE_STARTED:
+        std::snprintf(out, size, "the race has started");
+        return;
+    case SRV_REFUSE_PITS_FULL:
+        std::snprintf(out, size, "no free pit stall");
+        return;
+    case SRV_REFUSE_NO_NUMBER:
+        std::snprintf(out, size, "no race number free");
+        return;
+    case SRV_REFUSE_RATING: {
+        int ratingClass = 0;
+        EngNetServerGetOption(&ratingClass);
+        static const char kClasses[] = "DCBA";
+        if (ratingClass >= 1 && ratingClass <= 4)
+            std::snprintf(out, size, "rating %d in %d rated races is outside rating class %c", r.rating, r.ratedRaces,
+                          kClasses[ratingClass - 1]);
+        else
+            std::snprintf(out, size, "rating %d in %d rated races is outside rating class %d", r.rating, r.ratedRaces,
+                          ratingClass);
+        return;
+    }
+    case SRV_REFUSE_NOT_WHITELISTED:
+        std::snprintf(out, size, "not on the whitelist");
+        return;
+    case SRV_REFUSE_BLACKLISTED:
+        std::snprintf(out, size, "on the blacklist");
+        return;
+    case SRV_REFUSE_NO_NAME:
+        std::snprintf(out, size, "no rider name");
+        return;
+    case SRV_REFUSE_FULL:
+        std::snprintf(out, size, "the event's %d entries are all held", RACE_MAX_ENTRIES);
+        return;
+    default:
+        std::snprintf(out, size, "verdict %d", verdict);
+        return;
+    }
 }
 
-// The event holds all its entries (departed riders keep theirs for the
-// results): the operator learns why newcomers are turned away.
-int RefuseFull(const JoinRequest& r)
+// Every refusal on the console, so the operator learns why riders are
+// turned away ("Refused") or kept spectating ("Refused to ride"); a nameless
+// rider by his id alone.
+void PrintRefusal(const char* what, int verdict, const JoinRequest& r)
 {
-    char guid[24], line[200];
+    char guid[24], why[120], line[260];
     GuidText(guid, r.userId);
-    std::snprintf(line, sizeof line, "Refused: %s GUID: %s - the event's %d entries are all held - %s", r.name, guid,
-                  RACE_MAX_ENTRIES, CliFormatClock());
+    RefusalWhy(verdict, r, why, sizeof why);
+    if (Nameless(r.name))
+        std::snprintf(line, sizeof line, "%s: GUID: %s - %s - %s", what, guid, why, CliFormatClock());
+    else
+        std::snprintf(line, sizeof line, "%s: %s GUID: %s - %s - %s", what, r.name, guid, why, CliFormatClock());
     Print(line);
-    return SRV_REFUSE_FULL;
 }
 
 // Row for a newcomer: a free one, else the one gone longest that holds
@@ -333,12 +383,13 @@ void EmitEntryWhenStreaming(int row)
         SrvLiveEmitEntry(row);
 }
 
-int Admit(int clientId, ServerClient* previous, int* reusedRow)
+// The request as admission read it (the whitelist's name applied) is left
+// in r.
+int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
 {
     static uint8_t data[JOIN_DATA_ROOM];
     std::memset(data, 0, sizeof data);
     EngNetServerGetPeerData(clientId, data);
-    JoinRequest r;
     ReadRequest(&r, data);
 
     const int listed = FindWhitelisted(r.userId);
@@ -364,7 +415,7 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
             r.spectator = 1;
     }
     if (Nameless(r.name))
-        return RefuseNameless(r);
+        return SRV_REFUSE_NO_NAME;
 
     // A user who left comes back to his row.
     int rowIndex = -1;
@@ -449,7 +500,7 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
                 row->raceNumber = 0;
                 added = false;
             } else if (code == RACE_ADD_FULL) {
-                return RefuseFull(r);
+                return SRV_REFUSE_FULL;
             } else if (code != 0) {
                 return EntryRefusal(code, false);
             }
@@ -461,7 +512,7 @@ int Admit(int clientId, ServerClient* previous, int* reusedRow)
                 row->spectator = 1;
                 added = false;
             } else if (code == RACE_ADD_FULL) {
-                return RefuseFull(r);
+                return SRV_REFUSE_FULL;
             } else if (code != 0) {
                 return EntryRefusal(code, true);
             }
@@ -501,10 +552,14 @@ int SrvOnClientConnect(int clientId, int)
 {
     static ServerClient previous;
     int reusedRow = -1;
-    const int verdict = Admit(clientId, &previous, &reusedRow);
-    // A refused newcomer leaves the departed user's row as it was.
-    if (verdict != SRV_ADMITTED && reusedRow >= 0)
-        gSrvClients[reusedRow] = previous;
+    JoinRequest r{};
+    const int verdict = Admit(clientId, r, &previous, &reusedRow);
+    if (verdict != SRV_ADMITTED) {
+        PrintRefusal("Refused", verdict, r);
+        // A refused newcomer leaves the departed user's row as it was.
+        if (reusedRow >= 0)
+            gSrvClients[reusedRow] = previous;
+    }
     return verdict;
 }
 
@@ -567,12 +622,13 @@ int SrvOnClientBikeList(int clientId, int)
     return 0;
 }
 
-int SrvOnSpectatorJoin(int clientId, int)
+namespace {
+
+int SpectatorJoin(int clientId, JoinRequest& r)
 {
     static uint8_t data[JOIN_DATA_ROOM];
     std::memset(data, 0, sizeof data);
     EngNetServerGetPeerInfo(clientId, data);
-    JoinRequest r;
     ReadRequest(&r, data);
     const int listed = FindWhitelisted(r.userId);
     if (gWhitelist.count > 0) {
@@ -604,7 +660,7 @@ int SrvOnSpectatorJoin(int clientId, int)
     CatGetBikeFirstCategory(bike.folder, category);
     const char* name = resume ? resume->name : r.name;
     if (Nameless(name))
-        return RefuseNameless(r);
+        return SRV_REFUSE_NO_NAME;
     int number = 0, code;
     if (resume) {
         number = resume->raceNumber;
@@ -635,4 +691,15 @@ int SrvOnSpectatorJoin(int clientId, int)
     Print(line);
     SrvPrintClientCount();
     return SRV_ADMITTED;
+}
+
+} // namespace
+
+int SrvOnSpectatorJoin(int clientId, int)
+{
+    JoinRequest r{};
+    const int verdict = SpectatorJoin(clientId, r);
+    if (verdict != SRV_ADMITTED)
+        PrintRefusal("Refused to ride", verdict, r);
+    return verdict;
 }

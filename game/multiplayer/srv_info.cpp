@@ -32,6 +32,13 @@ void PutInt(uint8_t* dst, int value)
         dst[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// A session length in the host data's byte: a longer one reads as the
+// longest the byte holds rather than wrapping to a short one.
+int LengthByte(int value)
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+
 bool AllZero(const uint8_t* id)
 {
     for (int i = 0; i < 9; ++i)
@@ -86,7 +93,8 @@ int SrvPublishServerInfo()
         PutInt(countAt, written);
     EngNetServerSetServerInfo(info, b.length);
 
-    // Host data: numbers truncated to their low byte.
+    // Host data: flags and numbers truncated to their low byte, lengths
+    // held at 255.
     uint8_t host[INFO_ROOM];
     BufWriterInit(&b, host, sizeof host);
     BufWriteU8(&b, gSrvDedicated ? 1 : 0);
@@ -99,13 +107,20 @@ int SrvPublishServerInfo()
     if (s.eventKind == EVENT_OFFLINE_TESTING || s.eventKind == EVENT_TESTING_DAY) {
         BufWriteU8(&b, session);
     } else if (s.quickRace) {
-        const int bytes[] = {0, s.qualifyMinutes, 0, s.warmupLap ? 1 : 0, s.raceLength, s.raceLengthInLaps, session};
+        const int bytes[] = {
+            0,      LengthByte(s.qualifyMinutes), 0, s.warmupLap ? 1 : 0, LengthByte(s.raceLength), s.raceLengthInLaps,
+            session};
         for (int v : bytes)
             BufWriteU8(&b, v);
     } else {
         const int flags = (s.sightingLap ? 2 : 0) | (s.warmupLap ? 1 : 0);
-        const int bytes[] = {s.practiceMinutes, s.qualifyMinutes,   s.warmupMinutes, flags,
-                             s.raceLength,      s.raceLengthInLaps, session};
+        const int bytes[] = {LengthByte(s.practiceMinutes),
+                             LengthByte(s.qualifyMinutes),
+                             LengthByte(s.warmupMinutes),
+                             flags,
+                             LengthByte(s.raceLength),
+                             s.raceLengthInLaps,
+                             session};
         for (int v : bytes)
             BufWriteU8(&b, v);
     }

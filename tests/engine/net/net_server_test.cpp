@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/net/net_client.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/net/sock_sim.h"
 #include "interface/net_records.h"
 #include "tests/engine/net/net_test_util.h"
@@ -207,6 +209,16 @@ TEST_F(ServerTest, TheStopTellsEveryClientOnce)
                                                    {NET_CLI_EV_DISCONNECT_INFO, -1, 0}}));
 }
 
+std::vector<std::string> gConsole;
+
+int KeepConsoleLine(const char* line)
+{
+    gConsole.emplace_back(line);
+    return 0;
+}
+
+// The network layer's own refusals are told on the console; the game's
+// verdicts are the game's to tell.
 TEST_F(ServerTest, RefusalsArriveWithTheirReasonAndDetail)
 {
     struct Case {
@@ -214,15 +226,18 @@ TEST_F(ServerTest, RefusalsArriveWithTheirReasonAndDetail)
         int maxClients, passwordFlag, verdict, ban;
         const char* password;
         int reason, detail;
+        const char* console; // the line's end, null for none
     };
     const Case cases[] = {
-        {"password", 4, 1, 0, 0, "wrong", NET_REFUSE_PASSWORD, 0},
-        {"password too long", 4, 1, 0, 0, "secret-and-then-far-too-long-for-its-field", NET_REFUSE_PASSWORD, 0},
-        {"game", 4, 0, 9, 0, "", NET_REFUSE_GAME, 9},
-        {"banned", 4, 0, 0, 1, "", NET_REFUSE_BANNED, NET_BAN_PING},
-        {"full", 1, 0, 0, 0, "", NET_REFUSE_FULL, 0},
-        {"the game's event is full", 4, 0, NET_GAME_VERDICT_FULL, 0, "", NET_REFUSE_FULL, 0},
+        {"password", 4, 1, 0, 0, "wrong", NET_REFUSE_PASSWORD, 0, " - wrong password"},
+        {"password too long", 4, 1, 0, 0, "secret-and-then-far-too-long-for-its-field", NET_REFUSE_PASSWORD, 0,
+         " - wrong password"},
+        {"game", 4, 0, 9, 0, "", NET_REFUSE_GAME, 9, nullptr},
+        {"banned", 4, 0, 0, 1, "", NET_REFUSE_BANNED, NET_BAN_PING, " - banned for a high ping"},
+        {"full", 1, 0, 0, 0, "", NET_REFUSE_FULL, 0, " - the server is full"},
+        {"the game's event is full", 4, 0, NET_GAME_VERDICT_FULL, 0, "", NET_REFUSE_FULL, 0, nullptr},
     };
+    NetServerSetConsole(KeepConsoleLine);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         settings.maxClients = k.maxClients;
@@ -239,8 +254,18 @@ TEST_F(ServerTest, RefusalsArriveWithTheirReasonAndDetail)
             Run([&] { return Summary(first) == 3; });
         }
         gEv.verdict = k.verdict;
+        gConsole.clear();
         NetClient* c = Client(At("127.0.0.1", port), k.password);
         Run([&] { return c->state == NET_CLIENT_CLOSED; });
+        if (k.console) {
+            ASSERT_EQ(gConsole.size(), 1u);
+            const std::string& line = gConsole[0];
+            // The dual-stack socket hears IPv4 senders in their mapped form.
+            EXPECT_EQ(line.rfind("Refused: [::ffff:127.0.0.1]:", 0), 0u) << line;
+            EXPECT_EQ(line.size() - line.rfind(k.console), std::strlen(k.console)) << line;
+        } else {
+            EXPECT_TRUE(gConsole.empty()) << gConsole[0];
+        }
         int s, reason, d1, d2;
         NetClientGetStateOn(c, &s, &reason, &d1, &d2);
         EXPECT_EQ(reason, k.reason);
@@ -261,6 +286,7 @@ TEST_F(ServerTest, RefusalsArriveWithTheirReasonAndDetail)
         clients.clear();
         NetStopServer();
     }
+    NetServerSetConsole(nullptr);
 }
 
 TEST_F(ServerTest, PasswordsAndAdministrators)

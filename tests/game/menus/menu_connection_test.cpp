@@ -157,6 +157,16 @@ TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatc
     Open();
     Frame(0, 2, 0, 0);
     EXPECT_EQ(GamScreenTopName(), nullptr);
+    // The error output names the server's own verdict.
+    for (const auto& [extra, why] : {std::pair{10, "the rider's rating does not fit the server's rating class"},
+                                     std::pair{13, "the rider has no name: set one in the profile"}}) {
+        Open();
+        testing::internal::CaptureStderr();
+        Frame(0, 1, 0, extra);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("Client: no connection to the server: ") + why + "\n");
+        EXPECT_EQ(GamScreenTopName(), nullptr);
+    }
     gGameRun.startMode = GAM_START_MENUS;
 }
 

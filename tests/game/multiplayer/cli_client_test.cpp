@@ -20,6 +20,7 @@
 #include "engine/core/str.h"
 #include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
+#include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/sync_rider.h"
 #include "game/race/race_client.h"
 #include "game/race/race_event.h"
@@ -39,6 +40,7 @@
 #include "game/shell/session_setup.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
+#include "interface/net_records.h"
 #include "tests/fake_engine/fake_engine.h"
 
 namespace {
@@ -1025,6 +1027,54 @@ TEST_F(CliClientTest, ATrackWithoutALayoutUsesTheShorterPaths)
 }
 
 // ---- Binding and the connection page ------------------------------------------
+
+// The command line's and the log's reason follows what the server said: its
+// verdict on a game refusal, its ban reason, the part that differs.
+TEST_F(CliClientTest, FailureTextsFollowTheServersVerdict)
+{
+    const struct {
+        int reason, detail, extra;
+        const char* text;
+    } cases[] = {
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_ERROR, "the server could not enter the rider (an error on the server)"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_NO_ROW, "the server has no room for another rider (internal error 1)"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_BIKE_UNKNOWN, "the server does not know the rider's bike"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_CATEGORY, "the rider's bike is not allowed in this event"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_RACE_STARTED, "the race has started"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_PITS_FULL, "the pit lane is full"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_NO_NUMBER, "the server has no race number for the rider (internal error 2)"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_RATING, "the rider's rating does not fit the server's rating class"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_NOT_WHITELISTED, "the server admits only the riders on its list"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_BLACKLISTED, "the server does not admit this rider (its blacklist)"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_NO_NAME, "the rider has no name: set one in the profile"},
+        {NET_REFUSE_GAME, 0, 14, "the server refused the rider (verdict 14)"},
+        {NET_REFUSE_GAME, 0, 0, "the server refused the rider (verdict 0)"},
+        {NET_REFUSE_FULL, 0, 0, "the server is full"},
+        {NET_REFUSE_PASSWORD, 0, 0, "the password is wrong"},
+        {NET_REFUSE_BANNED, 0, 0, "this rider is banned from the server by an administrator"},
+        {NET_REFUSE_BANNED, 0, 1, "this rider is banned from the server by a vote"},
+        {NET_REFUSE_BANNED, 0, 2, "this rider is banned from the server for a high ping"},
+        {NET_REFUSE_BANNED, 0, 3, "this rider is banned from the server"},
+        {NET_REFUSE_TIMEOUT, 0, 0,
+         "no answer within 5 seconds: no server runs at that address, or it runs another game or data version or "
+         "uses another network key (-set netkey)"},
+        {NET_REFUSE_CHALLENGE, 0, 0, "the server did not accept the challenge"},
+        {NET_REFUSE_MISMATCH, 0, 0, "the rider's files differ from the server's"},
+        {NET_REFUSE_MISMATCH, 1, 2, "the rider's tyres files differ from the server's"},
+        {NET_REFUSE_MISMATCH, 1, 9, "the rider's files differ from the server's"},
+        {NET_REFUSE_MISMATCH, 2, 0, "the rider's files differ from the server's"},
+        {99, 0, 0, "the server refused the connection (reason 99)"},
+    };
+    for (const auto& c : cases) {
+        char text[200] = "before";
+        EXPECT_EQ(CliJoinFailureText(c.reason, c.detail, c.extra, text, sizeof text), 0);
+        EXPECT_STREQ(text, c.text) << c.reason << "/" << c.detail << "/" << c.extra;
+    }
+    // Cut to the caller's room.
+    char shortText[9];
+    CliJoinFailureText(NET_REFUSE_GAME, 0, SRV_REFUSE_RATING, shortText, sizeof shortText);
+    EXPECT_STREQ(shortText, "the ride");
+}
 
 TEST_F(CliClientTest, BoundEntriesAndTheConnectionPageDriveTheJoin)
 {

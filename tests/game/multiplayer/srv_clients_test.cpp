@@ -213,6 +213,8 @@ protected:
     static int RowIndex(const ServerClient* c) { return c ? static_cast<int>(c - gSrvClients) : -1; }
 };
 
+// Every refusal is one console line naming the rider and why, up to the
+// clock.
 TEST_F(SrvClientsTest, VerdictsInTheirOrder)
 {
     const struct {
@@ -222,26 +224,93 @@ TEST_F(SrvClientsTest, VerdictsInTheirOrder)
         int ratingClass;
         Who who;
         int verdict;
+        const char* console; // the refusal's line without its clock
     } cases[] = {
-        {"open server", -1, false, 0, {1, "Ann", "demo1000"}, 0},
-        {"whitelist before blacklist", 0, true, 0, {1, "Ann", "demo1000"}, 11},
-        {"listed but blacklisted", 1, true, 0, {1, "Ann", "demo1000"}, 12},
-        {"blacklisted", -1, true, 0, {1, "Ann", "demo1000"}, 12},
-        {"unknown bike", -1, false, 0, {1, "Ann", "nobike"}, 5},
-        {"bike of another category", -1, false, 0, {1, "Ann", "vintage"}, 6},
-        {"class 2 top edge", -1, false, 2, {1, "Ann", "demo1000", 1599, 10}, 0},
-        {"class 2 past the top", -1, false, 2, {1, "Ann", "demo1000", 1600, 10}, 10},
-        {"class 2 too few races", -1, false, 2, {1, "Ann", "demo1000", 1500, 9}, 10},
-        {"class 2 bottom edge", -1, false, 2, {1, "Ann", "demo1000", 1200, 10}, 0},
-        {"class 4 open top", -1, false, 4, {1, "Ann", "demo1000", 9000, 10}, 0},
-        {"unknown class still wants races", -1, false, 7, {1, "Ann", "demo1000", 5, 9}, 10},
-        {"class 0 takes anyone", -1, false, 0, {1, "Ann", "demo1000", -3, 0}, 0},
-        {"spectators have no bike to check", -1, false, 2, {1, "Ann", nullptr, 0, 0}, 0},
-        {"no name", -1, false, 0, {1, "", "demo1000"}, 13},
-        {"blanks alone", -1, false, 0, {1, "   ", "demo1000"}, 13},
-        {"a spectator without a name", -1, false, 0, {1, "", nullptr}, 13},
-        {"blacklist before the name", -1, true, 0, {1, "", "demo1000"}, 12},
-        {"a blank inside a name", -1, false, 0, {1, " A", "demo1000"}, 0},
+        {"open server", -1, false, 0, {1, "Ann", "demo1000"}, 0, nullptr},
+        {"whitelist before blacklist",
+         0,
+         true,
+         0,
+         {1, "Ann", "demo1000"},
+         11,
+         "Refused: Ann GUID: A00000000000000001 - not on the whitelist - "},
+        {"listed but blacklisted",
+         1,
+         true,
+         0,
+         {1, "Ann", "demo1000"},
+         12,
+         "Refused: Ann GUID: A00000000000000001 - on the blacklist - "},
+        {"blacklisted",
+         -1,
+         true,
+         0,
+         {1, "Ann", "demo1000"},
+         12,
+         "Refused: Ann GUID: A00000000000000001 - on the blacklist - "},
+        {"unknown bike",
+         -1,
+         false,
+         0,
+         {1, "Ann", "nobike"},
+         5,
+         "Refused: Ann GUID: A00000000000000001 - unknown bike \"nobike\" - "},
+        {"bike of another category",
+         -1,
+         false,
+         0,
+         {1, "Ann", "vintage"},
+         6,
+         "Refused: Ann GUID: A00000000000000001 - bike \"vintage\" not allowed in this event - "},
+        {"class 2 top edge", -1, false, 2, {1, "Ann", "demo1000", 1599, 10}, 0, nullptr},
+        {"class 2 past the top",
+         -1,
+         false,
+         2,
+         {1, "Ann", "demo1000", 1600, 10},
+         10,
+         "Refused: Ann GUID: A00000000000000001 - rating 1600 in 10 rated races is outside rating class C - "},
+        {"class 2 too few races",
+         -1,
+         false,
+         2,
+         {1, "Ann", "demo1000", 1500, 9},
+         10,
+         "Refused: Ann GUID: A00000000000000001 - rating 1500 in 9 rated races is outside rating class C - "},
+        {"class 2 bottom edge", -1, false, 2, {1, "Ann", "demo1000", 1200, 10}, 0, nullptr},
+        {"class 4 open top", -1, false, 4, {1, "Ann", "demo1000", 9000, 10}, 0, nullptr},
+        {"unknown class still wants races",
+         -1,
+         false,
+         7,
+         {1, "Ann", "demo1000", 5, 9},
+         10,
+         "Refused: Ann GUID: A00000000000000001 - rating 5 in 9 rated races is outside rating class 7 - "},
+        {"class 0 takes anyone", -1, false, 0, {1, "Ann", "demo1000", -3, 0}, 0, nullptr},
+        {"spectators have no bike to check", -1, false, 2, {1, "Ann", nullptr, 0, 0}, 0, nullptr},
+        {"no name", -1, false, 0, {1, "", "demo1000"}, 13, "Refused: GUID: A00000000000000001 - no rider name - "},
+        {"blanks alone",
+         -1,
+         false,
+         0,
+         {1, "   ", "demo1000"},
+         13,
+         "Refused: GUID: A00000000000000001 - no rider name - "},
+        {"a spectator without a name",
+         -1,
+         false,
+         0,
+         {1, "", nullptr},
+         13,
+         "Refused: GUID: A00000000000000001 - no rider name - "},
+        {"blacklist before the name",
+         -1,
+         true,
+         0,
+         {1, "", "demo1000"},
+         12,
+         "Refused: GUID: A00000000000000001 - on the blacklist - "},
+        {"a blank inside a name", -1, false, 0, {1, " A", "demo1000"}, 0, nullptr},
     };
     uint8_t blocked[1][9] = {{1, 0, 0, 0, 0, 0, 0, 0, 0xA0}};
     for (const auto& c : cases) {
@@ -257,8 +326,19 @@ TEST_F(SrvClientsTest, VerdictsInTheirOrder)
         gBlacklist.count = c.blacklisted ? 1 : 0;
         gBlacklist.ids = blocked;
         gNet.ratingClass = c.ratingClass;
+        gNet.console.clear();
         EXPECT_EQ(Connect(11, c.who), c.verdict);
         EXPECT_EQ(Row(11) != nullptr, c.verdict == 0);
+        if (c.console) {
+            // No ASSERT: the blacklist points at this stack.
+            EXPECT_EQ(gNet.console.size(), 1u);
+            gNet.console.resize(1);
+            EXPECT_EQ(gNet.console[0].rfind(c.console, 0), 0u) << gNet.console[0];
+            EXPECT_EQ(gNet.console[0].find('[', std::strlen(c.console)), std::strlen(c.console)) << gNet.console[0];
+        } else {
+            for (const std::string& line : gNet.console)
+                EXPECT_NE(line.rfind("Refused", 0), 0u) << line;
+        }
         if (c.verdict == 0)
             SrvOnClientDisconnect(11, 0);
     }
@@ -410,8 +490,20 @@ TEST_F(SrvClientsTest, SpectatorAsksToRide)
 {
     ASSERT_EQ(Connect(11, {3, "Sam", nullptr}), 0);
     Request(gNet.change, {3, "Sam", "vintage"});
+    gNet.console.clear();
     EXPECT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_CATEGORY);
     EXPECT_EQ(Row(11)->spectator, 1);
+    ASSERT_EQ(gNet.console.size(), 1u);
+    EXPECT_EQ(gNet.console[0].rfind("Refused to ride: Sam GUID: A00000000000000003 - bike \"vintage\" not allowed", 0),
+              0u)
+        << gNet.console[0];
+    gNet.ratingClass = 4;
+    Request(gNet.change, {3, "Sam", "demo600", 1500, 20});
+    EXPECT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_RATING);
+    ASSERT_EQ(gNet.console.size(), 2u);
+    EXPECT_NE(gNet.console[1].find(" - rating 1500 in 20 rated races is outside rating class A - "), std::string::npos)
+        << gNet.console[1];
+    gNet.ratingClass = 0;
     EXPECT_EQ(SrvOnSpectatorJoin(12, 0), SRV_REFUSE_ERROR);
     Request(gNet.change, {3, "", "demo600"});
     EXPECT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_NO_NAME);

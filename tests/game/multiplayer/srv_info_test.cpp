@@ -3,6 +3,7 @@
 // the console clock's form.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,7 +51,7 @@ protected:
         gSrvEvent.noAids = 1;
         gSrvEvent.eventKind = 1;
         gSrvEvent.practiceMinutes = 20;
-        gSrvEvent.qualifyMinutes = 300; // low byte 44
+        gSrvEvent.qualifyMinutes = 300; // 255 in the host data
         gSrvEvent.warmupMinutes = 5;
         gSrvEvent.sightingLap = 1;
         gSrvEvent.warmupLap = 1;
@@ -114,7 +115,7 @@ TEST_F(SrvInfoTest, ThreeBlobsByHand)
 
     const std::vector<uint8_t> host =
         Bytes({std::string("\x01park\0short\0Sport\0demo1000\0\x01", 28),
-               std::string("\x14\x2C\x05\x03\x0C\x01\x02", 7), std::string("\x01\x02\x00\x01\x00", 5)});
+               std::string("\x14\xFF\x05\x03\x0C\x01\x02", 7), std::string("\x01\x02\x00\x01\x00", 5)});
     EXPECT_EQ(gHostData, host);
 }
 
@@ -125,13 +126,38 @@ TEST_F(SrvInfoTest, QuickRaceAndTestingDayHostData)
     ASSERT_EQ(gHostData.size(), 40u);
     // Practice and warm-up minutes 0, the sighting-lap bit never set.
     EXPECT_EQ(std::vector<uint8_t>(gHostData.begin() + 28, gHostData.begin() + 35),
-              std::vector<uint8_t>({0, 0x2C, 0, 1, 0x0C, 1, 2}));
+              std::vector<uint8_t>({0, 0xFF, 0, 1, 0x0C, 1, 2}));
     gSrvEvent.eventKind = 0;
     gRaceSrv.currentSession = 1;
     SrvPublishServerInfo();
     ASSERT_EQ(gHostData.size(), 34u);
     EXPECT_EQ(gHostData[27], 0);
     EXPECT_EQ(gHostData[28], 1);
+}
+
+// A session longer than its byte holds is listed at 255 minutes (or laps,
+// or percent), never wrapped to a short one.
+TEST_F(SrvInfoTest, LongSessionsAreHeldAt255InTheHostData)
+{
+    const struct {
+        int value;
+        uint8_t sent;
+    } cases[] = {{0, 0}, {254, 254}, {255, 255}, {256, 255}, {300, 255}, {511, 255}, {INT_MAX, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        gSrvEvent.quickRace = 0;
+        gSrvEvent.practiceMinutes = gSrvEvent.qualifyMinutes = gSrvEvent.warmupMinutes = c.value;
+        gSrvEvent.raceLength = c.value;
+        SrvPublishServerInfo();
+        ASSERT_EQ(gHostData.size(), 40u);
+        EXPECT_EQ(std::vector<uint8_t>(gHostData.begin() + 28, gHostData.begin() + 35),
+                  std::vector<uint8_t>({c.sent, c.sent, c.sent, 3, c.sent, 1, 2}));
+        gSrvEvent.quickRace = 1;
+        SrvPublishServerInfo();
+        ASSERT_EQ(gHostData.size(), 40u);
+        EXPECT_EQ(std::vector<uint8_t>(gHostData.begin() + 28, gHostData.begin() + 35),
+                  std::vector<uint8_t>({0, c.sent, 0, 1, c.sent, 1, 2}));
+    }
 }
 
 // Each connected rider adds nine bytes; the count holds the ids written
