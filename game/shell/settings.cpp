@@ -270,10 +270,31 @@ bool PrfIsIncomplete(const char* file, const char* other, char* line, size_t lin
     char key[INI_LINE_SIZE];
     if (IniFindMissingKey(file, other, section, sizeof section, key, sizeof key) != 0)
         return false;
-    std::snprintf(line, lineSize,
-                  "The profile \"%s\" is incomplete: it lacks [%s] \"%s\", which its backup holds; missing settings "
-                  "took their defaults and the backup was kept",
+    std::snprintf(line, lineSize, "The profile \"%s\" is incomplete: it lacks [%s] \"%s\", which its backup holds",
                   file, section, key);
+    return true;
+}
+
+void PrfLogIncomplete(const char* incomplete, const char* outcome)
+{
+    char line[4 * CAT_PATH_SIZE];
+    std::snprintf(line, sizeof line, "%s; %s", incomplete, outcome);
+    EngSysLogWrite(line);
+}
+
+// A profile cut short takes what it lost from its backup, so that neither
+// this run nor the next save puts defaults in place of the rider's values;
+// every screen reading the file finds them too. The backup is kept this
+// time. Whether it was cut.
+bool PrfCompleteFromBackup(const char* path, const char* backup)
+{
+    char line[3 * CAT_PATH_SIZE];
+    if (!PrfIsIncomplete(path, backup, line, sizeof line))
+        return false;
+    PrfLogIncomplete(line, IniAddMissingKeys(path, backup) == 0
+                               ? "the missing settings were taken from the backup, which was kept"
+                               : "they could not be added from the backup: missing settings took their defaults "
+                                 "and the backup was kept");
     return true;
 }
 
@@ -401,6 +422,7 @@ int PrfLoadSettings()
         EngSysLogWrite(line);
         file = backup;
     }
+    const bool cut = file == path && PrfCompleteFromBackup(path, backup);
 
     gProfileSettings = ProfileSettings{};
     StrCopy(gProfileSettings.name, sizeof(gProfileSettings.name), name);
@@ -417,14 +439,14 @@ int PrfLoadSettings()
     // it, it still reads as a profile and it holds every key the backup
     // holds: a primary that broke before or while it was read, or was cut
     // short, never replaces the only good copy.
-    if (file == path && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
+    if (file == path && !cut && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
         char line[3 * CAT_PATH_SIZE];
         if (idRepaired)
             EngSysLogWrite("The profile's rider id was damaged: it was repaired and the backup was kept");
         else if (!PrfIsIncomplete(path, backup, line, sizeof line))
             EngSysCopyFile(path, backup);
         else
-            EngSysLogWrite(line);
+            PrfLogIncomplete(line, "the backup was kept");
     }
     return 0;
 }
