@@ -298,12 +298,8 @@ bool PrfCompleteFromBackup(const char* path, const char* backup)
     return true;
 }
 
-// A rider id of file: [info] "guid" in the form servers print and their
-// lists take (from byte 8 down, as PrfFormatGuid writes it), or in profiles
-// of earlier builds "userid", 18 hex digits byte 0 first. 0 with a valid id
-// (not all zero), its "guid" text (empty for the earlier form) and whether
-// it came as "guid"; 1 when none is valid, present set when either key is
-// there at all.
+} // namespace
+
 int PrfReadUserId(const char* file, uint8_t* id, char* guid, bool* asGuid, bool* present)
 {
     char text[32] = "";
@@ -337,6 +333,27 @@ int PrfReadUserId(const char* file, uint8_t* id, char* guid, bool* asGuid, bool*
     return ok && any != 0 ? 0 : 1;
 }
 
+int PrfDrawRiderId(uint8_t* id)
+{
+    // Three 31-bit draws of the engine's generator fill the nine bytes; all
+    // zero means "no id", so that draw is taken again, a few times.
+    uint8_t any = 0;
+    for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
+        for (int i = 0; i < 9; i += 3) {
+            const int draw = GamRandomInt();
+            for (int k = 0; k < 3; k++)
+                id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
+        }
+        for (int i = 0; i < 9; i++)
+            any |= id[i];
+    }
+    if (any == 0)
+        id[8] = 1;
+    return 0;
+}
+
+namespace {
+
 // The profile's rider id, so that servers' lists and resumed events know the
 // same rider again. The earlier "userid" form is kept and written again as
 // "guid". An id that fails its check, or is missing, or was cut short (its
@@ -364,21 +381,7 @@ int PrfLoadUserId(const char* file, const char* primary, const char* backup)
             repaired = 1;
         } else {
             repaired = present ? 1 : 0;
-            // Three 31-bit draws of the engine's generator fill the nine
-            // bytes; all zero means "no id", so that draw is taken again, a
-            // few times.
-            uint8_t any = 0;
-            for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
-                for (int i = 0; i < 9; i += 3) {
-                    const int draw = GamRandomInt();
-                    for (int k = 0; k < 3; k++)
-                        id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
-                }
-                for (uint8_t b : id)
-                    any |= b;
-            }
-            if (any == 0)
-                id[8] = 1;
+            PrfDrawRiderId(id);
         }
         write = true;
     }
