@@ -173,10 +173,11 @@ int IniReadString(const char* path, const char* section, const char* key, char* 
     return result;
 }
 
-int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize)
+// Calls missing(section, key) for every key line of the first section of each
+// name in reference (as reads find them) that path lacks, in file order, until
+// it returns false. 1 when reference does not open.
+template <typename Missing> static int IniEachMissingKey(const char* path, const char* reference, Missing missing)
 {
-    if (!path || !reference || !section || !key || sectionSize < 1 || keySize < 1)
-        return 1;
     IniFileSource source{};
     if (VfsOpenSettings(&source.handle, reference) != 0)
         return 1;
@@ -185,9 +186,9 @@ int IniFindMissingKey(const char* path, const char* reference, char* section, in
     std::string seen = "\n";
     char name[INI_SECTION_MAX + 1] = "";
     bool counts = false;
-    int result = 1;
+    bool going = true;
     char line[INI_LINE_SIZE];
-    for (bool first = true; result != 0 && !source.Eof(); first = false) {
+    for (bool first = true; going && !source.Eof(); first = false) {
         source.Line(line, sizeof(line));
         const IniLine l = IniParseLine(first ? StrSkipUtf8Bom(line) : line);
         if (l.kind == INI_LINE_HEADER) {
@@ -207,15 +208,48 @@ int IniFindMissingKey(const char* path, const char* reference, char* section, in
             std::memcpy(wanted, l.key.data(), l.key.size());
             wanted[l.key.size()] = 0;
             char value[4];
-            if (IniReadString(path, name, wanted, value, sizeof(value)) != 0) {
-                StrCopy(section, sectionSize, name);
-                StrCopy(key, keySize, wanted);
-                result = 0;
-            }
+            if (IniReadString(path, name, wanted, value, sizeof(value)) != 0)
+                going = missing(name, wanted);
         }
     }
     VfsClose(source.handle);
+    return 0;
+}
+
+int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize)
+{
+    if (!path || !reference || !section || !key || sectionSize < 1 || keySize < 1)
+        return 1;
+    int result = 1;
+    IniEachMissingKey(path, reference, [&](const char* name, const char* wanted) {
+        StrCopy(section, sectionSize, name);
+        StrCopy(key, keySize, wanted);
+        result = 0;
+        return false;
+    });
     return result;
+}
+
+int IniAddMissingKeys(const char* path, const char* reference)
+{
+    if (!path || !reference)
+        return 1;
+    IniEdit edit;
+    if (IniEditBegin(&edit, path) != 0)
+        return 1;
+    bool failed = false;
+    // The value a read of reference gives: its first line of the key.
+    const int unread = IniEachMissingKey(path, reference, [&](const char* name, const char* wanted) {
+        char value[INI_LINE_SIZE];
+        failed = IniReadString(reference, name, wanted, value, sizeof(value)) != 0 ||
+                 IniEditSetString(&edit, name, wanted, value) != 0;
+        return !failed;
+    });
+    if (unread || failed) {
+        IniEditAbort(&edit);
+        return 1;
+    }
+    return IniEditCommit(&edit);
 }
 
 int IniReadInt(const char* path, const char* section, const char* key, int* out)

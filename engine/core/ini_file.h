@@ -47,6 +47,13 @@ int IniWriteFloat(const char* path, const char* section, const char* key, float 
 // older copy holds was cut short.
 int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize);
 
+// Adds to path every key that IniFindMissingKey would name, with the value a
+// read of reference gives, replacing path once; 0, also when none was
+// missing (path is then not touched). 1, path as it was, when either file
+// cannot be read or path cannot be written whole. For a file cut short whose
+// older copy holds what it lost; not for a held file.
+int IniAddMissingKeys(const char* path, const char* reference);
+
 // ---- Edits: several keys of one file, replaced once -----------------------
 // The new text is built in memory by the same rewrite as IniWriteString, so a
 // commit leaves byte for byte what the same single writes in order would.

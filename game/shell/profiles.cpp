@@ -48,19 +48,53 @@ ProfileEntry* PrfSelectedRow()
     return &gProfileScreen.entries[gProfileScreen.selected];
 }
 
+// The rider id of the chosen profile as text: the game's own for the profile
+// in use (or with none chosen), else the one its "profile.ini" holds, empty
+// when it holds none yet (it gets one when first loaded).
+void PrfChosenRiderId(char* text)
+{
+    const ProfileEntry* row = PrfSelectedRow();
+    uint8_t id[9] = {};
+    if (row == nullptr || row->loaded) {
+        std::memcpy(id, gRiderId, sizeof(id));
+    } else {
+        char path[CAT_PATH_SIZE];
+        char guid[32];
+        bool asGuid = false, present = false;
+        if (PrfFormatPath(path, row->folder, "profile.ini") == 0)
+            PrfReadUserId(path, id, guid, &asGuid, &present);
+    }
+    PrfFormatGuid(text, id);
+}
+
 void PrfCopyGuidToClipboard()
 {
     char text[19];
-    PrfFormatGuid(text, gRiderId);
+    PrfChosenRiderId(text);
     EngSysClipboardSetText(text);
 }
 
-void PrfShowRaceNumber(int dialog, const ProfileEntry* row)
+// The race number and rider id of the chosen row.
+void PrfShowChosen(int dialog, const ProfileEntry* row)
 {
-    char text[16] = "";
+    char text[19] = "";
     if (row != nullptr)
         std::snprintf(text, sizeof(text), "%d", row->raceNumber);
     EngGuiSetItemText(GamDialogItem(dialog, "ID_CURRACENUM"), text);
+    PrfChosenRiderId(text);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_GUID"), text);
+}
+
+// The error line of the name dialog: why an edit changed nothing.
+void PrfShowEditError(int dialog, int refusal)
+{
+    const int item = GamDialogItem(dialog, "ID_ERROR");
+    if (refusal == PRF_NAME_TAKEN)
+        EngGuiSetItemTextId(item, "profile_error_taken");
+    else if (refusal == PRF_NOT_WRITTEN)
+        EngGuiSetItemTextId(item, "profile_error_write");
+    else
+        EngGuiSetItemText(item, "");
 }
 
 // The profile that holds folder, when its "profile.ini" names one.
@@ -72,9 +106,10 @@ bool PrfFolderHoldsProfile(const char* folder)
            EngIniReadString(path, "info", "name", name, sizeof(name)) == 0;
 }
 
-// Writes the edited name and race number into the folder's "profile.ini"; 0,
-// or 1 when the name could not be written.
-int PrfWriteInfo(const char* folder)
+// Writes the edited name and race number into the folder's "profile.ini",
+// and a new profile's rider id when id is given; 0, or 1 when the name could
+// not be written.
+int PrfWriteInfo(const char* folder, const uint8_t* id)
 {
     char path[CAT_PATH_SIZE];
     if (PrfFormatPath(path, folder, "profile.ini"))
@@ -84,6 +119,11 @@ int PrfWriteInfo(const char* folder)
     int failed = EngIniWriteString(path, "info", "name", gProfileScreen.editName) != 0;
     if (!failed)
         EngIniWriteInt(path, "info", "race_number", gProfileScreen.editRaceNumber);
+    if (!failed && id != nullptr) {
+        char guid[19];
+        PrfFormatGuid(guid, id);
+        EngIniWriteString(path, "info", "guid", guid);
+    }
     if (held && IniHoldCommit() != 0)
         failed = 1;
     return failed;
@@ -243,7 +283,7 @@ int PrfShowCurrent()
         EngGuiPullAddItem(pull, gProfileScreen.entries[i].name);
     const ProfileEntry* row = PrfSelectedRow();
     EngGuiPullSelectText(pull, row != nullptr ? row->name : "");
-    PrfShowRaceNumber(gProfileScreen.profilesDialog, row);
+    PrfShowChosen(gProfileScreen.profilesDialog, row);
     return 0;
 }
 
@@ -262,18 +302,23 @@ int PrfBeginNew()
 int PrfCreate()
 {
     if (gProfileScreen.editName[0] == '\0' || gProfileScreen.entryCount >= PRF_LIST_MAX)
-        return 1;
+        return PRF_REFUSED;
     char profiles[CAT_PATH_SIZE];
     char folder[PRF_FOLDER_SIZE];
     char path[CAT_PATH_SIZE];
     PrfFolderName(folder, gProfileScreen.editName);
+    if (PrfFormatPath(profiles, "", "") || PrfFormatPath(path, folder, ""))
+        return PRF_NOT_WRITTEN;
     // Another profile in that folder would lose its name and race number.
-    if (PrfFormatPath(profiles, "", "") || PrfFormatPath(path, folder, "") || PrfFolderHoldsProfile(folder))
-        return 1;
+    if (PrfFolderHoldsProfile(folder))
+        return PRF_NAME_TAKEN;
     EngSysMakeDir(profiles);
     EngSysMakeDir(path);
-    if (PrfWriteInfo(folder) != 0)
-        return 1;
+    // The new rider's id from the start, so that the screen shows it at once.
+    uint8_t id[9] = {};
+    PrfDrawRiderId(id);
+    if (PrfWriteInfo(folder, id) != 0)
+        return PRF_NOT_WRITTEN;
     ProfileEntry& row = gProfileScreen.entries[gProfileScreen.entryCount];
     row = ProfileEntry{};
     PrfSetRow(&row, folder);
@@ -286,7 +331,7 @@ int PrfUpdate()
 {
     ProfileEntry* row = PrfSelectedRow();
     if (row == nullptr || gProfileScreen.editName[0] == '\0')
-        return 1;
+        return PRF_REFUSED;
     char folder[PRF_FOLDER_SIZE];
     PrfFolderName(folder, gProfileScreen.editName);
     if (StrICmp1252(folder, row->folder) == 0) {
@@ -299,11 +344,14 @@ int PrfUpdate()
         // A taken name would put two rows on one folder and overwrite the
         // other profile's name; a failed rename would leave the row on a
         // folder that does not exist.
-        if (PrfFormatPath(oldPath, row->folder, "") || PrfFormatPath(newPath, folder, "") ||
-            EngSysFileExists(newPath) != 0 || EngSysRenameFile(oldPath, newPath) != 0)
-            return 1;
+        if (PrfFormatPath(oldPath, row->folder, "") || PrfFormatPath(newPath, folder, ""))
+            return PRF_NOT_WRITTEN;
+        if (EngSysFileExists(newPath) != 0)
+            return PRF_NAME_TAKEN;
+        if (EngSysRenameFile(oldPath, newPath) != 0)
+            return PRF_NOT_WRITTEN;
     }
-    PrfWriteInfo(folder);
+    PrfWriteInfo(folder, nullptr);
     PrfSetRow(row, folder);
     PrfShowCurrent();
     return 0;
@@ -334,9 +382,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
             EngGuiPullAddItem(pull, name);
         }
         EngGuiPullSelectText(pull, gProfileScreen.languageChoice);
-        char guid[19];
-        PrfFormatGuid(guid, gRiderId);
-        EngGuiSetItemText(GamDialogItem(dialogId, "ID_GUID"), guid);
+        PrfShowChosen(dialogId, PrfSelectedRow());
         return 1;
     }
     case GUI_MSG_ESCAPE:
@@ -373,7 +419,7 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
                 if (StrICmp1252(gProfileScreen.entries[i].name, chosen) != 0)
                     continue;
                 gProfileScreen.selected = i;
-                PrfShowRaceNumber(dialogId, &gProfileScreen.entries[i]);
+                PrfShowChosen(dialogId, &gProfileScreen.entries[i]);
             }
         } else if (PrfIs(text, "ID_LANGUAGE")) {
             EngGuiPullGetText(GamDialogItem(dialogId, "ID_LANGUAGE"), chosen);
@@ -406,6 +452,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
         std::snprintf(number, sizeof(number), "%d", gProfileScreen.editRaceNumber);
         EngGuiPullSelectText(GamDialogItem(dialogId, "ID_RACENUM"), number);
         EngGuiEnableItem(GamDialogItem(dialogId, "ID_CANCEL"), gProfileScreen.entryCount >= 1 ? 1 : 0);
+        PrfShowEditError(dialogId, PRF_DONE);
         return 1;
     case GUI_MSG_DRAW:
         EngGuiEnableItem(GamDialogItem(dialogId, "ID_OK"), gProfileScreen.editName[0] != '\0' ? 1 : 0);
@@ -417,11 +464,13 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
         return 1;
     case GUI_MSG_CLICK:
         if (PrfIs(text, "ID_OK")) {
-            // A refused edit keeps the dialog open for another name.
+            // A refused edit keeps the dialog open for another name and
+            // says why.
             const int refused = gProfileScreen.editMode == PRF_EDIT_MODIFY ? PrfUpdate()
                                 : gProfileScreen.editMode == PRF_EDIT_NEW  ? PrfCreate()
-                                                                           : 0;
-            if (refused == 0)
+                                                                           : PRF_DONE;
+            PrfShowEditError(dialogId, refused);
+            if (refused == PRF_DONE)
                 EngGuiDialogHide(dialogId);
         } else if (PrfIs(text, "ID_CANCEL")) {
             EngGuiDialogHide(dialogId);

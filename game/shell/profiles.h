@@ -69,20 +69,32 @@ struct ProfileScreen {
 };
 extern ProfileScreen gProfileScreen;
 
-// Shows the rows and the selected row's race number in "idd_profiles". 0.
+// What PrfCreate and PrfUpdate did; the name dialog says why one that
+// changed nothing refused.
+enum ProfileEditResult {
+    PRF_DONE = 0,
+    PRF_REFUSED = 1,     // no name, no row chosen or no room for another
+    PRF_NAME_TAKEN = 2,  // another profile holds the name's folder
+    PRF_NOT_WRITTEN = 3, // the folder could not be made, renamed or written
+};
+
+// Shows the rows and the selected row's race number and rider id in
+// "idd_profiles". 0.
 int PrfShowCurrent();
 // Empties the edit state for a new profile and shows "idd_profilemodify"
 // modal. 0, or 1 when the list is full (nothing shown).
 int PrfBeginNew();
-// Creates the folder and "profile.ini" of the edited profile and appends its
-// row, selected. 0, or 1 with nothing changed when the name is empty, the
-// list is full, another profile already holds its folder or its name cannot
-// be written.
+// Creates the folder and "profile.ini" of the edited profile, with a new
+// rider id, and appends its row, selected. PRF_DONE, or with nothing
+// changed PRF_REFUSED when the name is empty or the list is full,
+// PRF_NAME_TAKEN when another profile already holds its folder,
+// PRF_NOT_WRITTEN when its name cannot be written.
 int PrfCreate();
 // Renames the selected profile's folder to the edited name's and rewrites its
-// name and race number; a name of the same folder keeps the folder. 0, or 1
-// with nothing changed when no row is selected, the name is empty, its folder
-// is taken by another or the rename fails.
+// name and race number; a name of the same folder keeps the folder.
+// PRF_DONE, or with nothing changed PRF_REFUSED when no row is
+// selected or the name is empty, PRF_NAME_TAKEN when its folder is taken,
+// PRF_NOT_WRITTEN when the rename fails.
 int PrfUpdate();
 // Deletes the selected profile's folder. 0, or 1 when no row is selected.
 int PrfDelete();

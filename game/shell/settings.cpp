@@ -270,19 +270,36 @@ bool PrfIsIncomplete(const char* file, const char* other, char* line, size_t lin
     char key[INI_LINE_SIZE];
     if (IniFindMissingKey(file, other, section, sizeof section, key, sizeof key) != 0)
         return false;
-    std::snprintf(line, lineSize,
-                  "The profile \"%s\" is incomplete: it lacks [%s] \"%s\", which its backup holds; missing settings "
-                  "took their defaults and the backup was kept",
+    std::snprintf(line, lineSize, "The profile \"%s\" is incomplete: it lacks [%s] \"%s\", which its backup holds",
                   file, section, key);
     return true;
 }
 
-// A rider id of file: [info] "guid" in the form servers print and their
-// lists take (from byte 8 down, as PrfFormatGuid writes it), or in profiles
-// of earlier builds "userid", 18 hex digits byte 0 first. 0 with a valid id
-// (not all zero), its "guid" text (empty for the earlier form) and whether
-// it came as "guid"; 1 when none is valid, present set when either key is
-// there at all.
+void PrfLogIncomplete(const char* incomplete, const char* outcome)
+{
+    char line[4 * CAT_PATH_SIZE];
+    std::snprintf(line, sizeof line, "%s; %s", incomplete, outcome);
+    EngSysLogWrite(line);
+}
+
+// A profile cut short takes what it lost from its backup, so that neither
+// this run nor the next save puts defaults in place of the rider's values;
+// every screen reading the file finds them too. The backup is kept this
+// time. Whether it was cut.
+bool PrfCompleteFromBackup(const char* path, const char* backup)
+{
+    char line[3 * CAT_PATH_SIZE];
+    if (!PrfIsIncomplete(path, backup, line, sizeof line))
+        return false;
+    PrfLogIncomplete(line, IniAddMissingKeys(path, backup) == 0
+                               ? "the missing settings were taken from the backup, which was kept"
+                               : "they could not be added from the backup: missing settings took their defaults "
+                                 "and the backup was kept");
+    return true;
+}
+
+} // namespace
+
 int PrfReadUserId(const char* file, uint8_t* id, char* guid, bool* asGuid, bool* present)
 {
     char text[32] = "";
@@ -316,6 +333,27 @@ int PrfReadUserId(const char* file, uint8_t* id, char* guid, bool* asGuid, bool*
     return ok && any != 0 ? 0 : 1;
 }
 
+int PrfDrawRiderId(uint8_t* id)
+{
+    // Three 31-bit draws of the engine's generator fill the nine bytes; all
+    // zero means "no id", so that draw is taken again, a few times.
+    uint8_t any = 0;
+    for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
+        for (int i = 0; i < 9; i += 3) {
+            const int draw = GamRandomInt();
+            for (int k = 0; k < 3; k++)
+                id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
+        }
+        for (int i = 0; i < 9; i++)
+            any |= id[i];
+    }
+    if (any == 0)
+        id[8] = 1;
+    return 0;
+}
+
+namespace {
+
 // The profile's rider id, so that servers' lists and resumed events know the
 // same rider again. The earlier "userid" form is kept and written again as
 // "guid". An id that fails its check, or is missing, or was cut short (its
@@ -343,21 +381,7 @@ int PrfLoadUserId(const char* file, const char* primary, const char* backup)
             repaired = 1;
         } else {
             repaired = present ? 1 : 0;
-            // Three 31-bit draws of the engine's generator fill the nine
-            // bytes; all zero means "no id", so that draw is taken again, a
-            // few times.
-            uint8_t any = 0;
-            for (int attempt = 0; any == 0 && attempt < 4; attempt++) {
-                for (int i = 0; i < 9; i += 3) {
-                    const int draw = GamRandomInt();
-                    for (int k = 0; k < 3; k++)
-                        id[i + k] = static_cast<uint8_t>(draw >> (8 * k));
-                }
-                for (uint8_t b : id)
-                    any |= b;
-            }
-            if (any == 0)
-                id[8] = 1;
+            PrfDrawRiderId(id);
         }
         write = true;
     }
@@ -401,6 +425,7 @@ int PrfLoadSettings()
         EngSysLogWrite(line);
         file = backup;
     }
+    const bool cut = file == path && PrfCompleteFromBackup(path, backup);
 
     gProfileSettings = ProfileSettings{};
     StrCopy(gProfileSettings.name, sizeof(gProfileSettings.name), name);
@@ -417,14 +442,14 @@ int PrfLoadSettings()
     // it, it still reads as a profile and it holds every key the backup
     // holds: a primary that broke before or while it was read, or was cut
     // short, never replaces the only good copy.
-    if (file == path && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
+    if (file == path && !cut && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
         char line[3 * CAT_PATH_SIZE];
         if (idRepaired)
             EngSysLogWrite("The profile's rider id was damaged: it was repaired and the backup was kept");
         else if (!PrfIsIncomplete(path, backup, line, sizeof line))
             EngSysCopyFile(path, backup);
         else
-            EngSysLogWrite(line);
+            PrfLogIncomplete(line, "the backup was kept");
     }
     return 0;
 }

@@ -177,6 +177,15 @@ int PrfLoadSettings();
 // The first profile folder under "profiles" whose "profile.ini" has a name.
 // 0, or 1 with folder (260 bytes) untouched when there is none.
 int PrfFindFirst(char* folder);
+// A rider id of file: [info] "guid" in the form servers print and their
+// lists take (from byte 8 down, as PrfFormatGuid writes it), or in profiles
+// of earlier builds "userid", 18 hex digits byte 0 first. 0 with a valid id
+// (not all zero), its "guid" text (32 bytes; empty for the earlier form) and
+// whether it came as "guid"; 1 when none is valid, present set when either
+// key is there at all.
+int PrfReadUserId(const char* file, uint8_t* id, char* guid, bool* asGuid, bool* present);
+// A new rider id (9 bytes, never all zero) from the engine's generator. 0.
+int PrfDrawRiderId(uint8_t* id);
 // Applies the profile's controller profile, or the first one when the
 // setting is empty, to the riding controls. 0.
 int PrfApplyControllerProfile();

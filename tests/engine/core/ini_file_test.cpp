@@ -403,6 +403,31 @@ TEST_F(IniFileTest, FindsTheFirstKeyAFileLacks)
     EXPECT_EQ(IniFindMissingKey("ref.ini", "nofile.ini", section, sizeof section, key, sizeof key), 1);
 }
 
+// What a file lacks is added with the value reads of the reference give, in
+// one replacement; a refused write leaves the file as it was.
+TEST_F(IniFileTest, AddsTheKeysAFileLacks)
+{
+    Write("ref.ini", "early=1\n[A]\nk=1\nj=2 ; c\nj=3\n[b]\nx=1\n[a]\nlater=1\n");
+    Write("f.ini", "[a]\nk=9\n[c]\ny=1\n");
+    EXPECT_EQ(IniAddMissingKeys("f.ini", "ref.ini"), 0);
+    EXPECT_EQ(Read("f.ini"), "\n[a]\nk=9\nj=2\n\n[c]\ny=1\n\n[b]\nx=1\n");
+    char section[8], key[8];
+    EXPECT_EQ(IniFindMissingKey("f.ini", "ref.ini", section, sizeof section, key, sizeof key), 1);
+    // Nothing lacking: the file is not touched.
+    Write("g.ini", "[a]\nj=0\nk=0\n[b]\nx=0\n");
+    EXPECT_EQ(IniAddMissingKeys("g.ini", "ref.ini"), 0);
+    EXPECT_EQ(Read("g.ini"), "[a]\nj=0\nk=0\n[b]\nx=0\n");
+    // A missing file gets every key; a missing reference adds nothing.
+    EXPECT_EQ(IniAddMissingKeys("new.ini", "ref.ini"), 0);
+    EXPECT_EQ(Read("new.ini"), "\n[A]\nk=1\nj=2\n\n[b]\nx=1\n");
+    EXPECT_EQ(IniAddMissingKeys("g.ini", "nofile.ini"), 1);
+    Write("h.ini", "[a]\nk=9\n");
+    PlatFileSetFailHook([](int o, const char*) { return o == PLAT_FILE_RENAME ? 1 : 0; });
+    EXPECT_EQ(IniAddMissingKeys("h.ini", "ref.ini"), 1);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_EQ(Read("h.ini"), "[a]\nk=9\n");
+}
+
 TEST(IniTrim, BlanksTabsAndLineEnds)
 {
     char a[] = " \tx ";

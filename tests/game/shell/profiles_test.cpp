@@ -84,6 +84,7 @@ struct Control {
     std::vector<std::string> entries;
     std::string selected;
     std::string text;
+    std::string textId;
     int enabled = -1;
 };
 
@@ -170,6 +171,12 @@ int SetText(const FakeCall* call)
     return 0;
 }
 
+int SetTextId(const FakeCall* call)
+{
+    ItemOf(call).textId = static_cast<const char*>(call->slots[1].p);
+    return 0;
+}
+
 int EditGetText(const FakeCall* call)
 {
     StrCopy(OutText(call, 2), call->slots[1].i, ItemOf(call).text.c_str());
@@ -243,6 +250,7 @@ protected:
         FakeEngineSetHandler(EC_GUI_PULL_SELECT_TEXT, PullSelect);
         FakeEngineSetHandler(EC_GUI_PULL_GET_TEXT, PullGet);
         FakeEngineSetHandler(EC_GUI_SET_ITEM_TEXT, SetText);
+        FakeEngineSetHandler(EC_GUI_SET_ITEM_TEXT_ID, SetTextId);
         FakeEngineSetHandler(EC_GUI_EDIT_GET_TEXT, EditGetText);
         FakeEngineSetHandler(EC_GUI_ENABLE_ITEM, Enable);
         FakeEngineSetHandler(EC_GUI_LANGUAGE_COUNT, LanguageCount);
@@ -452,6 +460,7 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
     EXPECT_EQ(Read("user/profiles/My_Rider_1_0/profile.ini"), other);
     EXPECT_EQ(gProfileScreen.entryCount, 2);
     EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
+    EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_taken");
 
     // Only edits while typing or on Enter count; the box holds 31 characters.
     Item(DLG_MODIFY, "ID_NAME").text = "Ignored";
@@ -463,7 +472,8 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
     TypeName("New Rider.");
     EXPECT_EQ(Click(DLG_MODIFY, "ID_OK"), 1);
     EXPECT_EQ(ShowsAndHides().back(), "hide 2");
-    EXPECT_EQ(Read("user/profiles/New_Rider_/profile.ini"), "\n[info]\nname=New Rider.\nrace_number=7\n");
+    EXPECT_EQ(Read("user/profiles/New_Rider_/profile.ini"),
+              "\n[info]\nname=New Rider.\nrace_number=7\nguid=010000000000000000\n");
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"My_Rider_1_0", "z", "New_Rider_"}));
     EXPECT_EQ(gProfileScreen.selected, 2);
     EXPECT_EQ(gProfileScreen.entries[2].loaded, 0);
@@ -484,6 +494,7 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_EQ(gProfileScreen.editMode, PRF_EDIT_MODIFY);
     EXPECT_STREQ(gProfileScreen.editName, "Ann");
     EXPECT_EQ(gProfileScreen.editRaceNumber, 5);
+    PrfNewDialogProc(DLG_MODIFY, GUI_MSG_ACTIVATE, 0, "");
     TypeName("bob");
     const std::string bob = Read("user/profiles/Bob/profile.ini");
     Click(DLG_MODIFY, "ID_OK");
@@ -492,6 +503,18 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_TRUE(Exists("user/profiles/Ann/profile.ini"));
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"Ann", "Bob"}));
     EXPECT_STREQ(gProfileScreen.entries[0].name, "Ann");
+    // The dialog says why; shown again, it starts without the reason.
+    EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_taken");
+    PrfNewDialogProc(DLG_MODIFY, GUI_MSG_ACTIVATE, 0, "");
+    EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").text, "");
+
+    // A rename the file system refuses says so.
+    FakeEngineSetResult(EC_SYS_RENAME_FILE, 1);
+    TypeName("Cy");
+    Click(DLG_MODIFY, "ID_OK");
+    EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_write");
+    EXPECT_EQ(RowFolders(), (std::vector<std::string>{"Ann", "Bob"}));
+    FakeEnginePassThrough(EC_SYS_RENAME_FILE);
 
     // The same folder: no rename, the keys are written.
     ClearCalls();
@@ -529,6 +552,52 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     for (int i = 0; i < FakeEngineCallCount(); i++)
         opcodes.push_back(FakeEngineGetCall(i)->opcode);
     EXPECT_EQ(opcodes, (std::vector<int>{EC_GUI_DIALOG_CLOSE, EC_GUI_DIALOG_CLOSE, EC_GUI_DIALOG_CLOSE}));
+}
+
+// The rider id line and its copy follow the chosen profile: the game's own
+// id for the profile in use, the one its file holds for another (none before
+// it was first loaded), and a new profile's own at once.
+TEST_F(ProfilesScreen, TheRiderIdFollowsTheChosenProfile)
+{
+    PutProfile("home", "Home");
+    Put("user/profiles/old/profile.ini", "[info]\nname=Old\nuserid=0102030405060708FF\n");
+    Put("user/profiles/fresh/profile.ini", "[info]\nname=Fresh\n");
+    const uint8_t home[9] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xAB};
+    std::memcpy(gRiderId, home, sizeof(home));
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "home");
+    static int sDraws;
+    sDraws = 0;
+    FakeEngineSetHandler(EC_MTH_RANDOM_NEXT, [](const FakeCall* call) {
+        const int draws[] = {0x112233, 0x445566, 0x778899};
+        *OutInt(call, 0) = draws[sDraws++ % 3];
+        return 0;
+    });
+    PrfScreenEnter(0);
+    PrfEditDialogProc(DLG_PROFILES, GUI_MSG_OPEN, 0, "");
+    const auto shown = [] { return Item(DLG_PROFILES, "ID_GUID").text; };
+    EXPECT_EQ(shown(), "AB0807060504030201");
+    Pull(DLG_PROFILES, "ID_CURPROFILE", "Old");
+    EXPECT_EQ(shown(), "FF0807060504030201");
+    Pull(DLG_PROFILES, "ID_CURPROFILE", "Fresh");
+    EXPECT_EQ(shown(), "");
+
+    Click(DLG_PROFILES, "ID_NEW");
+    TypeName("Newcomer");
+    Click(DLG_MODIFY, "ID_OK");
+    EXPECT_EQ(shown(), "778899445566112233");
+    EXPECT_EQ(Read("user/profiles/Newcomer/profile.ini"),
+              "\n[info]\nname=Newcomer\nrace_number=2\nguid=778899445566112233\n");
+    Click(DLG_PROFILES, "ID_GUIDCOPY");
+    EXPECT_EQ(sTexts[EC_SYS_CLIPBOARD_SET_TEXT], "778899445566112233");
+    Pull(DLG_PROFILES, "ID_CURPROFILE", "Home");
+    EXPECT_EQ(shown(), "AB0807060504030201");
+
+    // Chosen and made current, the new profile rides with the id shown.
+    Pull(DLG_PROFILES, "ID_CURPROFILE", "Newcomer");
+    PrfScreenLeave();
+    char id[19];
+    PrfFormatGuid(id, gRiderId);
+    EXPECT_STREQ(id, "778899445566112233");
 }
 
 TEST_F(ProfilesScreen, LeavingWithAnotherProfileMakesItCurrent)
@@ -628,6 +697,8 @@ TEST_F(ProfilesScreen, LanguageIsSavedOnlyWhenItChanged)
 
 TEST_F(ProfilesScreen, CtrlCCopiesTheRiderId)
 {
+    // No profile chosen: the game's own id.
+    gProfileScreen.selected = -1;
     gRiderId[8] = 0x12;
     struct Case {
         int leftCtrl, rightCtrl, c;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ini_file.h"
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/control_actions.h"
@@ -134,6 +135,8 @@ TEST_F(ProfileSettingsTest, DisplayModeIsTakenWholeFromOneFile)
         {"[gfx]\nx=1280\n", nullptr, 800, 600, 32, 1},
     };
     for (const Case& c : cases) {
+        // Each case is a profile of its own, not the last one's edit.
+        std::remove(kBackup);
         std::remove("morvale.ini");
         if (c.shipped)
             Put("morvale.ini", c.shipped);
@@ -181,6 +184,7 @@ TEST_F(ProfileSettingsTest, ChoicesAreKeyedByBikeRiderAndHelmet)
         {"bikeid=gone\n", "b1", "red", "modern", "", "h1", "", ""},
     };
     for (const Case& c : cases) {
+        std::remove(kBackup);
         PutProfile(c.lines + std::string(keyed));
         ASSERT_EQ(PrfLoadSettings(), 0);
         const ProfileSettings& p = gProfileSettings;
@@ -193,6 +197,7 @@ TEST_F(ProfileSettingsTest, ChoicesAreKeyedByBikeRiderAndHelmet)
     }
     // "sideways" is no set for the racer type: the first fitting one.
     EXPECT_STREQ(gProfileSettings.ridingStyle, "a_racer");
+    std::remove(kBackup);
     PutProfile("bikeid=b2\n[riding_style]\nb2=MODERN\n");
     ASSERT_EQ(PrfLoadSettings(), 0);
     EXPECT_STREQ(gProfileSettings.ridingStyle, "modern");
@@ -269,8 +274,12 @@ TEST_F(ProfileSettingsTest, CutShortProfileNeverReplacesTheBackup)
         const int logs = FakeEngineCountOf(EC_SYS_LOG_WRITE);
         ASSERT_EQ(PrfLoadSettings(), 0);
         EXPECT_EQ(gProfileSettings.raceNumber, 5);
-        EXPECT_EQ(gProfileSettings.vsync, 0);
-        EXPECT_EQ(gProfileSettings.leanhelp, 1);
+        EXPECT_EQ(gProfileSettings.vsync, 1);
+        EXPECT_EQ(gProfileSettings.leanhelp, 0);
+        // What it lacked is added from the backup (the NUL bytes are no line).
+        EXPECT_EQ(
+            Read(kPrimary),
+            "\n[info]\nname=Rider\nrace_number=5\nguid=010000000000000000\n\n[gfx]\nvsync=1\n\n[aids]\nleanhelp=0\n");
         EXPECT_EQ(Read(kBackup), backup);
         EXPECT_EQ(FakeEngineCountOf(EC_SYS_COPY_FILE), copies);
         ASSERT_EQ(FakeEngineCountOf(EC_SYS_LOG_WRITE), logs + 1);
@@ -340,6 +349,52 @@ TEST_F(ProfileSettingsTest, TruncatedOrLackingProfileNeverReplacesAWholeBackup)
     Put(kPrimary, whole + "[view]\nfov=70.000000\n");
     ASSERT_EQ(PrfLoadSettings(), 0);
     EXPECT_EQ(Read(kBackup), Read(kPrimary));
+}
+
+// A profile cut short keeps the rider's values through the saves that follow
+// (the options save of the loaded settings, a screen that writes back what it
+// reads) and the starts after them, in both copies.
+TEST_F(ProfileSettingsTest, ACutProfileKeepsTheRidersValuesInBothCopies)
+{
+    const std::string whole = "\n[info]\nname=Rider\nguid=AB0807060504030201\nrace_number=7\n"
+                              "\n[sound]\nmaster_volume=0.300000\nmusic_volume=0.400000\n"
+                              "\n[view]\nfov=80.000000\n"
+                              "\n[ui]\nrace_track=demo\n";
+    Put(kPrimary, whole.substr(0, whole.find("[sound]")));
+    Put(kBackup, whole);
+    auto expectKept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const ProfileSettings& p = gProfileSettings;
+        EXPECT_FLOAT_EQ(p.masterVolume, 0.3f);
+        EXPECT_FLOAT_EQ(p.musicVolume, 0.4f);
+        EXPECT_FLOAT_EQ(p.fov, 80.0f);
+        for (const char* file : {kPrimary, kBackup}) {
+            float master = 0, music = 0, fov = 0;
+            char track[16] = "";
+            EXPECT_EQ(EngIniReadFloat(file, "sound", "master_volume", &master), 0) << file;
+            EXPECT_EQ(EngIniReadFloat(file, "sound", "music_volume", &music), 0) << file;
+            EXPECT_EQ(EngIniReadFloat(file, "view", "fov", &fov), 0) << file;
+            EXPECT_EQ(EngIniReadString(file, "ui", "race_track", track, sizeof track), 0) << file;
+            EXPECT_FLOAT_EQ(master, 0.3f) << file;
+            EXPECT_FLOAT_EQ(music, 0.4f) << file;
+            EXPECT_FLOAT_EQ(fov, 80.0f) << file;
+            EXPECT_STREQ(track, "demo") << file;
+        }
+    };
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    expectKept("first start");
+    ASSERT_EQ(IniHoldBegin(kPrimary), 0);
+    EngIniWriteFloat(kPrimary, "sound", "master_volume", gProfileSettings.masterVolume);
+    EngIniWriteFloat(kPrimary, "sound", "music_volume", gProfileSettings.musicVolume);
+    EngIniWriteFloat(kPrimary, "view", "fov", gProfileSettings.fov);
+    ASSERT_EQ(IniHoldCommit(), 0);
+    char track[16] = "";
+    EngIniReadString(kPrimary, "ui", "race_track", track, sizeof track);
+    EngIniWriteString(kPrimary, "ui", "race_track", track);
+    for (const char* when : {"second start", "third start"}) {
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        expectKept(when);
+    }
 }
 
 TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
