@@ -538,9 +538,9 @@ int DedReadResume(const char* file)
     // A file cut short by a stop mid-save would resume a weekend with riders
     // or tyre wear missing, without a word: named, and the event starts
     // afresh as without a resume file.
-    char why[400];
+    char why[480];
     if (ResumeUnusable(file, why, sizeof why)) {
-        char line[720];
+        char line[800];
         std::snprintf(line, sizeof line, "Resume file \"%.259s\" %s: the event starts afresh", file, why);
         DedConsolePrint(line);
         return 1;
