@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "engine/core/str.h"
-#include "engine/core/vfs.h"
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_results.h"
@@ -395,87 +394,6 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
     }
 }
 
-// Every save ends its INI files with a line end; a file without one was cut
-// inside its last line, whose value would read as another.
-bool CutInsideItsLastLine(const char* file)
-{
-    int handle = 0;
-    if (VfsOpenSettings(&handle, file) != 0)
-        return false;
-    VfsSeek(handle, 0, 2);
-    const int size = VfsTell(handle);
-    char last = '\n';
-    if (size > 0 && VfsSeek(handle, size - 1, 0) == 0)
-        VfsRead(handle, 1, &last);
-    VfsClose(handle);
-    return last != '\n';
-}
-
-struct LayerKind {
-    const char* key;  // in [event]
-    const char* word; // for the console
-    char magic[4];
-    int headerInts; // "WET" has its level before the grid's rows and stride
-};
-constexpr LayerKind kLayers[] = {
-    {"track_groove", "groove", {'G', 'R', 'V', '\0'}, 2},
-    {"track_marbles", "marbles", {'M', 'R', 'B', '\0'}, 2},
-    {"track_wet", "wetness", {'W', 'E', 'T', '\0'}, 3},
-};
-
-// A layer the state names: 0 when it holds the grid its header states
-// whole, or is not there at all (the track's own layer then, as ever); else
-// 1 with why. The surface refuses any other without a word, and the weekend
-// would go on over a fresh track.
-int LayerUnusable(const char* file, const LayerKind& kind, char* why, int size)
-{
-    char path[300] = "";
-    if (ReadText(file, "event", kind.key, path, sizeof path) != 0 || path[0] == '\0' || !EngSysFileExists(path))
-        return 0;
-    char named[340];
-    std::snprintf(named, sizeof named, "names \"%.259s\" as its %s layer, which", path, kind.word);
-    int handle = 0;
-    if (VfsOpen(&handle, path) != 0) {
-        std::snprintf(why, static_cast<size_t>(size), "%s cannot be read", named);
-        return 1;
-    }
-    VfsSeek(handle, 0, 2);
-    const int64_t bytes = VfsTell(handle);
-    VfsSeek(handle, 0, 0);
-    uint8_t head[16] = {};
-    const int headBytes = 4 + 4 * kind.headerInts;
-    const bool headed = VfsRead(handle, headBytes, head) == headBytes;
-    VfsClose(handle);
-    if (!headed) {
-        std::snprintf(why, static_cast<size_t>(size), "%s is cut short (%lld bytes, less than its header)", named,
-                      static_cast<long long>(bytes));
-        return 1;
-    }
-    if (std::memcmp(head, kind.magic, 4) != 0) {
-        std::snprintf(why, static_cast<size_t>(size), "%s is no \"%s\" file", named, kind.magic);
-        return 1;
-    }
-    auto at = [&](int i) {
-        const uint8_t* p = head + 4 + 4 * i;
-        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-    };
-    const int64_t rows = at(kind.headerInts - 2), stride = at(kind.headerInts - 1);
-    if (rows < 0 || stride < 0) {
-        std::snprintf(why, static_cast<size_t>(size), "%s states no grid (%lld rows of %lld)", named,
-                      static_cast<long long>(rows), static_cast<long long>(stride));
-        return 1;
-    }
-    const int64_t whole = headBytes + 4 * rows * stride;
-    if (bytes != whole) {
-        std::snprintf(why, static_cast<size_t>(size), "%s is %s (%lld of %lld bytes)", named,
-                      bytes < whole ? "cut short" : "longer than its grid", static_cast<long long>(bytes),
-                      static_cast<long long>(whole));
-        return 1;
-    }
-    return 0;
-}
-
 // The keys every save writes, the tyre-sets key last of all, each file it
 // names whole: 0 when the file holds them, else 1 with why it cannot be
 // resumed from. A stop between the single writes of an older save left a
@@ -489,10 +407,6 @@ int ResumeUnusable(const char* file, char* why, int size)
     }
     if (!EngSysFileExists(file)) {
         StrCopy(why, size, "is missing");
-        return 1;
-    }
-    if (CutInsideItsLastLine(file)) {
-        StrCopy(why, size, "is cut short (its last line has no end)");
         return 1;
     }
     char value[300] = "";
@@ -514,18 +428,7 @@ int ResumeUnusable(const char* file, char* why, int size)
         StrCopy(why, size, "is incomplete ([event] \"latest_session\" names no session)");
         return 1;
     }
-    for (const LayerKind& kind : kLayers)
-        if (LayerUnusable(file, kind, why, size))
-            return 1;
-    // Older saves named a tyre-sets file they never wrote when no set was
-    // worn: one that is not there holds no wear, as it did then.
-    ReadText(file, "tyresets", "file", value, sizeof value);
-    if (value[0] && EngSysFileExists(value) && CutInsideItsLastLine(value)) {
-        std::snprintf(why, static_cast<size_t>(size),
-                      "names \"%.259s\" as its tyre-sets file, which is cut short (its last line has no end)", value);
-        return 1;
-    }
-    return 0;
+    return DedResumeFilesCut(file, why, size);
 }
 
 } // namespace
