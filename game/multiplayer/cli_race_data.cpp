@@ -341,7 +341,7 @@ int CliOnSession(const void* payload)
     int minutes = 0, laps = 0;
     RaceCliGetSessionLength(r.session, &minutes);
     RaceCliGetRaceLaps(r.session, &laps);
-    r.length = minutes * 60000;
+    r.length = RaceMinutesToMs(minutes);
     r.raceLaps = laps;
     if (const SessionWeather* w = CliWeatherForSession(-1)) {
         EngPhyWorldSetWeather(CLIENT_WORLD, w);

@@ -107,7 +107,7 @@ int ApplyCurrentSession(const uint8_t* p)
     int minutes = 0, laps = 0;
     RaceCliGetSessionLength(session, &minutes);
     RaceCliGetRaceLaps(session, &laps);
-    r.length = minutes * 60000;
+    r.length = RaceMinutesToMs(minutes);
     r.raceLaps = laps;
     if (const SessionWeather* w = CliWeatherForSession(-1)) {
         EngPhyWorldSetWeather(CLIENT_WORLD, w);

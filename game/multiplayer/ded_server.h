@@ -98,8 +98,15 @@ void DedConsolePrint(const char* text);
 // event starts afresh) after a console line naming the file when it is
 // missing or unreadable or lacks a key every save writes: [event]
 // "track_id", "track_layout" and "latest_session" (a session word), and
-// [tyresets] "file", the last.
+// [tyresets] "file", the last; or when it or a file it names is cut short.
 int DedReadResume(const char* file);
+// The files of the resume state file cut short (ded_resume_files.cpp): the
+// state or its tyre-sets file without a line end after its last line, a
+// groove, marbles or wetness layer it names not of the size its header and
+// grid make. 0 when all are whole, a layer or tyre-sets file that is not
+// there at all counting as whole (the track's own layer, no wear); else 1
+// with why, after the file's name, for the console.
+int DedResumeFilesCut(const char* file, char* why, int size);
 // The start's settings (ded_settings.cpp): server.ini or the "-set params"
 // file, global.ini and the main settings into gDedSettings, gDedRotation and
 // the event; a resume file the race keys name too. A number out of its range

@@ -394,9 +394,10 @@ void ReadTyreSets(const char* file, const char* section, const char* prefix, Res
     }
 }
 
-// The keys every save writes, the tyre-sets path last of all: 0 when the
-// file holds them, else 1 with why it cannot be resumed from. A stop between
-// the single writes of an older save left a file without them.
+// The keys every save writes, the tyre-sets key last of all, each file it
+// names whole: 0 when the file holds them, else 1 with why it cannot be
+// resumed from. A stop between the single writes of an older save left a
+// file without them; a copy stopped short, a file cut anywhere.
 int ResumeUnusable(const char* file, char* why, int size)
 {
     const char* unreadable = "";
@@ -427,7 +428,7 @@ int ResumeUnusable(const char* file, char* why, int size)
         StrCopy(why, size, "is incomplete ([event] \"latest_session\" names no session)");
         return 1;
     }
-    return 0;
+    return DedResumeFilesCut(file, why, size);
 }
 
 } // namespace
@@ -440,9 +441,9 @@ int DedReadResume(const char* file)
     // A file cut short by a stop mid-save would resume a weekend with riders
     // or tyre wear missing, without a word: named, and the event starts
     // afresh as without a resume file.
-    char why[200];
+    char why[480];
     if (ResumeUnusable(file, why, sizeof why)) {
-        char line[520];
+        char line[800];
         std::snprintf(line, sizeof line, "Resume file \"%.259s\" %s: the event starts afresh", file, why);
         DedConsolePrint(line);
         return 1;

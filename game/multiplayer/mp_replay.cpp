@@ -59,7 +59,7 @@ void MpReplaySession(RaceEvent* event, int session, int state, const int* raceNu
     } else if (TimedSession(event, session)) {
         int minutes = 0;
         RaceGetSessionLength(event, session, &minutes);
-        value = minutes * 60000 - elapsed;
+        value = RaceTimeLeftMs(minutes, elapsed);
     } else if (RaceOfWeekend(event, session)) {
         RaceGetRaceLaps(event, session, &raceLaps);
         if (RaceGetClassifiedEntry(event, session, 0, &leader) == 0)

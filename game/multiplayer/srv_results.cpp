@@ -211,12 +211,16 @@ struct IniOut {
         if (opened && IniEditSetInt(&edit, section, key, value) != 0)
             failed = true;
     }
-    // Writes what was set; the file stays untouched when nothing was.
-    void Commit()
+    // Writes what was set; the file stays untouched when nothing was. True
+    // when the file was written.
+    bool Commit()
     {
-        if ((opened && IniEditCommit(&edit) != 0) || failed)
+        const bool any = opened && edit.changed;
+        const bool written = opened && IniEditCommit(&edit) == 0;
+        if (!written || failed)
             NotWritten(path);
         opened = false;
+        return written && any;
     }
 };
 
@@ -320,8 +324,9 @@ void SaveEventState(int session, const Stamp& s, const char* track)
         WriteTyreSets(&sets, section, "front", c.frontTyreSets, c.frontTyreSetCount);
         WriteTyreSets(&sets, section, "rear", c.rearTyreSets, c.rearTyreSetCount);
     }
-    sets.Commit();
-    ini.Text("tyresets", "file", tyres);
+    // Without limited tyre sets no set is worn and the file is never
+    // written: the key stays, empty, as the last line of a whole state.
+    ini.Text("tyresets", "file", sets.Commit() ? tyres : "");
     ini.Commit();
 }
 

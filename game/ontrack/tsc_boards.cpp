@@ -263,7 +263,7 @@ int TscUpdateBoards()
             int minutes = 0, elapsed = 0;
             RaceCliGetSessionLength(session, &minutes);
             RaceCliGetSessionElapsed(session, &elapsed);
-            TscDrawBoardClock(1, minutes * 60000 - elapsed);
+            TscDrawBoardClock(1, RaceTimeLeftMs(minutes, elapsed));
         } else if (session == 4 && RaceCliGetEntryCount(&entries) == 0 && entries != 0) {
             int laps = 0, leader = 0, done = 0;
             RaceCliGetRaceLaps(session, &laps);

@@ -119,6 +119,13 @@ int RaceSrvGetSessionInfo(int sessionType, RaceSessionInfo* info);
 // Minutes of practice, qualifying or warm-up (race weekend only).
 int RaceSrvGetSessionLength(int sessionType, int* minutes);
 int RaceCliGetSessionLength(int sessionType, int* minutes);
+// Those minutes in ms as the session's own clock runs them: worked out in 64
+// bits, as a server.ini may set more minutes than an int of ms holds, and
+// held at INT_MAX where the session's clock stops; a negative count is 0.
+int RaceMinutesToMs(int minutes);
+// The time left after elapsed ms of a session of those minutes, held within
+// the int of the clock boards, replays and plug-ins that show it.
+int RaceTimeLeftMs(int minutes, int elapsed);
 int RaceSrvGetRaceLaps(int sessionType, int* laps);
 int RaceCliGetRaceLaps(int sessionType, int* laps);
 int RaceCliGetSessionClock(int* ms);

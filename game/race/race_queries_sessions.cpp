@@ -320,6 +320,18 @@ int RaceCliGetSessionLength(int sessionType, int* minutes)
     return GetSessionLength(gRaceCli, sessionType, minutes);
 }
 
+int RaceMinutesToMs(int minutes)
+{
+    const int64_t ms = static_cast<int64_t>(minutes) * 60000;
+    return ms > INT_MAX ? INT_MAX : (ms < 0 ? 0 : static_cast<int>(ms));
+}
+
+int RaceTimeLeftMs(int minutes, int elapsed)
+{
+    const int64_t left = static_cast<int64_t>(RaceMinutesToMs(minutes)) - elapsed;
+    return left > INT_MAX ? INT_MAX : (left < INT_MIN ? INT_MIN : static_cast<int>(left));
+}
+
 int RaceSrvGetRaceLaps(int sessionType, int* laps)
 {
     return GetRaceLaps(gRaceSrv, sessionType, laps, true);

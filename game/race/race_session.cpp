@@ -10,6 +10,7 @@
 #include "game/race/race_flags.h"
 #include "game/race/race_notices.h"
 #include "game/race/race_penalties.h"
+#include "game/race/race_queries.h"
 #include "game/race/race_slots.h"
 #include "game/race/race_timing.h"
 #include "game/shell/game_random.h"
@@ -19,14 +20,6 @@ namespace {
 RaceEvent& E()
 {
     return gRaceSrv;
-}
-
-int MinutesMs(int minutes)
-{
-    // A setting of days of minutes saturates rather than wraps.
-    if (minutes > INT_MAX / 60000)
-        return INT_MAX;
-    return minutes < 0 ? 0 : minutes * 60000;
 }
 
 int RoundUpToMinutes(int ms)
@@ -146,7 +139,7 @@ void StartTimedSession(int type, int time)
 {
     RaceSession& s = Open(type, &E().sessions[type], time);
     s.state = RACE_PHASE_RUNNING;
-    s.lengthMs = MinutesMs(MinutesOf(E(), type));
+    s.lengthMs = RaceMinutesToMs(MinutesOf(E(), type));
     RaceClassifyTimed(&E(), type);
     ResetEntriesForSession(false);
     SendSession(RACE_NOTIFY_SESSION, type, s, false, false);

@@ -104,7 +104,7 @@ void Live(Trackside* t)
                t->session <= RACE_SESSION_WARMUP) {
         int minutes = 0;
         RaceCliGetSessionLength(t->session, &minutes);
-        t->boardValue = minutes * 60000 - elapsed;
+        t->boardValue = RaceTimeLeftMs(minutes, elapsed);
     } else if (t->eventKind == RACE_KIND_RACE_WEEKEND && t->session == RACE_SESSION_RACE) {
         int laps = 0, first = 0, done = 0;
         RaceCliGetRaceLaps(t->session, &laps);

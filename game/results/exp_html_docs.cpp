@@ -273,7 +273,7 @@ int ExpDocClassification(const ExpSource& src, int session, const char* path, in
         int elapsed = 0;
         src.getSessionElapsed(session, &elapsed);
         const bool running = Running(src, session);
-        if (running || elapsed < minutes * 60000) {
+        if (running || elapsed < RaceMinutesToMs(minutes)) {
             char clock[TXT_TIME_TEXT_SIZE], text[64];
             TxtFormatClockMs(clock, elapsed);
             std::snprintf(text, sizeof text, running ? "In Progress: %s" : "Red Flag: %s", clock);

@@ -4,6 +4,7 @@
 // which texts it was made of.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -251,6 +252,35 @@ TEST_F(CliMessagesTest, WhileLoadingEveryClassGoesToItsQueueEntry)
     for (int i = 0; i < CLI_MISMATCH_MAX + 5; ++i)
         Message(18, 0, Ints({3}));
     EXPECT_EQ(CliMismatchCount(), CLI_MISMATCH_MAX);
+}
+
+// The plug-ins' new-session record holds the length in an int of ms: more
+// minutes than it holds (a server.ini may set them) end where the session's
+// clock stops, and a server's negative count gives no length; both wrapped.
+TEST_F(CliMessagesTest, SessionLengthForPlugInsIsHeldWithinItsField)
+{
+    FakeEngineKeepSlot(EC_PLG_SEND_RACE_SESSION, 0, sizeof(PluginRaceSession));
+    const struct {
+        int minutes;
+        int32_t length;
+    } cases[] = {{10, 600000}, {35791, 2147460000}, {40000, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, 0}};
+    for (const auto& c : cases) {
+        RaceEventHeader h{};
+        h.kind = RACE_KIND_RACE_WEEKEND;
+        h.practiceMinutes = c.minutes;
+        RaceCliSetHeader(&h);
+        RaceSessionInfo session{};
+        session.session = RACE_SESSION_PRACTICE;
+        std::vector<uint8_t> p(sizeof session);
+        std::memcpy(p.data(), &session, sizeof session);
+        Message(10, 5, p);
+        const FakeCall* sent = FakeEngineLastCall(EC_PLG_SEND_RACE_SESSION);
+        ASSERT_NE(sent, nullptr);
+        PluginRaceSession r;
+        std::memcpy(&r, sent->slots[0].p, sizeof r);
+        EXPECT_EQ(r.session, RACE_SESSION_PRACTICE);
+        EXPECT_EQ(r.length, c.length) << c.minutes;
+    }
 }
 
 TEST_F(CliMessagesTest, InTheWorldNotificationsApplyAtOnce)

@@ -157,6 +157,23 @@ TEST_F(CliResultsTest, RunningSessionsAreInProgress)
         << "the fastest lap has no state line";
 }
 
+// A session of more minutes than an int of ms holds, as a server.ini may
+// set, stopped early still says so on both sides: the line vanished when
+// its length wrapped negative.
+TEST_F(CliResultsTest, ALongSessionStoppedEarlyKeepsItsRedFlag)
+{
+    Entries();
+    gRaceSrv.header.practiceMinutes = 40000;
+    Practice();
+    ASSERT_EQ(ExpSrvHtmlClassification(1, "server.html", UNITS_METRIC), 0);
+    const std::string server = Read("server.html");
+    EXPECT_NE(server.find("Practice Session Classification - 40000 Minutes"), std::string::npos);
+    EXPECT_NE(server.find("<p style=\"font-size : 120%\">Red Flag: 12:30</p>"), std::string::npos) << server;
+    CarryToClient();
+    const std::string client = Client(EXPORT_DOC_CLASSIFICATION, 1, "practice");
+    EXPECT_NE(client.find("<p style=\"font-size : 120%\">Red Flag: 12:30</p>"), std::string::npos) << client;
+}
+
 // A testing day: the client's classification always runs, and the time
 // trial's analysis has its own heading.
 TEST_F(CliResultsTest, TestingDayOnTheClient)

@@ -172,6 +172,26 @@ protected:
         return log != nullptr && line == static_cast<const char*>(log->slots[0].p);
     }
     static const FakeCall* Start() { return FakeEngineLastCall(EC_NET_SERVER_START); }
+    // Starts with the rotation on alpha and resume.ini to resume from. With
+    // why, the file is refused for that reason, named, and the event starts
+    // afresh on alpha; else it resumes on the file's bravo: true.
+    bool StartResuming(const char* why)
+    {
+        Put("server.ini", "[event]\ntrack=alpha\n[race]\nresume=resume.ini\n");
+        EXPECT_EQ(DedStart(), 0);
+        EXPECT_EQ(gNet.starts, 1);
+        if (why) {
+            EXPECT_TRUE(Printed(std::string("Resume file \"resume.ini\" ") + why + ": the event starts afresh"))
+                << (gNet.console.empty() ? "" : gNet.console.back());
+            EXPECT_STREQ(gNet.blob.trackId, "alpha");
+            EXPECT_EQ(gDedResume.active, 0);
+            EXPECT_EQ(gSrvResume.count, 0);
+            return false;
+        }
+        EXPECT_STREQ(gNet.blob.trackId, "bravo");
+        EXPECT_EQ(gDedResume.active, 1);
+        return true;
+    }
     static std::string Text(const FakeCall* c, int slot) { return static_cast<const char*>(c->slots[slot].p); }
     // The race event is over: a race weekend whose race has ended.
     static void EndEvent(bool over)
@@ -559,19 +579,94 @@ TEST_F(DedServerTest, AResumeFileThatCannotBeResumedFromIsNamed)
             ASSERT_EQ(IniWriteString("resume.ini", save[k][0], save[k][1], save[k][2]), 0);
         if (c.content)
             Put("resume.ini", c.content);
-        Put("server.ini", "[event]\ntrack=alpha\n[race]\nresume=resume.ini\n");
-        ASSERT_EQ(DedStart(), 0);
-        EXPECT_EQ(gNet.starts, 1);
-        if (c.why) {
-            EXPECT_TRUE(Printed(std::string("Resume file \"resume.ini\" ") + c.why + ": the event starts afresh"));
-            EXPECT_STREQ(gNet.blob.trackId, "alpha");
-            EXPECT_EQ(gDedResume.active, 0);
-            EXPECT_EQ(gSrvResume.count, 0);
-        } else {
-            EXPECT_STREQ(gNet.blob.trackId, "bravo");
-            EXPECT_EQ(gDedResume.active, 1);
+        if (StartResuming(c.why)) {
             EXPECT_EQ(gSrvResume.count, 1);
             EXPECT_EQ(gDedResume.qualifyCount, 1);
+        }
+        DedShutdown();
+    }
+}
+
+// A layer file of a 2-row grid of stride 3: magic, the header values (for
+// "WET" the level first) and six cells.
+std::string LayerFile(const char* magic, bool level)
+{
+    std::string bytes(magic, 4);
+    std::vector<int32_t> ints;
+    if (level)
+        ints.push_back(1 << 30);
+    ints.insert(ints.end(), {2, 3, 1, 2, 3, 4, 5, 6});
+    for (int32_t v : ints)
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
+    return bytes;
+}
+
+void Cut(const char* path, int keep)
+{
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(keep));
+}
+
+void CutTail(const char* path, int drop)
+{
+    Cut(path, static_cast<int>(std::filesystem::file_size(path)) - drop);
+}
+
+// Every save ends its files with a whole line and writes its layers whole,
+// so a file cut anywhere (a copy stopped short, a full disk) is refused by
+// name and the event starts afresh, where a state cut inside its last value
+// resumed without its tyre wear and a layer cut in half without its groove,
+// both silently. A layer or tyre-sets file that is not there at all leaves
+// the track's own layer or no wear, as older saves named a tyre-sets file
+// they never wrote.
+TEST_F(DedServerTest, CutEventFilesAreRefusedByName)
+{
+    using Change = void (*)();
+    const struct {
+        const char* what;
+        Change change;
+        const char* why;   // null: resumed
+        int frontSets = 1; // when resumed
+    } cases[] = {
+        {"whole", [] {}, nullptr},
+        {"state cut inside its last value", [] { CutTail("resume.ini", 4); },
+         "is cut short (its last line has no end)"},
+        {"state without its last line's end", [] { CutTail("resume.ini", 1); },
+         "is cut short (its last line has no end)"},
+        {"tyre sets cut inside their last value", [] { CutTail("tyres.ini", 2); },
+         "names \"tyres.ini\" as its tyre-sets file, which is cut short (its last line has no end)"},
+        {"groove cut in half", [] { Cut("saved.grv", 18); },
+         "names \"saved.grv\" as its groove layer, which is cut short (18 of 36 bytes)"},
+        {"groove cut inside its header", [] { Cut("saved.grv", 6); },
+         "names \"saved.grv\" as its groove layer, which is cut short (6 bytes, less than its header)"},
+        {"groove of another kind", [] { Write("saved.grv", LayerFile("MRB", false)); },
+         "names \"saved.grv\" as its groove layer, which is no \"GRV\" file"},
+        {"marbles a cell short", [] { Cut("saved.mrb", 32); },
+         "names \"saved.mrb\" as its marbles layer, which is cut short (32 of 36 bytes)"},
+        {"wetness cut in half", [] { Cut("saved.wet", 20); },
+         "names \"saved.wet\" as its wetness layer, which is cut short (20 of 40 bytes)"},
+        {"wetness a byte long", [] { Write("saved.wet", LayerFile("WET", true) + "x"); },
+         "names \"saved.wet\" as its wetness layer, which is longer than its grid (41 of 40 bytes)"},
+        {"groove missing", [] { std::filesystem::remove("saved.grv"); }, nullptr},
+        {"tyre-sets file missing, as older saves left it", [] { std::filesystem::remove("tyres.ini"); }, nullptr, 0},
+        {"no tyre-sets file named", [] { ASSERT_EQ(IniWriteString("resume.ini", "tyresets", "file", ""), 0); }, nullptr,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Put("resume.ini", "\n[event]\ntrack_id=bravo\ntrack_layout=\ntrack_groove=saved.grv\n"
+                          "track_marbles=saved.mrb\ntrack_wet=saved.wet\nlatest_session=qualify\n"
+                          "\n[entry0]\nguid=0A\nrace_number=7\nname=Ann\nbike_id=demo1000\n"
+                          "\n[tyresets]\nfile=tyres.ini\n");
+        Put("tyres.ini", "\n[0A]\nfrontset0_name=Soft\nfrontset0_data= 10 20 30\n");
+        Write("saved.grv", LayerFile("GRV", false));
+        Write("saved.mrb", LayerFile("MRB", false));
+        Write("saved.wet", LayerFile("WET", true));
+        c.change();
+        if (StartResuming(c.why)) {
+            ASSERT_EQ(gSrvResume.count, 1);
+            EXPECT_EQ(gSrvResume.entries[0].frontSetCount, c.frontSets);
         }
         DedShutdown();
     }

@@ -211,11 +211,17 @@ void Rows()
     StrCopy(gSrvClients[4].name, sizeof gSrvClients[4].name, "Dropped");
 }
 
-TEST_F(SrvResultsTest, EventStateOnlyAtTheEndOfTheChosenSession)
+// The event state saved at the end of qualify, and no documents.
+void SaveStateOnlyAtQualify()
 {
     gDedSettings.exportMode = DED_EXPORT_NONE;
     gDedSettings.save = 1;
     gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+}
+
+TEST_F(SrvResultsTest, EventStateOnlyAtTheEndOfTheChosenSession)
+{
+    SaveStateOnlyAtQualify();
     Entries();
     Rows();
     Practice();
@@ -300,9 +306,7 @@ int StopFromNth(int, const char*)
 // named the track alone, or an entry with its id alone.
 TEST_F(SrvResultsTest, AStateSaveStoppedAnywhereLeavesNoneOrAWholeFile)
 {
-    gDedSettings.exportMode = DED_EXPORT_NONE;
-    gDedSettings.save = 1;
-    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    SaveStateOnlyAtQualify();
     const DedSettings settings = gDedSettings;
     Entries();
     Rows();
@@ -377,15 +381,14 @@ TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
     EXPECT_EQ(ini.find("track_groove"), std::string::npos) << "no path to a layer that is not there";
     EXPECT_NE(ini.find("track_marbles="), std::string::npos);
     EXPECT_NE(ini.find("[qualify_classification]"), std::string::npos);
+    EXPECT_NE(ini.find("\n[tyresets]\nfile=\n"), std::string::npos) << "no path to a tyre-sets file not there";
 }
 
 // A dedicated server started on the saved files gets the riders back with
 // their numbers, names and tyre wear, and the session to resume after.
 TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
 {
-    gDedSettings.exportMode = DED_EXPORT_NONE;
-    gDedSettings.save = 1;
-    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    SaveStateOnlyAtQualify();
     Entries();
     Rows();
     Practice();
@@ -418,14 +421,41 @@ TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
     DedShutdown();
 }
 
+// Without limited tyre sets no set is worn and no tyre-sets file is
+// written: the state names none (the key stays, empty, as the end of a
+// whole save) and resumes every rider.
+TEST_F(SrvResultsTest, AStateWithoutWornTyreSetsNamesNoTyreSetsFile)
+{
+    SaveStateOnlyAtQualify();
+    Entries();
+    Rows();
+    for (ServerClient& c : gSrvClients)
+        for (SrvTyreSet& set : c.frontTyreSets)
+            std::memset(set.wear, 0, sizeof set.wear);
+    for (ServerClient& c : gSrvClients)
+        for (SrvTyreSet& set : c.rearTyreSets)
+            std::memset(set.wear, 0, sizeof set.wear);
+    Practice();
+    Qualify();
+    ASSERT_EQ(SrvSaveResults(0), 0);
+    const std::string base = std::string("resume/") + kStamp + "-morvalepark";
+    EXPECT_FALSE(fs::exists(base + "-tyresets.ini"));
+    const std::string ini = Read(base + ".ini");
+    EXPECT_EQ(ini.substr(ini.size() - 18), "\n[tyresets]\nfile=\n");
+    Write("server.ini", "[race]\nresume=" + base + ".ini\n");
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedResume.active, 1);
+    EXPECT_EQ(gSrvResume.count, 3);
+    EXPECT_EQ(gSrvResume.entries[0].frontSetCount, 0);
+    DedShutdown();
+}
+
 // The INI layer has no quoting: a ';' would start a comment, blanks at the
 // ends would be trimmed, a line break would end the line. A full event of
 // such names and tyre sets comes back whole.
 TEST_F(SrvResultsTest, FiftyEntriesWithCommentCharactersReadBackWhole)
 {
-    gDedSettings.exportMode = DED_EXPORT_NONE;
-    gDedSettings.save = 1;
-    gDedSettings.saveSession = RACE_SESSION_QUALIFY;
+    SaveStateOnlyAtQualify();
     Entries();
     Practice();
     Qualify();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -235,24 +236,31 @@ TEST_F(TscFurnitureTest, BoardClockFollowsTheEventKindAndSession)
     struct {
         int kind, session;
         const char* shown;
+        int minutes = 10;
+        int lengthMs = 600000; // as the server's session runs them
+        int clockMs = 0;
     } cases[] = {
         {RACE_KIND_TESTING_DAY, RACE_SESSION_TESTING, " | 0:00"},   // counts up from the start
         {RACE_KIND_RACE_WEEKEND, RACE_SESSION_PRACTICE, " |10:00"}, // the time left
         {RACE_KIND_RACE_WEEKEND, RACE_SESSION_RACE, " | 3| L"},     // laps to go
+        // More minutes than an int of ms holds: the session's clock stops
+        // at INT_MAX, and the board counts down to it.
+        {RACE_KIND_RACE_WEEKEND, RACE_SESSION_PRACTICE, " | 1:01", 40000, INT_MAX, INT_MAX - 61000},
     };
     for (const auto& c : cases) {
         RaceCliInit(1, "park", 4000.0f);
         RaceEventHeader header = {};
         header.kind = c.kind;
-        header.practiceMinutes = header.qualifyMinutes = header.warmupMinutes = 10;
+        header.practiceMinutes = header.qualifyMinutes = header.warmupMinutes = c.minutes;
         header.raceLaps = 3;
         ASSERT_EQ(RaceCliSetHeader(&header), 0);
         ASSERT_EQ(RaceCliSetEntry(7, "Rider", "demo", "D", "Superbike", 0), 0);
         RaceSessionInfo info = {};
         info.session = c.session;
         info.state = RACE_PHASE_RUNNING;
-        info.lengthMs = 600000;
+        info.lengthMs = c.lengthMs;
         ASSERT_EQ(RaceCliOnSessionStart(&info), 0);
+        gRaceCli.sessions[c.session].clockMs = c.clockMs;
         CliClearSlots();
         const int from = FakeEngineCallCount();
         EXPECT_EQ(TscUpdateBoards(), 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "game/race/race_entries.h"
 #include "game/race/race_flags.h"
 #include "game/race/race_notices.h"
+#include "game/race/race_queries.h"
 #include "game/race/race_timing.h"
 #include "interface/engine_call.h"
 #include "tests/fake_engine/fake_engine.h"
@@ -202,6 +204,21 @@ TEST_F(RaceSessionTest, LengthsOfTheLapsBeforeTheStart)
     gRaceSrv.timeAllowance = 150000;
     EXPECT_EQ(RaceSightingLapMs(&gRaceSrv), 240000);
     EXPECT_EQ(RaceWarmupLapMs(&gRaceSrv), 180000);
+}
+
+// The time left that the clock boards and the replay show, against the
+// session's own clock: more minutes than an int of ms holds end where that
+// clock stops, and an elapsed time from a hostile server stays an int.
+TEST(RaceSessionClock, TimeLeftIsHeldWithinAnInt)
+{
+    const struct {
+        int minutes, elapsed, left;
+    } cases[] = {
+        {10, 0, 600000},           {10, 600000, 0},       {40000, INT_MAX - 61000, 61000},
+        {40000, INT_MIN, INT_MAX}, {-40000, 1000, -1000}, {INT_MIN, INT_MAX, -INT_MAX},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RaceTimeLeftMs(c.minutes, c.elapsed), c.left) << c.minutes << " " << c.elapsed;
 }
 
 TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
