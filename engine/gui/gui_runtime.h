@@ -65,6 +65,9 @@ struct SliderReport {
     int button; // 1 the down end button stepped, 2 the up one
 };
 void GuiSliderReset(SliderState* s);
+// Lays the slider out over r (track and end buttons) and nothing more: a
+// pull-down's scroll bar follows its list to where it opens.
+void GuiSliderPlace(SliderState* s, const Rect& r);
 SliderReport GuiSliderUpdate(SliderState* s, bool readonly);
 // Refused while dragging; otherwise v is kept within the range.
 void GuiSliderApplyValue(SliderState* s, int v);
@@ -107,6 +110,9 @@ void GuiListSort(ListState* l);
 void GuiPullUpdateOpen();
 void GuiPullDrawOpen();
 void GuiPullClose(Control* c);
+// Where the open list of p stands: below or above its item, as many rows
+// high as it shows.
+Rect GuiPullListArea(const PullItem* p);
 
 // Per kind: update, draw, reset at open, release at close.
 void GuiSpinItemUpdate(Control* c);
