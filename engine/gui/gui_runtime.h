@@ -34,6 +34,10 @@ extern GuiFrameState gGuiFrame;
 // the frame; record then holds the claim.
 int GuiClaimHover(const void* record, const Rect& r);
 
+// Where the focus item's guide stands this frame, its box with the arrow to
+// the item; 1 (r empty) when no guide shows.
+int GuiGetGuideRect(Rect* r);
+
 // ---- The push face (buttons; the buttons of spins and sliders) ---------------------
 
 // One frame of the face: hover, press, a click on release and, with repeat,
