@@ -16,6 +16,7 @@
 #include "engine/gui/spr_sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -126,14 +127,14 @@ int VisiblePosition(const PullItem* p, int entry)
 void PlaceFirstRow(PullItem* p)
 {
     p->firstRow = 0;
-    if (p->visibleCount > p->visibleRows)
-        p->firstRow = std::max(std::min(p->visibleCount - p->visibleRows, VisiblePosition(p, p->hot)), 0);
+    if (p->visibleCount > p->listRows)
+        p->firstRow = std::max(std::min(p->visibleCount - p->listRows, VisiblePosition(p, p->hot)), 0);
     if (!p->hasSlider)
         return;
     SliderState* s = &p->slider;
-    if (p->visibleCount > p->visibleRows) {
+    if (p->visibleCount > p->listRows) {
         s->disabled = 0;
-        s->steps = p->visibleCount - p->visibleRows;
+        s->steps = p->visibleCount - p->listRows;
         GuiSliderApplyValue(s, p->firstRow);
     } else {
         s->disabled = 1;
@@ -173,6 +174,44 @@ void Filter(PullItem* p)
         SortVisible(p);
 }
 
+// The item's top and bottom, which the open list hangs from.
+float ListTop(const PullItem* p)
+{
+    return p->noSelection ? p->rect.y1 : p->textRect.y1;
+}
+
+float ListBottom(const PullItem* p)
+{
+    return p->noSelection ? p->rect.y2 : p->textRect.y2;
+}
+
+// Whole rows of the list that fit in room, at most visibleRows.
+int RowsIn(const PullItem* p, float room)
+{
+    if (!(p->spacing > 0))
+        return p->visibleRows;
+    const float rows = std::floor(room / p->spacing + 1e-4f);
+    return rows >= static_cast<float>(p->visibleRows) ? p->visibleRows : rows > 0 ? static_cast<int>(rows) : 0;
+}
+
+// The window ends the list: an item near its bottom (the replay bar's) would
+// open its list past the edge, out of reach. The list opens below when its
+// rows fit there, else above when they fit there, else on the roomier side
+// with the rows that fit, and scrolls through the rest.
+void PlaceList(PullItem* p)
+{
+    const int below = RowsIn(p, 1.0f - ListBottom(p)), above = RowsIn(p, ListTop(p));
+    const int want = std::max(std::min(p->visibleCount, p->visibleRows), 1);
+    p->listAbove = want > below && (want <= above || above > below);
+    p->listRows = std::min(p->visibleRows, std::max(p->listAbove ? above : below, 1));
+    if (!p->hasSlider)
+        return;
+    const float right = p->noSelection ? p->rect.x1 + p->pullWidth : p->textRect.x2;
+    const float height = static_cast<float>(p->listRows) * p->spacing;
+    const float top = p->listAbove ? ListTop(p) - height : ListBottom(p);
+    GuiSliderPlace(&p->slider, {right - p->sliderWidth, right, top, top + height});
+}
+
 void OpenList(Control* c, bool startSearch)
 {
     PullItem* p = static_cast<PullItem*>(c->state);
@@ -185,6 +224,7 @@ void OpenList(Control* c, bool startSearch)
         SortVisible(p);
     p->open = 1;
     p->hot = p->selected;
+    PlaceList(p);
     PlaceFirstRow(p);
     if (startSearch && HasSearch(p)) {
         p->searchText[0] = '\0';
@@ -199,7 +239,8 @@ void Choose(Control* c)
 {
     PullItem* p = static_cast<PullItem*>(c->state);
     GuiPullClose(c);
-    if (p->hot == p->selected)
+    // A hot row past the entries was left by a refill that shortened them.
+    if (p->hot == p->selected || p->hot > p->entryCount)
         return;
     if (p->noSelection) {
         GuiPostMessage(c->dialogHandle, GUI_MSG_PULL, p->hot - 1, c);
@@ -225,22 +266,6 @@ std::string Fitted(const char* text, const Rect& r, const TextBlock* style)
             break;
     }
     return fitted + CUT_MARK;
-}
-
-Rect ListArea(const PullItem* p)
-{
-    Rect a;
-    if (p->noSelection) {
-        a.x1 = p->rect.x1;
-        a.x2 = p->rect.x1 + p->pullWidth;
-        a.y1 = p->rect.y2;
-    } else {
-        a.x1 = p->textRect.x1;
-        a.x2 = p->textRect.x2;
-        a.y1 = p->textRect.y2;
-    }
-    a.y2 = a.y1 + p->spacing * static_cast<float>(std::min(p->visibleCount, p->visibleRows));
-    return a;
 }
 
 void StepSpin(Control* c, int steps, int dir)
@@ -279,6 +304,17 @@ PullItem* PullOf(int item, int* exists)
 
 // ---- Open list -------------------------------------------------------------------------
 
+Rect GuiPullListArea(const PullItem* p)
+{
+    Rect a;
+    a.x1 = p->noSelection ? p->rect.x1 : p->textRect.x1;
+    a.x2 = p->noSelection ? p->rect.x1 + p->pullWidth : p->textRect.x2;
+    const float height = p->spacing * static_cast<float>(std::min(p->visibleCount, p->listRows));
+    a.y1 = p->listAbove ? ListTop(p) - height : ListBottom(p);
+    a.y2 = a.y1 + height;
+    return a;
+}
+
 void GuiPullClose(Control* c)
 {
     PullItem* p = static_cast<PullItem*>(c->state);
@@ -305,7 +341,7 @@ void GuiPullUpdateOpen()
     if (g.mouseWheel > 0)
         p->firstRow = std::max(p->firstRow - g.mouseWheel, 0);
     else if (g.mouseWheel < 0)
-        p->firstRow = std::max(std::min(p->firstRow - g.mouseWheel, p->visibleCount - p->visibleRows), 0);
+        p->firstRow = std::max(std::min(p->firstRow - g.mouseWheel, p->visibleCount - p->listRows), 0);
     bool taken = false;
     if (p->hasSlider) {
         GuiSliderApplyValue(&p->slider, p->firstRow);
@@ -319,7 +355,7 @@ void GuiPullUpdateOpen()
         taken = f.x1 < g.mouseX && g.mouseX < f.x2 && f.y1 < g.mouseY && g.mouseY < f.y2;
     }
     if (!taken) {
-        const Rect area = ListArea(p);
+        const Rect area = GuiPullListArea(p);
         if (GuiClaimHover(&p->listHovered, area)) {
             p->listHovered = 1;
             const int row = p->spacing > 0 ? static_cast<int>((g.mouseY - area.y1) / p->spacing) : 0;
@@ -343,12 +379,12 @@ void GuiPullDrawOpen()
 {
     Control* c = gGuiFrame.openPull;
     const PullItem* p = static_cast<const PullItem*>(c->state);
-    const Rect area = ListArea(p);
+    const Rect area = GuiPullListArea(p);
     DrwRectFilled(area.x1, area.y1, area.x2, area.y2, p->pullBackColor);
     const TextBlock* style = HasSearch(p) ? &p->edit.style : &p->text;
     // Rows end where the scroll bar begins.
     const float right = p->hasSlider ? area.x2 - p->sliderWidth : area.x2;
-    for (int i = 0; i < p->visibleRows && p->firstRow + i < p->visibleCount; i++) {
+    for (int i = 0; i < p->listRows && p->firstRow + i < p->visibleCount; i++) {
         const int entry = p->visible[p->firstRow + i];
         const float y = area.y1 + static_cast<float>(i) * p->spacing;
         const Rect row{area.x1, area.x2, y, y + p->spacing};
@@ -392,7 +428,8 @@ void GuiPullItemReset(Control* c)
     GuiLoadItemSprite(&p->sprite2Handle, p->sprite2);
     FreeStorage(p);
     EnsureStorage(p);
-    p->open = p->listHovered = p->firstRow = 0;
+    p->open = p->listHovered = p->firstRow = p->listAbove = 0;
+    p->listRows = p->visibleRows;
     p->searchText[0] = '\0';
     if (p->hasSlider) {
         const float top = p->noSelection ? r.y2 : p->textRect.y2;
@@ -547,7 +584,12 @@ int GuiPullGetText(int item, char* text)
 int GuiPullClear(int item)
 {
     PULL_OR_RETURN(p, item);
-    p->bytesUsed = p->entryCount = p->visibleCount = p->selected = p->hot = p->firstRow = 0;
+    p->bytesUsed = p->entryCount = p->visibleCount = p->selected = 0;
+    // A list refilled while it is open (the replay bar refills its lists
+    // every frame) keeps its scroll and its highlighted row: each is checked
+    // against the entries where it is used.
+    if (!p->open)
+        p->hot = p->firstRow = 0;
     if (!p->noSelection)
         SetShownText(p, NO_TEXT);
     return 0;

@@ -301,6 +301,11 @@ struct PullItem {
     SliderState slider;
     int hasSpin;
     SpinBlock spin;
+    // Where the open list stands, chosen as it opens: below the item, or
+    // above it when the window has no room below; and the rows it shows,
+    // fewer than visibleRows when the window cannot hold them all.
+    int listAbove;
+    int listRows;
 };
 
 struct TextItem {

@@ -206,6 +206,40 @@ struct GuideBox {
     bool below;
 };
 
+// What the guide takes of the screen: its box and the arrow between the box
+// and its item.
+Rect GuideReach(const GuideBox& g)
+{
+    Rect r = g.box;
+    if (g.below)
+        r.y1 = g.anchor.y2 + 0.005f;
+    else
+        r.y2 = g.anchor.y1 - 0.005f;
+    return r;
+}
+
+bool TakesThePointer(const Control* c)
+{
+    return c->kind != WIDGET_TEXT && c->kind != WIDGET_BITMAP && c->kind != WIDGET_DARKBOX;
+}
+
+// True when r lies over an item that the pointer works, other than the focus
+// item, of a dialog on screen.
+bool CoversAnItem(const Rect& r, const Control* focus)
+{
+    for (int i = 0; i < gUi.visibleCount; i++) {
+        const Dialog* d = gUi.visible[i].active ? GuiDialogFromHandle(gUi.visible[i].handle) : nullptr;
+        if (d == nullptr)
+            continue;
+        for (const Control* c : d->controls) {
+            const Rect* b = c != nullptr && c != focus && !c->hidden && TakesThePointer(c) ? GuiWidgetRect(c) : nullptr;
+            if (b != nullptr && b->x1 < r.x2 && r.x1 < b->x2 && b->y1 < r.y2 && r.y1 < b->y2)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The guide box of the focus item; false when it has none.
 bool LayGuide(GuideBox* g)
 {
@@ -226,6 +260,17 @@ bool LayGuide(GuideBox* g)
     g->below = cy < 0.5f;
     g->box.y1 = g->below ? anchor->y2 + 0.02f + 0.005f : anchor->y1 - 0.005f - 0.02f - height;
     g->box.y2 = g->box.y1 + height;
+    // The box shields what lies under it: hung from the middle of a button
+    // in a column (the main menu's first-run guides) it hid the next button
+    // and took its clicks. It then moves sideways, past the item's edge,
+    // when nothing lies there.
+    if (CoversAnItem(GuideReach(*g), c)) {
+        GuideBox side = *g;
+        side.box.x1 = cx < 0.5f ? anchor->x2 : anchor->x1 - width;
+        side.box.x2 = side.box.x1 + width;
+        if (side.box.x1 >= 0.0f && side.box.x2 <= 1.0f && !CoversAnItem(GuideReach(side), c))
+            g->box = side.box;
+    }
     return true;
 }
 
@@ -256,7 +301,9 @@ void DrawGuide()
     const float cx = (g.anchor.x1 + g.anchor.x2) / 2.0f;
     const float cy = (g.anchor.y1 + g.anchor.y2) / 2.0f;
     const int arrow = (cy < 0.5f ? 0 : 2) + (cx < 0.5f ? 0 : 1);
-    const float ax1 = cx < 0.5f ? cx : cx - 0.02f;
+    // At the box's end nearest the item: under the item's centre, or past
+    // its edge where the box moved aside.
+    const float ax1 = cx < 0.5f ? g.box.x1 : g.box.x2 - 0.02f;
     const float ay1 = g.below ? g.anchor.y2 + 0.005f : g.anchor.y1 - 0.025f;
     SprDrawUi(gUi.guide.arrowSprites[arrow], ax1, ay1, ax1 + 0.02f, ay1 + 0.02f, GUI_WHITE);
     DrwRectFilled(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.backColor);
@@ -320,6 +367,16 @@ void ResetControl(Control* c)
 }
 
 } // namespace
+
+int GuiGetGuideRect(Rect* r)
+{
+    *r = Rect{};
+    GuideBox g;
+    if (!FocusTakesInput() || !LayGuide(&g))
+        return 1;
+    *r = GuideReach(g);
+    return 0;
+}
 
 int GuiClaimHover(const void* record, const Rect& r)
 {

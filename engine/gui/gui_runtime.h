@@ -34,6 +34,10 @@ extern GuiFrameState gGuiFrame;
 // the frame; record then holds the claim.
 int GuiClaimHover(const void* record, const Rect& r);
 
+// Where the focus item's guide stands this frame, its box with the arrow to
+// the item; 1 (r empty) when no guide shows.
+int GuiGetGuideRect(Rect* r);
+
 // ---- The push face (buttons; the buttons of spins and sliders) ---------------------
 
 // One frame of the face: hover, press, a click on release and, with repeat,
@@ -65,6 +69,9 @@ struct SliderReport {
     int button; // 1 the down end button stepped, 2 the up one
 };
 void GuiSliderReset(SliderState* s);
+// Lays the slider out over r (track and end buttons) and nothing more: a
+// pull-down's scroll bar follows its list to where it opens.
+void GuiSliderPlace(SliderState* s, const Rect& r);
 SliderReport GuiSliderUpdate(SliderState* s, bool readonly);
 // Refused while dragging; otherwise v is kept within the range.
 void GuiSliderApplyValue(SliderState* s, int v);
@@ -107,6 +114,9 @@ void GuiListSort(ListState* l);
 void GuiPullUpdateOpen();
 void GuiPullDrawOpen();
 void GuiPullClose(Control* c);
+// Where the open list of p stands: below or above its item, as many rows
+// high as it shows.
+Rect GuiPullListArea(const PullItem* p);
 
 // Per kind: update, draw, reset at open, release at close.
 void GuiSpinItemUpdate(Control* c);

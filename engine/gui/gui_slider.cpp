@@ -101,25 +101,32 @@ void GuiSpinItemDraw(Control* c)
 
 // ---- Slider ----------------------------------------------------------------------
 
+void GuiSliderPlace(SliderState* s, const Rect& r)
+{
+    s->rect = r;
+    const float b = s->buttonsSize;
+    s->trackRect = r;
+    if (!s->hasButtons)
+        return;
+    if (s->vertical) {
+        s->trackRect.y1 += b;
+        s->trackRect.y2 -= b;
+        s->button0.rect = {r.x1, r.x2, r.y1, r.y1 + b};
+        s->button1.rect = {r.x1, r.x2, r.y2 - b, r.y2};
+    } else {
+        s->trackRect.x1 += b;
+        s->trackRect.x2 -= b;
+        s->button0.rect = {r.x1, r.x1 + b, r.y1, r.y2};
+        s->button1.rect = {r.x2 - b, r.x2, r.y1, r.y2};
+    }
+}
+
 void GuiSliderReset(SliderState* s)
 {
     GuiLoadItemSprite(&s->sprite1Handle, s->sprite1);
     GuiLoadItemSprite(&s->sprite2Handle, s->sprite2);
-    const Rect& r = s->rect;
-    const float b = s->buttonsSize;
-    s->trackRect = r;
+    GuiSliderPlace(s, s->rect);
     if (s->hasButtons) {
-        if (s->vertical) {
-            s->trackRect.y1 += b;
-            s->trackRect.y2 -= b;
-            s->button0.rect = {r.x1, r.x2, r.y1, r.y1 + b};
-            s->button1.rect = {r.x1, r.x2, r.y2 - b, r.y2};
-        } else {
-            s->trackRect.x1 += b;
-            s->trackRect.x2 -= b;
-            s->button0.rect = {r.x1, r.x1 + b, r.y1, r.y2};
-            s->button1.rect = {r.x2 - b, r.x2, r.y1, r.y2};
-        }
         GuiFaceReset(&s->button0);
         GuiFaceReset(&s->button1);
     }

@@ -110,12 +110,47 @@ protected:
         UiToWindow(ux, uy, &x, &y);
         UiPressAt(&ui_, x, y);
     }
+    // The window from the UI's height uy down, written into the build folder
+    // as name.tga to look at.
+    static void KeepForALook(const std::vector<Rgba>& frame, int width, int height, float uy, const char* name)
+    {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        UiToWindow(0.0f, uy, &x0, &y0);
+        UiToWindow(1.0f, 1.0f, &x1, &y1);
+        y1 = std::min(y1, height);
+        x1 = std::min(x1, width);
+        std::vector<Rgba> kept;
+        for (int r = y1 - 1; r >= y0; --r)
+            for (int col = x0; col < x1; ++col)
+                kept.push_back(frame[static_cast<size_t>(r) * width + col]);
+        golden::WriteTga(std::string(MORVALE_BINARY_DIR "/") + name + ".tga", kept, x1 - x0, y1 - y0);
+    }
     // The list's first row chosen and viewed: the replay screen.
     void OpenTopReplay()
     {
         ClickAt(0.3f, 0.192f + 0.032f * 0.5f);
         ASSERT_TRUE(UiClick(&ui_, "idd_viewreplays", "ID_VIEW"));
         ASSERT_TRUE(UiWaitScreen(&ui_, "replay")) << UiTopScreen();
+    }
+    // The program started, frames of riders on Morvale Park recorded as
+    // name (with the track's checksums, so that it plays) and opened from
+    // the list: the replay screen with its bar.
+    void PlayRecorded(const std::string& name, int riders, int frames, const std::vector<std::string>& names = {})
+    {
+        UiStart(&ui_, Game(), UiDefaultProfile());
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+        int check1 = 0, check2 = 0;
+        TrackChecks(&check1, &check2);
+        ASSERT_FALSE(HasFatalFailure());
+        Record(name, riders, frames, check1, check2, names);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
+        ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
+        OpenTopReplay();
+        ASSERT_FALSE(HasFatalFailure());
+        UiStep(&ui_, 3);
+        ASSERT_TRUE(UiVisible("idd_replay"));
     }
     UiDrive ui_;
 };
@@ -171,22 +206,10 @@ TEST_F(ReplayListTest, TheListShowsSortsDeletesAndOpensTheReplays)
 
 TEST_F(ReplayListTest, TheBarPlaysStepsMarksSavesAndLeaves)
 {
-    UiStart(&ui_, Game(), UiDefaultProfile());
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
-    int check1 = 0, check2 = 0;
-    TrackChecks(&check1, &check2);
-    ASSERT_FALSE(HasFatalFailure());
     // Thirty seconds, so that slow frames on a loaded machine cannot play it
     // to its end, which stops it, between the speed buttons below.
-    Record("Lap", 1, 999, check1, check2);
+    PlayRecorded("Lap", 1, 999);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
-    OpenTopReplay();
-    ASSERT_FALSE(HasFatalFailure());
-    UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_replay"));
     EXPECT_EQ(UiItemText("idd_replay", "ID_REPLAYSPEED"), "0x") << "a file waits for Play";
 
     // clang-format off
@@ -392,22 +415,10 @@ TEST_F(ReplayListTest, PluginsGetTheTimingLinesLiveAndFromTheReplay)
 // No item of the bar lies over another.
 TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
 {
-    UiStart(&ui_, Game(), UiDefaultProfile());
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
-    int check1 = 0, check2 = 0;
-    TrackChecks(&check1, &check2);
-    ASSERT_FALSE(HasFatalFailure());
     const std::string name = "Maximilian Alexander Vanderberg", wide(31, 'W');
     ASSERT_EQ(name.size(), 31u);
-    Record("Names", 2, 99, check1, check2, {name, wide});
+    PlayRecorded("Names", 2, 99, {name, wide});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_VIEWREPLAYS"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "view_replay")) << UiTopScreen();
-    OpenTopReplay();
-    ASSERT_FALSE(HasFatalFailure());
-    UiStep(&ui_, 3);
-    ASSERT_TRUE(UiVisible("idd_replay"));
     EXPECT_EQ(UiPullText("idd_replay", "ID_CHANGE_DRIVER"), "10 " + name);
 
     // The bar's items side by side, none over another (the background
@@ -470,16 +481,7 @@ TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
     };
     const Rect& t = p->textRect;
     EXPECT_EQ(inked(t.x2 - p->text.posX / 2, t.x2, t.y1, t.y2 + 2.0f * p->spacing), 0) << "text in the margin";
-    // Kept for a look: the bar with the list open.
-    std::vector<Rgba> bar;
-    int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
-    UiToWindow(0.0f, 0.78f, &bx0, &by0);
-    UiToWindow(1.0f, 1.0f, &bx1, &by1);
-    by1 = std::min(by1, height);
-    for (int r = by1 - 1; r >= by0; --r)
-        for (int col = bx0; col < bx1; ++col)
-            bar.push_back(frame[static_cast<size_t>(r) * width + col]);
-    golden::WriteTga(MORVALE_BINARY_DIR "/replay_bar_long_names.tga", bar, bx1 - bx0, by1 - by0);
+    KeepForALook(frame, width, height, 0.78f, "replay_bar_long_names");
 
     // The cut name is only how it is shown: choosing it follows that rider.
     UiPressAt(&ui_, x, y); // closes the list
@@ -488,6 +490,48 @@ TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
     ASSERT_TRUE(UiChoose(&ui_, "idd_replay", "ID_CHANGE_DRIVER", "11 " + wide));
     UiStep(&ui_, 3);
     EXPECT_EQ(UiPullText("idd_replay", "ID_CHANGE_DRIVER"), "11 " + wide);
+}
+
+TEST_F(ReplayListTest, EveryCameraIsChosenWithTheMouseFromAListThatOpensAboveTheBar)
+{
+    PlayRecorded("Cameras", 1, 99);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The demo bike's and helmet's cameras between the track's and the
+    // replay's own: more than the list's eight rows.
+    const Control* c = GuiItemFromHandle(UiItem("idd_replay", "ID_CHANGE_CAMERA"));
+    ASSERT_TRUE(c && c->kind == WIDGET_PULL && c->state);
+    const PullItem* p = static_cast<const PullItem*>(c->state);
+    const Names cameras{"Track cameras", "circuit", "runoff", "Chase", "Tank",     "Front wheel",
+                        "Rear wheel",    "Helmet",  "Orbit",  "Free",  "Free roam"};
+    Names entries;
+    for (int i = 0; i < p->entryCount; ++i)
+        entries.push_back(reinterpret_cast<const char*>(p->entryBytes + p->entryOffset[i] + 4));
+    ASSERT_EQ(entries, cameras);
+    ASSERT_EQ(gReplayView.camera, 0);
+    // Each in turn, the track's last (choosing the chosen one does nothing);
+    // the wheel scrolls to those below the eighth.
+    for (size_t i = 1; i <= cameras.size(); ++i) {
+        const std::string& camera = cameras[i % cameras.size()];
+        ASSERT_TRUE(UiChoose(&ui_, "idd_replay", "ID_CHANGE_CAMERA", camera)) << camera << " out of reach";
+        UiStep(&ui_, 2);
+        EXPECT_FALSE(p->open) << camera;
+        EXPECT_EQ(gReplayView.camera, static_cast<int>(i % cameras.size())) << camera;
+        EXPECT_EQ(UiPullText("idd_replay", "ID_CHANGE_CAMERA"), camera);
+    }
+
+    // Kept for a look: the list open above the bar, the pointer on "Tank".
+    ASSERT_TRUE(UiClick(&ui_, "idd_replay", "ID_CHANGE_CAMERA"));
+    ASSERT_TRUE(p->open);
+    const Rect area = GuiPullListArea(p);
+    int x = 0, y = 0;
+    UiToWindow((area.x1 + area.x2) / 2, area.y1 + p->spacing * 2.5f, &x, &y);
+    UiPushMouse(SDL_MOUSEMOTION, x, y);
+    UiStep(&ui_, 3);
+    int width = 0, height = 0;
+    const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
+    ASSERT_EQ(height, 720);
+    KeepForALook(frame, width, height, 0.55f, "replay_camera_list");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "game/shell/cat_rider.h"
 #include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -296,6 +297,70 @@ TEST_F(ShowroomAppTest, ASecondPaintRepaintsTheBikeAndAHelmetPaintOnlyTheHelmet)
     EXPECT_EQ(Opens("/animations/"), 0);
     EXPECT_EQ(Opens("demo_racer.edf"), 0);
     EXPECT_EQ(gShowroom.animCount, 3);
+}
+
+// The guide shown in frame lies over no item that a click works, on any
+// dialog on screen, and its blue outline shows on none; kept as name.tga in
+// the build folder for a look.
+void ExpectGuideCoversNoButton(const std::vector<Rgba>& frame, const char* name)
+{
+    Rect guide{};
+    ASSERT_EQ(GuiGetGuideRect(&guide), 0) << "no guide";
+    const auto outline = [&](float ux1, float uy1, float ux2, float uy2) {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0, n = 0;
+        UiToWindow(ux1, uy1, &x1, &y1);
+        UiToWindow(ux2, uy2, &x2, &y2);
+        for (int y = std::max(y1, 0); y < std::min(y2, 720); ++y)
+            for (int x = std::max(x1, 0); x < std::min(x2, 1280); ++x) {
+                const Rgba& p = frame[static_cast<size_t>(y) * 1280 + x];
+                n += std::abs(p.r - 80) < 8 && std::abs(p.g - 170) < 8 && std::abs(p.b - 255) < 8;
+            }
+        return n;
+    };
+    EXPECT_GT(outline(guide.x1, guide.y1, guide.x2, guide.y2), 0) << name;
+    int buttons = 0;
+    for (int i = 0; i < gUi.visibleCount; ++i) {
+        const Dialog* d = GuiDialogFromHandle(gUi.visible[i].handle);
+        if (d == nullptr)
+            continue;
+        for (const Control* c : d->controls) {
+            const Rect* r = c != nullptr && !c->hidden ? GuiWidgetRect(c) : nullptr;
+            if (r == nullptr || c->kind == WIDGET_TEXT || c->kind == WIDGET_BITMAP || c->kind == WIDGET_DARKBOX ||
+                c == gGuiFrame.focusItem)
+                continue;
+            ++buttons;
+            EXPECT_FALSE(r->x1 < guide.x2 && guide.x1 < r->x2 && r->y1 < guide.y2 && guide.y1 < r->y2)
+                << name << ": " << d->name << " " << c->name;
+            EXPECT_EQ(outline(r->x1, r->y1, r->x2, r->y2), 0) << name << ": " << d->name << " " << c->name;
+        }
+    }
+    EXPECT_GE(buttons, 8);
+    std::vector<Rgba> kept;
+    for (int r = 719; r >= 0; --r)
+        for (int col = 0; col < 800; ++col)
+            kept.push_back(frame[static_cast<size_t>(r) * 1280 + col]);
+    golden::WriteTga(std::string(MORVALE_BINARY_DIR "/") + name + ".tga", kept, 800, 720);
+}
+
+// On a new profile the main menu guides the player to the profiles first,
+// and once that guide is clicked away, to the settings.
+TEST_F(ShowroomAppTest, OnAFreshProfileTheFirstGuidesCoverNoButton)
+{
+    const std::vector<Rgba> frame = MainMenuFrame("[info]\nname=Tester\n[gfx]\nanisotropic=0\n");
+    ASSERT_FALSE(frame.empty());
+    ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("main_menu", "ID_PROFILES")));
+    ExpectGuideCoversNoButton(frame, "main_menu_first_guide");
+
+    Rect first{};
+    ASSERT_EQ(GuiGetGuideRect(&first), 0);
+    int x = 0, y = 0;
+    UiToWindow(first.x2 - 0.02f, first.y2 - 0.02f, &x, &y);
+    UiPressAt(&ui_, x, y);
+    ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("main_menu", "ID_SETTINGS")));
+    int w = 0, h = 0;
+    const std::vector<Rgba> second = UiScreenshot(&ui_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    ExpectGuideCoversNoButton(second, "main_menu_second_guide");
 }
 
 } // namespace

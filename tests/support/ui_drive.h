@@ -27,6 +27,7 @@
 
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_records.h"
+#include "engine/gui/gui_runtime.h"
 #include "engine/gui/gui_state.h"
 #include "engine/platform/plat_time.h"
 #include "engine/render/render.h"
@@ -333,8 +334,23 @@ inline bool UiClickSpin(UiDrive* ui, const std::string& dialog, const std::strin
     return true;
 }
 
-// Opens a pull-down with a click and clicks the row of the entry shown as
-// text in the list it opens. false when the item or the row is not there.
+// Turns the mouse wheel by notches (away from the user positive) and lets
+// a frame see it.
+inline void UiWheel(UiDrive* ui, int notches)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    e.wheel.windowID = window ? SDL_GetWindowID(window) : 0;
+    e.wheel.y = notches;
+    SDL_PushEvent(&e);
+    UiStep(ui, 2);
+}
+
+// Opens a pull-down with a click, turns the wheel until the entry shown as
+// text is in view and clicks its row where the list stands. false when the
+// item or the entry is not there, or its row lies outside the window, where
+// no one can click.
 inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& item, const std::string& text)
 {
     if (!UiClick(ui, dialog, item))
@@ -343,17 +359,26 @@ inline bool UiChoose(UiDrive* ui, const std::string& dialog, const std::string& 
     if (!c || c->kind != WIDGET_PULL || !c->state)
         return false;
     const PullItem* p = static_cast<const PullItem*>(c->state);
-    for (int at = p->firstRow; p->open && at < p->visibleCount && at < p->firstRow + p->visibleRows; ++at) {
-        const char* entry = reinterpret_cast<const char*>(p->entryBytes + p->entryOffset[p->visible[at]] + 4);
-        if (text != entry)
-            continue;
-        int x = 0, y = 0;
-        UiToWindow((p->textRect.x1 + p->textRect.x2) / 2,
-                   p->textRect.y2 + p->spacing * (static_cast<float>(at - p->firstRow) + 0.5f), &x, &y);
-        UiPressAt(ui, x, y);
-        return true;
-    }
-    return false;
+    int at = 0;
+    while (at < p->visibleCount &&
+           text != reinterpret_cast<const char*>(p->entryBytes + p->entryOffset[p->visible[at]] + 4))
+        ++at;
+    if (!p->open || at == p->visibleCount)
+        return false;
+    if (at < p->firstRow)
+        UiWheel(ui, p->firstRow - at);
+    else if (at >= p->firstRow + p->listRows)
+        UiWheel(ui, p->firstRow + p->listRows - 1 - at);
+    if (!p->open || at < p->firstRow || at >= p->firstRow + p->listRows)
+        return false;
+    const Rect area = GuiPullListArea(p);
+    int x = 0, y = 0, width = 0, height = 0;
+    UiToWindow((area.x1 + area.x2) / 2, area.y1 + p->spacing * (static_cast<float>(at - p->firstRow) + 0.5f), &x, &y);
+    SysGetClientSize(&width, &height);
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    UiPressAt(ui, x, y);
+    return true;
 }
 
 // The list record of a list item of an open dialog, null when missing.

@@ -28,6 +28,11 @@ const char* kMenu = R"(dialog { name d
     slider { rect 0 0 0 0 size 0.02 } sliderwidth 0.02 }
 }
 dialog { name closed item_pull { name ID_C rect 0 0 1 1 } }
+dialog { name edge
+  item_pull { name ID_LOW rect 0.1 0.9 0.5 0.95 switchsize 0.05 visiblerows 4 spacing 0.05
+    text { font f.fnt fontsize 0.04 } pullbackcolor 255 40 40 40 }
+  item_pull { name ID_TALL rect 0.55 0.4 0.95 0.45 switchsize 0.05 visiblerows 30 spacing 0.05
+    text { font f.fnt fontsize 0.04 } slider { rect 0 0 0 0 size 0.02 } sliderwidth 0.02 } }
 )";
 
 class PullGl : public GuiInputTest {
@@ -39,11 +44,20 @@ protected:
         dialog_ = OpenShow("d");
         gMessages.clear();
     }
-    static PullItem* Pull(const char* item) { return State<PullItem>("d", item); }
-    static void Add(const char* item, const std::vector<std::string>& texts)
+    static PullItem* Pull(const char* item, const char* dialog = "d") { return State<PullItem>(dialog, item); }
+    static void Add(const char* item, const std::vector<std::string>& texts, const char* dialog = "d")
     {
         for (const std::string& t : texts)
-            ASSERT_EQ(GuiPullAddItem(ItemHandle("d", item), t.c_str()), 0);
+            ASSERT_EQ(GuiPullAddItem(ItemHandle(dialog, item), t.c_str()), 0);
+    }
+    // The dialog "edge" alone on screen: ID_LOW stands at the window's foot
+    // with room for one row under it; ID_TALL has more rows than the window
+    // holds, 11 of them fit under it and 8 above.
+    void ShowEdge()
+    {
+        ASSERT_EQ(GuiDialogHide(dialog_), 0);
+        OpenShow("edge");
+        gMessages.clear();
     }
     static std::string Chosen(int item)
     {
@@ -214,6 +228,70 @@ TEST_F(PullGl, ALongListOpensWithTheSelectionAtTheTopOrItsEndInView)
         Frame();
         gActions[0] = 0;
     }
+}
+
+TEST_F(PullGl, AListWithoutRoomBelowOpensAboveItsItem)
+{
+    ShowEdge();
+    const int low = ItemHandle("edge", "ID_LOW");
+    Add("ID_LOW", {"A", "B", "C"}, "edge");
+    ASSERT_EQ(GuiPullSelectText(low, "a"), 0);
+    Click(0.3f, 0.92f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(low));
+    // The three rows end at the item's top (the right end of a row holds no
+    // text).
+    const auto px = Drawn();
+    EXPECT_EQ(At(px, 310, static_cast<int>(0.76f * 480)), 0x282828u);
+    EXPECT_EQ(At(px, 310, static_cast<int>(0.89f * 480)), 0x282828u);
+    EXPECT_EQ(At(px, 310, static_cast<int>(0.74f * 480)), 0u);
+    Click(0.3f, 0.75f + 0.05f * 2 + 0.025f); // C's row
+    EXPECT_EQ(gMessages, Log{"18 2 ID_LOW"});
+}
+
+TEST_F(PullGl, AListLongerThanTheWindowShowsTheRowsThatFitAndScrollsToItsEnd)
+{
+    ShowEdge();
+    const int tall = ItemHandle("edge", "ID_TALL");
+    for (int i = 1; i <= 30; i++)
+        ASSERT_EQ(GuiPullAddItem(tall, ("e" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(GuiPullSelectText(tall, "e1"), 0);
+    Click(0.75f, 0.42f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(tall));
+    // Below the item, the roomier side: its scroll bar spans the 11 rows
+    // shown and steps through the 19 others.
+    const SliderState& bar = Pull("ID_TALL", "edge")->slider;
+    EXPECT_EQ(bar.disabled, 0);
+    EXPECT_EQ(bar.steps, 19);
+    EXPECT_NEAR(bar.rect.y1, 0.45f, 1e-5f);
+    EXPECT_NEAR(bar.rect.y2, 1.0f, 1e-5f);
+    Wheel(-40);
+    Click(0.7f, 0.975f); // the last row in the window
+    EXPECT_EQ(gMessages, Log{"18 29 ID_TALL"});
+}
+
+TEST_F(PullGl, AListRefilledWhileOpenKeepsItsScrollAndHighlightedRow)
+{
+    ShowEdge();
+    const int tall = ItemHandle("edge", "ID_TALL");
+    // As the replay bar fills its lists, every frame.
+    const auto refill = [&] {
+        ASSERT_EQ(GuiPullClear(tall), 0);
+        for (int i = 1; i <= 30; i++)
+            ASSERT_EQ(GuiPullAddItem(tall, ("e" + std::to_string(i)).c_str()), 0);
+        ASSERT_EQ(GuiPullSelectText(tall, "e1"), 0);
+    };
+    refill();
+    Click(0.75f, 0.42f);
+    Wheel(-40);
+    Move(0.7f, 0.975f); // the last row: e30
+    refill();
+    Move(0.3f, 0.2f); // off the list
+    refill();
+    EXPECT_EQ(Pull("ID_TALL", "edge")->firstRow, 19);
+    gActions[2] = 1;
+    Frame();
+    gActions[2] = 0;
+    EXPECT_EQ(gMessages, Log{"18 29 ID_TALL"});
 }
 
 TEST_F(PullGl, HidingOrClosingTheDialogClosesItsOpenList)

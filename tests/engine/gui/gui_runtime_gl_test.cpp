@@ -76,6 +76,10 @@ dialog { name tips
   item_text { name ID_TIP rect 0 0 1 1 color 0 0 0 0 backcolor 0 0 0 0 text { font f.fnt fontsize 0.05 pos 0 0 } tooltip tip } }
 dialog { name guides
   item_button { name ID_G guide guide button { rect 0.1 0.1 0.3 0.2 } } }
+dialog { name column
+  item_button { name ID_G guide guide button { rect 0.1 0.1 0.3 0.2 } }
+  item_button { name ID_NEXT button { rect 0.1 0.21 0.3 0.31 } }
+  item_button { name ID_BESIDE button { rect 0.31 0.21 0.5 0.31 } } }
 )";
 
 class GuiRuntimeGl : public GuiInputTest {
@@ -428,6 +432,25 @@ TEST_F(GuiRuntimeGl, GuideBoxSideAndArrowPerQuadrant)
     // Hiding the dialog forgets the focus.
     GuiDialogHide(d);
     EXPECT_EQ(gGuiFrame.focusItem, nullptr);
+}
+
+TEST_F(GuiRuntimeGl, AGuideOverAnotherButtonStandsAsideWhereNothingLies)
+{
+    OpenShow("column");
+    const int beside = ItemHandle("column", "ID_BESIDE");
+    ASSERT_EQ(GuiSetFocusItem(ItemHandle("column", "ID_G")), 0);
+    // Under the guide's first place lies ID_NEXT; past its item's right edge
+    // nothing, while ID_BESIDE is hidden.
+    ASSERT_EQ(GuiHideItem(beside), 0);
+    const GuiBox aside = Lit(Drawn());
+    EXPECT_NEAR(aside.x1, 0.3 * 640, 1) << aside; // box and arrow from the item's edge
+    EXPECT_NEAR(aside.y1, 0.2 * 480 + 2.4, 1) << aside;
+    gMessages.clear();
+    Click(0.25f, 0.26f);
+    EXPECT_EQ(gMessages, Log{"column 9 0 ID_NEXT"});
+    // With ID_BESIDE there as well the guide keeps its first place.
+    ASSERT_EQ(GuiShowItem(beside), 0);
+    EXPECT_NEAR(Lit(Drawn()).x1, 0.2 * 640, 1);
 }
 
 TEST_F(GuiRuntimeGl, WithThePointerOffNothingIsHoveredOrClicked)
