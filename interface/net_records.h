@@ -32,6 +32,9 @@ enum NetRefusal {
     NET_REFUSE_TIMEOUT = 5,
     NET_REFUSE_CHALLENGE = 6,
     NET_REFUSE_MISMATCH = 7,
+    // The client's own outcome, never sent: its game socket did not open
+    // (another program holds the port); the extra detail is that port.
+    NET_REFUSE_NO_SOCKET = 8,
 };
 
 // What a poll asks: to ban or kick a rider, or a race-control command.

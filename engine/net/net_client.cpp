@@ -452,8 +452,14 @@ int NetClientStartOn(NetClient* c, const uint8_t* packed1, const uint8_t* packed
             c->ownPort = SockGetAddressPort(&bound);
         }
     }
-    if (c->socket < 0)
+    if (c->socket < 0) {
+        // Closed with a reason, not left idle: a join following the state
+        // would otherwise wait for a connection that never begins.
+        c->state = NET_CLIENT_CLOSED;
+        c->result[0] = NET_REFUSE_NO_SOCKET;
+        c->result[2] = c->ownPort;
         return 1;
+    }
     c->server = c->addresses[0];
     c->callback = callback;
     c->clientDataLength = clientDataLength;

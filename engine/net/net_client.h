@@ -209,7 +209,8 @@ int NetClientSetClientPort(int port);
 
 // Starts the client on record c: packed server addresses (19 zero bytes in
 // the first: the in-program server), client data, password, rate. 1 when
-// the socket cannot be opened.
+// the socket cannot be opened: the client is then closed with
+// NET_REFUSE_NO_SOCKET and the port in the extra detail.
 int NetClientStartOn(NetClient* c, const uint8_t* packed1, const uint8_t* packed2, const void* clientData,
                      int clientDataLength, const char* password, int rate, NetClientCallback callback);
 // One frame of the client with the elapsed ms; 1 when idle (state 0 or 1).

@@ -105,6 +105,15 @@ void ShowRefusal(int dialog, int result, int detail, int extra)
     case NET_REFUSE_TIMEOUT:
         SetKey(dialog, "ID_MESSAGE", "CC_timeout");
         break;
+    case NET_REFUSE_NO_SOCKET: {
+        // Not a refusal: this machine's own port, which the user can move.
+        char text[kTextSize] = "No network socket";
+        if (extra > 0)
+            std::snprintf(text, sizeof text, "Client port %d is taken", extra);
+        SetText(dialog, "ID_MESSAGE", text);
+        SetText(dialog, "ID_INFO", extra > 0 ? "-clientport <port> moves it" : "");
+        return;
+    }
     case NET_REFUSE_MISMATCH:
         if (detail == 0)
             SetText(dialog, "ID_MESSAGE", "Data Mismatch");

@@ -168,6 +168,16 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
     case NET_REFUSE_CHALLENGE:
         StrCopy(out, size, "the server did not accept the challenge");
         return 0;
+    case NET_REFUSE_NO_SOCKET:
+        // Most often a server on this machine on the default game port.
+        if (extra > 0)
+            std::snprintf(out, room,
+                          "the client's game port %d is taken by another program (a server on this machine?): "
+                          "-clientport <port> moves it",
+                          extra);
+        else
+            StrCopy(out, size, "the client could not open its network socket");
+        return 0;
     case NET_REFUSE_MISMATCH:
         if (detail == 1 && extra >= 0 && extra <= 3)
             std::snprintf(out, room, "the rider's %s files differ from the server's", kMismatches[extra]);

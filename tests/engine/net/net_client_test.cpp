@@ -225,4 +225,53 @@ TEST_F(ClientTest, OutsideTheWorldOnlyAnUnansweredBlockCountsTheSilence)
     EXPECT_EQ(gLeft, (std::vector<std::pair<int, int>>{{-1, 0}}));
 }
 
+// A client whose game port another socket holds (a server on the same
+// machine, on the default port or on the one "-clientport" gave) does not
+// start, and says so at once with the port, so that a join waiting on it
+// ends instead of waiting for a connection that never begins.
+TEST(ClientPortTest, APortHeldElsewhereEndsTheStartWithThatPort)
+{
+    NetInit(NET_BASE_PORT, 0);
+    NetSetGameIdentity("morvale-test", 7);
+    const int holder = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    ASSERT_GE(holder, 0);
+    const uint16_t held = NetTestBoundPort(holder);
+    uint8_t packed[NET_PACKED_ADDRESS_SIZE];
+    NetAddress server = NetTestLocalAddress(held);
+    SockPackAddress(packed, &server);
+    const struct {
+        int defaultPort, clientPort;
+    } cases[] = {{held, 0}, {0, held}};
+    for (const auto& k : cases) {
+        NetClientSetPort(k.defaultPort, 0);
+        NetClientSetClientPort(k.clientPort);
+        NetClient* c = new NetClient();
+        EXPECT_EQ(NetClientStartOn(c, packed, nullptr, "ab", 2, "", 0, nullptr), 1);
+        for (int i = 0; i < 3; ++i) {
+            int summary = -1, reason = -1, detail = -1, extra = -1;
+            NetClientGetStateOn(c, &summary, &reason, &detail, &extra);
+            EXPECT_EQ(summary, NET_SUMMARY_NONE);
+            EXPECT_EQ(reason, NET_REFUSE_NO_SOCKET) << k.defaultPort << "/" << k.clientPort;
+            EXPECT_EQ(detail, 0);
+            EXPECT_EQ(extra, held);
+            EXPECT_EQ(NetClientTickOn(c, 30), 1);
+        }
+        NetClientDisconnectOn(c);
+        delete c;
+    }
+    // Once the port is free the same client starts and the outcome is gone.
+    SockClose(holder);
+    NetClient* c = new NetClient();
+    EXPECT_EQ(NetClientStartOn(c, packed, nullptr, "ab", 2, "", 0, nullptr), 0);
+    int summary = -1, reason = -1;
+    NetClientGetStateOn(c, &summary, &reason, nullptr, nullptr);
+    EXPECT_EQ(summary, NET_SUMMARY_CONNECTING);
+    EXPECT_EQ(reason, 0);
+    NetClientDisconnectOn(c);
+    delete c;
+    NetClientSetPort(0, 0);
+    NetClientSetClientPort(0);
+    NetShutdown();
+}
+
 } // namespace

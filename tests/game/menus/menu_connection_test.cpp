@@ -127,6 +127,8 @@ TEST_F(ConnectionTest, EachEndedConnectionNamesItsReason)
         {7, 1, 1, "Bike Mismatch", ""},
         {7, 1, 2, "Tyres Mismatch", ""},
         {7, 1, 3, "Rider Mismatch", ""},
+        {8, 0, 54310, "Client port 54310 is taken", "-clientport <port> moves it"},
+        {8, 0, 0, "No network socket", ""},
     };
     for (const Case& c : cases) {
         Ctl("connection_dialog", "ID_MESSAGE").text = "before";
@@ -167,6 +169,14 @@ TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatc
                   std::string("Client: no connection to the server: ") + why + "\n");
         EXPECT_EQ(GamScreenTopName(), nullptr);
     }
+    // A client port held on this machine ends the join at its first frame.
+    Open();
+    testing::internal::CaptureStderr();
+    Frame(0, NET_REFUSE_NO_SOCKET, 0, 54310);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Client: no connection to the server: the client's game port 54310 is taken by another program (a "
+              "server on this machine?): -clientport <port> moves it\n");
+    EXPECT_EQ(GamScreenTopName(), nullptr);
     gGameRun.startMode = GAM_START_MENUS;
 }
 

@@ -1063,6 +1063,10 @@ TEST_F(CliClientTest, FailureTextsFollowTheServersVerdict)
         {NET_REFUSE_MISMATCH, 1, 2, "the rider's tyres files differ from the server's"},
         {NET_REFUSE_MISMATCH, 1, 9, "the rider's files differ from the server's"},
         {NET_REFUSE_MISMATCH, 2, 0, "the rider's files differ from the server's"},
+        {NET_REFUSE_NO_SOCKET, 0, 54311,
+         "the client's game port 54311 is taken by another program (a server on this machine?): -clientport <port> "
+         "moves it"},
+        {NET_REFUSE_NO_SOCKET, 0, 0, "the client could not open its network socket"},
         {99, 0, 0, "the server refused the connection (reason 99)"},
     };
     for (const auto& c : cases) {
