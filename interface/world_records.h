@@ -5,6 +5,7 @@
 // layouts are fixed: sizes asserted.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/maths.h"
@@ -19,6 +20,42 @@ struct SessionWeather {
     float windDirection;    // degrees: where the wind blows from
 };
 static_assert(sizeof(SessionWeather) == 24, "weather record of the engine call");
+
+// The weather a world takes. Tyres, discs and engines relax toward the air's
+// and the ground's temperatures (the tyre pressure scales with the absolute
+// carcass temperature, so the air must stay far above absolute zero); the air
+// models push with density times the square of the air's speed, and a wind of
+// hurricane strength already lifts a kart off its tyres. Far outside these the
+// forces tear the dynamics library's bodies apart, and a density of 0 or less
+// turns drag into thrust. The ground's range holds what the session weather
+// derives from any air temperature in range; the density's spans the highest
+// passes to the coldest sea-level air.
+constexpr float WEATHER_AIR_TEMP_MIN = -50.0f;
+constexpr float WEATHER_AIR_TEMP_MAX = 60.0f;
+constexpr float WEATHER_TRACK_TEMP_MIN = -90.0f;
+constexpr float WEATHER_TRACK_TEMP_MAX = 110.0f;
+constexpr float WEATHER_DENSITY_MIN = 0.3f;
+constexpr float WEATHER_DENSITY_MAX = 2.0f;
+constexpr float WEATHER_WIND_MAX = 50.0f; // m/s
+
+// Holds a weather inside the bounds above: a value outside meets the nearer
+// bound, one that is not finite takes the world's default (clear, 20 C air,
+// 30 C ground, 1.225 kg/m3, no wind from the north).
+inline void SessionWeatherBound(SessionWeather* w)
+{
+    const auto bound = [](float v, float lo, float hi, float def) {
+        return !std::isfinite(v) ? def : v < lo ? lo : v > hi ? hi : v;
+    };
+    if (w->condition < 0 || w->condition > 2)
+        w->condition = 0;
+    w->airTemperature = bound(w->airTemperature, WEATHER_AIR_TEMP_MIN, WEATHER_AIR_TEMP_MAX, 20.0f);
+    w->trackTemperature = bound(w->trackTemperature, WEATHER_TRACK_TEMP_MIN, WEATHER_TRACK_TEMP_MAX, 30.0f);
+    w->airDensity = bound(w->airDensity, WEATHER_DENSITY_MIN, WEATHER_DENSITY_MAX, 1.225f);
+    w->windSpeed = bound(w->windSpeed, 0.0f, WEATHER_WIND_MAX, 0.0f);
+    // Any finite direction turns the wind by a finite angle.
+    if (!std::isfinite(w->windDirection))
+        w->windDirection = 0.0f;
+}
 
 // The 4-byte value of a surface hit: a mesh triangle's zone (0 the ground of
 // the main line), or the height grid's value layers' amount.

@@ -25,12 +25,16 @@ int PhyWorldSetWeather(int worldIndex, const SessionWeather* weather)
     PhysWorld* w = PhyWorldGet(worldIndex);
     if (!w)
         return 1;
-    w->weather.condition = weather->condition;
-    w->weather.airTemperature = weather->airTemperature;
-    w->weather.trackTemperature = weather->trackTemperature;
-    w->weather.airDensity = weather->airDensity;
-    const double a = weather->windDirection * MTH_DEG_TO_RAD;
-    const float s = weather->windSpeed;
+    // Whatever a server, a track's data or a settings file says, the
+    // vehicles' forces must stay finite.
+    SessionWeather b = *weather;
+    SessionWeatherBound(&b);
+    w->weather.condition = b.condition;
+    w->weather.airTemperature = b.airTemperature;
+    w->weather.trackTemperature = b.trackTemperature;
+    w->weather.airDensity = b.airDensity;
+    const double a = b.windDirection * MTH_DEG_TO_RAD;
+    const float s = b.windSpeed;
     w->weather.wind = Vec3{static_cast<float>(-s * std::sin(a)), 0.0f, static_cast<float>(-s * std::cos(a))};
     return 0;
 }

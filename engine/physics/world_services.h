@@ -19,7 +19,7 @@ struct PhysWorld;
 int PhyWorldSetGroundPlane(int worldIndex, const Vec3* point, const Vec3* normal);
 
 // Condition, temperatures, air density, and the wind as a vector blowing from
-// its direction.
+// its direction, each held inside the world's bounds (SessionWeatherBound).
 int PhyWorldSetWeather(int worldIndex, const SessionWeather* weather);
 
 // The world's occluders; out holds room for 50.

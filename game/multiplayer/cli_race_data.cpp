@@ -25,6 +25,7 @@
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/plugin_api.h"
+#include "interface/world_records.h"
 #include "interface/worlds.h"
 
 EventWeather gCliEventWeather;
@@ -151,7 +152,11 @@ int CliDispatchRaceData()
         break;
     }
     case 9:
+        // Held to what the physics, the sky and the pit pages take before
+        // anything reads it: a server can send any bytes.
         std::memcpy(&gCliEventWeather, payload, sizeof gCliEventWeather);
+        for (SessionWeather& w : gCliEventWeather.sessions)
+            SessionWeatherBound(&w);
         break;
     case 10: {
         if (subtype < 1 || subtype > 8)

@@ -22,6 +22,7 @@
 #include "game/shell/game_start.h"
 #include "game/shell/profiles.h"
 #include "interface/engine_call.h"
+#include "interface/world_records.h"
 
 namespace {
 
@@ -105,6 +106,60 @@ int ReadBounded(const char* section, const char* key, int def, int lo, int hi, b
     char line[400];
     std::snprintf(line, sizeof line, "Settings \"%.259s\": [%s] \"%s\" %d is not %s; %d is used", sStart.file, section,
                   key, value, range, used);
+    DedConsolePrint(line);
+    return used;
+}
+
+// Whether a key that is there holds a number where the readers look for one
+// (blanks, a sign, then a digit or a point and a digit): "abc" reads as 0,
+// which would be named as out of range, or pass as a value, when it is no
+// number at all. A key that holds none is named with def, which is used.
+bool NumberOrMissing(const char* section, const char* key, const char* def)
+{
+    char value[1024] = "";
+    if (EngIniReadString(sStart.file, section, key, value, static_cast<int>(sizeof value)) != 0)
+        return true;
+    const char* p = value;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p == '.')
+        ++p;
+    if (std::isdigit(static_cast<unsigned char>(*p)))
+        return true;
+    char line[400];
+    std::snprintf(line, sizeof line, "Settings \"%.259s\": [%s] \"%s\" \"%.40s\" is not a number; %s is used",
+                  sStart.file, section, key, value, def);
+    DedConsolePrint(line);
+    return false;
+}
+
+// ReadBounded for a key that must hold a number.
+int ReadBoundedNumber(const char* section, const char* key, int def, int lo, int hi, bool clamp)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", def);
+    return NumberOrMissing(section, key, text) ? ReadBounded(section, key, def, lo, hi, clamp) : def;
+}
+
+// A float of the settings file held to lo..hi: a value outside is named on
+// the console with the nearer bound, which is used.
+float ReadBoundedFloat(const char* section, const char* key, float def, float lo, float hi)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(def));
+    if (!NumberOrMissing(section, key, text))
+        return def;
+    float value = def;
+    EngIniReadFloat(sStart.file, section, key, &value);
+    if (value >= lo && value <= hi)
+        return value;
+    const float used = value < lo ? lo : hi;
+    char line[400];
+    std::snprintf(line, sizeof line, "Settings \"%.259s\": [%s] \"%s\" %g is not %g..%g; %g is used", sStart.file,
+                  section, key, static_cast<double>(value), static_cast<double>(lo), static_cast<double>(hi),
+                  static_cast<double>(used));
     DedConsolePrint(line);
     return used;
 }
@@ -199,7 +254,7 @@ int ReadConnectionKeys()
     StrCopy(d.sessionName, sizeof d.sessionName, "dedicatedSession");
     ReadText(f, "connection", "name", d.sessionName, sizeof d.sessionName);
     // The network server takes 1..50 peers; the summary shows what it takes.
-    d.maxClients = ReadBounded("connection", "maxclient", 20, 1, SERVER_PEERS_MAX, true);
+    d.maxClients = ReadBoundedNumber("connection", "maxclient", 20, 1, SERVER_PEERS_MAX, true);
     if (ReadPassword(f, "connection", "password", d.password, sizeof d.password) != 0 ||
         ReadPassword(f, "connection", "admin_password", d.adminPassword, sizeof d.adminPassword) != 0)
         return 1;
@@ -345,12 +400,14 @@ void ReadEventKeys()
     e.dynamicSurfaceDisabled = ReadInt(f, "dynamicsurface", "disable", 0);
     e.persistentSurface = ReadInt(f, "dynamicsurface", "persistent", 0);
     e.realisticWeather = ReadInt(f, "weather", "realistic", 1);
-    e.fixedCondition = ReadBounded("weather", "conditions", 0, 0, 2, false); // clear, cloudy, rain
-    e.fixedTemperature = ReadInt(f, "weather", "temperature", 20);
-    e.fixedWindDirection = ReadInt(f, "weather", "wind_direction", 0);
-    e.fixedWindSpeed = ReadInt(f, "weather", "wind_speed", 0);
-    e.fixedTrackConditions = 0.0f;
-    EngIniReadFloat(f, "weather", "track_conditions", &e.fixedTrackConditions);
+    e.fixedCondition = ReadBoundedNumber("weather", "conditions", 0, 0, 2, false); // clear, cloudy, rain
+    // Held to what the worlds take, as the session weather would hold them,
+    // so that the console says what the riders get.
+    e.fixedTemperature = ReadBoundedNumber("weather", "temperature", 20, static_cast<int>(WEATHER_AIR_TEMP_MIN),
+                                           static_cast<int>(WEATHER_AIR_TEMP_MAX), true);
+    e.fixedWindDirection = ReadBoundedNumber("weather", "wind_direction", 0, 0, 7, false); // steps of 45 degrees
+    e.fixedWindSpeed = ReadBoundedNumber("weather", "wind_speed", 0, 0, static_cast<int>(WEATHER_WIND_MAX), true);
+    e.fixedTrackConditions = ReadBoundedFloat("weather", "track_conditions", 0.0f, 0.0f, 1.0f); // dry .. wet
     e.forceCockpit = ReadInt(f, "hardcore", "force_cockpit", 0);
     e.noAids = ReadInt(f, "hardcore", "no_aids", 0);
     e.limitedTyreSets = ReadInt(f, "hardcore", "limited_tyre_sets", 0);

@@ -13,6 +13,7 @@
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_random.h"
 #include "interface/engine_call.h"
+#include "interface/world_records.h"
 #include "interface/worlds.h"
 
 namespace {
@@ -76,6 +77,16 @@ void Derive(SessionWeather* s, float altitude)
     s->airDensity = static_cast<float>(pressure * 100.0 / (287.12016574585635 * (273.15 + t)));
 }
 
+// Derive with the condition, air temperature and wind first held to what the
+// worlds take, so that the ground and the density follow the air in use; then
+// what a track's altitude made of the density is held too.
+void DeriveBounded(SessionWeather* s, float altitude)
+{
+    SessionWeatherBound(s);
+    Derive(s, altitude);
+    SessionWeatherBound(s);
+}
+
 // Held to the weather file's range; hi wins when the file's range is inverted.
 float InRange(float v, float lo, float hi)
 {
@@ -95,7 +106,9 @@ int SrvWeatherFirstSession(int trackIndex, SessionWeather* out, float* wetness)
         out->airTemperature = static_cast<float>(e.fixedTemperature);
         out->windDirection = 45.0f * static_cast<float>(e.fixedWindDirection);
         out->windSpeed = static_cast<float>(e.fixedWindSpeed);
-        *wetness = e.fixedTrackConditions;
+        // Below dry the tyres would grip better than on dry tarmac.
+        const float wet = e.fixedTrackConditions;
+        *wetness = !(wet > 0.0f) ? 0.0f : wet > 1.0f ? 1.0f : wet;
     } else {
         const float u = GamRandomFloat();
         out->condition = u < w.cloudyProb ? 1 : (u < w.cloudyProb + w.rainyProb ? 2 : 0);
@@ -110,7 +123,7 @@ int SrvWeatherFirstSession(int trackIndex, SessionWeather* out, float* wetness)
             out->windSpeed = 0.0f;
         *wetness = out->condition == 2 ? 1.0f : 0.0f;
     }
-    Derive(out, w.altitude);
+    DeriveBounded(out, w.altitude);
     return 0;
 }
 
@@ -130,7 +143,7 @@ int SrvWeatherNextSession(int trackIndex, SessionWeather* out, const SessionWeat
     float wind = previous->windSpeed + w.windTempRange * GamRandomFloatSigned() * 0.3f;
     wind = InRange(wind, w.windSpeedBase - w.windTempRange, w.windSpeedBase + w.windTempRange);
     out->windSpeed = wind < 0.0f ? 0.0f : wind;
-    Derive(out, w.altitude);
+    DeriveBounded(out, w.altitude);
     return 0;
 }
 
@@ -155,7 +168,7 @@ int SrvWeatherWarmup(int trackIndex, SessionWeather* out, const SessionWeather* 
     out->windDirection = w.windDirection;
     const float wind = w.windSpeedBase + w.windTempRange * GamRandomFloatSigned();
     out->windSpeed = wind < 0.0f ? 0.0f : wind;
-    Derive(out, w.altitude);
+    DeriveBounded(out, w.altitude);
     return 0;
 }
 

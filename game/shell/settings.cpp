@@ -248,6 +248,8 @@ void PrfReadRest(const char* file)
         PrfReadText(file, "autochat", key, p.autochat[i], PRF_AUTOCHAT_SIZE, "");
     }
     PrfReadNumbers(file, kViewKeys);
+    // The options' slider offers 60..90 degrees; 0 or 1000 draw nothing at all.
+    p.fov = PrfClamp(p.fov, 60.0f, 90.0f);
     const int vr = EngSysGetVrRuntime() != 0;
     p.tilt = 0.0f;
     EngIniReadFloat(file, "view", vr ? "tilt_vr" : "tilt", &p.tilt);

@@ -84,6 +84,16 @@ int GamStartTesting()
     EngIniReadInt(file, "settings", "wind_speed", &windSpeed);
     EngIniReadFloat(file, "settings", "track_conditions", &trackConditions);
     EngIniReadInt(file, "dynamicsurface", "disable", &surfaceDisabled);
+    // The track scene has a sky and light for clear, cloudy and rain only:
+    // any other condition leaves track and sky black.
+    if (conditions < 0 || conditions > 2) {
+        char line[200];
+        std::snprintf(line, sizeof(line),
+                      "\"-testing\": \"%s\" [settings] \"weather_conditions\" %d is not 0..2; 0 is used", file,
+                      conditions);
+        EngSysLogWrite(line);
+        conditions = 0;
+    }
 
     // The event name before the track and the event kind after the cleared
     // words keep what they hold.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -352,6 +353,30 @@ TEST_F(TrackLoadTest, WeatherAndFlatGround)
     EXPECT_EQ(w_->weather.trackTemperature, 22.0f);
     ExpectVecNear(w_->weather.wind, -10.0f, 0.0f, 0.0f);
     EXPECT_EQ(PhyWorldSetWeather(0, &weather), 1);
+
+    // What the world keeps of weathers outside its bounds: the nearer bound,
+    // or the default for a value that is not finite.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Held {
+        SessionWeather given;
+        WorldWeather kept;
+    };
+    const Held held[] = {
+        {{1, 1000.0f, 1815.0f, 0.28f, 1000.0f, 0.0f}, {1, 60.0f, 110.0f, 0.3f, {0.0f, 0.0f, -50.0f}}},
+        {{2, -300.0f, -544.5f, -13.4f, -5.0f, 0.0f}, {2, -50.0f, -90.0f, 0.3f, {0.0f, 0.0f, 0.0f}}},
+        {{7, nan, nan, nan, nan, nan}, {0, 20.0f, 30.0f, 1.225f, {0.0f, 0.0f, 0.0f}}},
+        {{-1, inf, -inf, inf, inf, inf}, {0, 20.0f, 30.0f, 1.225f, {0.0f, 0.0f, 0.0f}}},
+        {{0, 20.0f, 36.3f, 5.0f, 10.0f, nan}, {0, 20.0f, 36.3f, 2.0f, {0.0f, 0.0f, -10.0f}}},
+    };
+    for (const Held& h : held) {
+        SCOPED_TRACE(h.given.airTemperature);
+        ASSERT_EQ(PhyWorldSetWeather(1, &h.given), 0);
+        EXPECT_EQ(w_->weather.condition, h.kept.condition);
+        EXPECT_EQ(w_->weather.airTemperature, h.kept.airTemperature);
+        EXPECT_EQ(w_->weather.trackTemperature, h.kept.trackTemperature);
+        EXPECT_EQ(w_->weather.airDensity, h.kept.airDensity);
+        ExpectVecNear(w_->weather.wind, h.kept.wind.x, h.kept.wind.y, h.kept.wind.z);
+    }
 
     const Vec3 point{0.0f, 2.0f, 0.0f};
     const Vec3 normal{0.6f, 0.8f, 0.0f};

@@ -413,6 +413,42 @@ TEST_F(TestingSetupTest, AServerThatDoesNotStartKeepsTheScreenAndTheTestingStart
     EXPECT_STREQ(GamScreenTopName(), "testing_setup");
 }
 
+// "-testing" takes a condition other than clear, cloudy and rain as clear,
+// and says so in the log.
+std::string gTestingLog;
+
+TEST_F(TestingSetupTest, TheTestingStartTakesAnUnknownConditionAsClear)
+{
+    Enter();
+    FakeEngineSetResult(EC_SYS_GET_SET_VALUE, 1);
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* c) {
+        gTestingLog += static_cast<const char*>(c->slots[0].p);
+        return 0;
+    });
+    const struct {
+        const char* value;
+        int used;
+        const char* line; // null: none
+    } cases[] = {
+        {"7", 0, "\"testing.ini\" [settings] \"weather_conditions\" 7 is not 0..2; 0 is used"},
+        {"-1", 0, "\"testing.ini\" [settings] \"weather_conditions\" -1 is not 0..2; 0 is used"},
+        {"2", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Write("testing.ini", std::string("[bike]\nbike_id=alpha\n[track]\ntrack_id=summit\n[settings]\n"
+                                         "weather_realistic=0\nweather_conditions=") +
+                                 c.value + "\n");
+        gTestingLog.clear();
+        ASSERT_EQ(GamStartTesting(), 0);
+        EXPECT_EQ(gSessionSetup.fixedCondition, c.used);
+        if (c.line)
+            EXPECT_NE(gTestingLog.find(c.line), std::string::npos) << gTestingLog;
+        else
+            EXPECT_EQ(gTestingLog, "");
+    }
+}
+
 TEST_F(TestingSetupTest, TheBikeChoiceRidesThisTrackAndComesBackToTheSameChoices)
 {
     Enter();

@@ -429,6 +429,30 @@ TEST_F(CliMessagesTest, TyreWearReachesTheRightWheelAndSet)
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_SET_TYRE_WEAR), 2);
 }
 
+// A server's weather is held to what the worlds take before the physics, the
+// sky or the pit pages read it.
+TEST_F(CliMessagesTest, ServerWeatherIsHeldToWhatTheWorldsTake)
+{
+    const float nan = std::nanf("");
+    EventWeather sent{};
+    sent.sessions[0] = {7, 1000.0f, nan, -13.4f, 100000.0f, nan};
+    sent.sessions[1] = {-1, -300.0f, 1e30f, nan, -5.0f, 90.0f};
+    std::vector<uint8_t> p(sizeof sent);
+    std::memcpy(p.data(), &sent, sizeof sent);
+    Message(9, 0, p);
+    const SessionWeather kept[] = {{0, 60.0f, 30.0f, 0.3f, 50.0f, 0.0f}, {0, -50.0f, 110.0f, 1.225f, 0.0f, 90.0f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const SessionWeather& w = gCliEventWeather.sessions[i];
+        EXPECT_EQ(w.condition, kept[i].condition);
+        EXPECT_EQ(w.airTemperature, kept[i].airTemperature);
+        EXPECT_EQ(w.trackTemperature, kept[i].trackTemperature);
+        EXPECT_EQ(w.airDensity, kept[i].airDensity);
+        EXPECT_EQ(w.windSpeed, kept[i].windSpeed);
+        EXPECT_EQ(w.windDirection, kept[i].windDirection);
+    }
+}
+
 TEST_F(CliMessagesTest, BadServerDataChangesNothing)
 {
     RaceCliSetEntry(5, "Ann", "Demo 600", "D6", "Sport", 0);

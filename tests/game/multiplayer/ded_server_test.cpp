@@ -297,9 +297,10 @@ TEST_F(DedServerTest, PasswordsLongerThanTheirFieldsFailTheStart)
 }
 
 // Numbers out of their range are named with what is used instead: the
-// nearer bound of the network server's 1..50 peers (the summary shows it),
-// else the key's default. A session of 0 minutes (left out) and a restart
-// delay of 0 (never) keep their own meanings.
+// nearer bound of the network server's 1..50 peers (the summary shows it) and
+// of the weather the worlds take, else the key's default, as for a value that
+// is no number. A session of 0 minutes (left out) and a restart delay of 0
+// (never) keep their own meanings.
 TEST_F(DedServerTest, NumbersOutOfRangeAreNamedAndReplaced)
 {
     const struct {
@@ -313,9 +314,23 @@ TEST_F(DedServerTest, NumbersOutOfRangeAreNamedAndReplaced)
         {"connection", "maxclient", "-5", "[connection] \"maxclient\" -5 is not 1..50; 1 is used", 1},
         {"connection", "maxclient", "100000", "[connection] \"maxclient\" 100000 is not 1..50; 50 is used", 50},
         {"connection", "maxclient", "50", nullptr, 50},
+        {"connection", "maxclient", "abc", "[connection] \"maxclient\" \"abc\" is not a number; 20 is used", 20},
         {"weather", "conditions", "99", "[weather] \"conditions\" 99 is not 0..2; 0 is used", 0},
         {"weather", "conditions", "-1", "[weather] \"conditions\" -1 is not 0..2; 0 is used", 0},
         {"weather", "conditions", "2", nullptr, 2},
+        {"weather", "temperature", "1000", "[weather] \"temperature\" 1000 is not -50..60; 60 is used", 60},
+        {"weather", "temperature", "-300", "[weather] \"temperature\" -300 is not -50..60; -50 is used", -50},
+        {"weather", "temperature", "hot", "[weather] \"temperature\" \"hot\" is not a number; 20 is used", 20},
+        {"weather", "temperature", "-5", nullptr, -5},
+        {"weather", "wind_direction", "8", "[weather] \"wind_direction\" 8 is not 0..7; 0 is used", 0},
+        {"weather", "wind_direction", "-1", "[weather] \"wind_direction\" -1 is not 0..7; 0 is used", 0},
+        {"weather", "wind_direction", "7", nullptr, 7},
+        {"weather", "wind_speed", "100000", "[weather] \"wind_speed\" 100000 is not 0..50; 50 is used", 50},
+        {"weather", "wind_speed", "-50", "[weather] \"wind_speed\" -50 is not 0..50; 0 is used", 0},
+        {"weather", "wind_speed", "12", nullptr, 12},
+        {"weather", "track_conditions", "5", "[weather] \"track_conditions\" 5 is not 0..1; 1 is used", 1},
+        {"weather", "track_conditions", "-1", "[weather] \"track_conditions\" -1 is not 0..1; 0 is used", 0},
+        {"weather", "track_conditions", "1", nullptr, 1},
         {"race", "practice_length", "-5", "[race] \"practice_length\" -5 is not 0 or more; 20 is used", 20},
         {"race", "qualify_length", "-20", "[race] \"qualify_length\" -20 is not 0 or more; 20 is used", 20},
         {"race", "warmup_length", "-1", "[race] \"warmup_length\" -1 is not 0 or more; 20 is used", 20},
@@ -336,13 +351,17 @@ TEST_F(DedServerTest, NumbersOutOfRangeAreNamedAndReplaced)
         ASSERT_EQ(DedStart(), 0);
         const EventSettings& e = gNet.blob;
         const std::string key = c.key;
-        const int got = key == "maxclient"         ? Start()->slots[5].i
-                        : key == "conditions"      ? e.fixedCondition
-                        : key == "practice_length" ? e.practiceMinutes
-                        : key == "qualify_length"  ? e.qualifyMinutes
-                        : key == "warmup_length"   ? e.warmupMinutes
-                        : key == "restart_delay"   ? gDedRotation.restartDelaySec
-                                                   : e.raceLength;
+        const float got = key == "maxclient"          ? Start()->slots[5].i
+                          : key == "conditions"       ? e.fixedCondition
+                          : key == "temperature"      ? e.fixedTemperature
+                          : key == "wind_direction"   ? e.fixedWindDirection
+                          : key == "wind_speed"       ? e.fixedWindSpeed
+                          : key == "track_conditions" ? e.fixedTrackConditions
+                          : key == "practice_length"  ? e.practiceMinutes
+                          : key == "qualify_length"   ? e.qualifyMinutes
+                          : key == "warmup_length"    ? e.warmupMinutes
+                          : key == "restart_delay"    ? gDedRotation.restartDelaySec
+                                                      : e.raceLength;
         EXPECT_EQ(got, c.used);
         const std::string line = c.line ? std::string("Settings \"server.ini\": ") + c.line : "";
         int named = 0;

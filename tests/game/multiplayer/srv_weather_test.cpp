@@ -207,4 +207,46 @@ TEST_F(SrvWeatherTest, FixedWeatherAndTheEventTable)
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_RESET_WET), 1);
 }
 
+// Settings and track data far outside any real weather give the bounds the
+// worlds take, and the ground and density follow the air temperature in use.
+TEST_F(SrvWeatherTest, WeatherBeyondWhatTheWorldsTakeIsHeldToIt)
+{
+    const auto density = [](double t) {
+        return static_cast<float>(1030.0 * 100.0 / (287.12016574585635 * (273.15 + t)));
+    };
+    struct Case {
+        int realistic, temperature, windSpeed;
+        float trackConditions;
+        const char* track;
+        float air, wind, density, wet;
+    };
+    const Case cases[] = {
+        {0, 1000, 100000, 5.0f, "", 60.0f, 50.0f, density(60.0), 1.0f},
+        {0, -300, -50, -1.0f, "", -50.0f, 0.0f, density(-50.0), 0.0f},
+        {1, 0, 0, 0.0f, "[weather]\nair_temp_base=1000\nwind_speed_base=100000\n", 60.0f, 50.0f, density(60.0), 0.0f},
+        {1, 0, 0, 0.0f, "[weather]\nair_temp_base=-274\n", -50.0f, 0.0f, density(-50.0), 0.0f},
+        {1, 0, 0, 0.0f, "[track]\naltitude=100000\n", 20.0f, 0.0f, WEATHER_DENSITY_MIN, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.temperature) + " " + std::to_string(c.windSpeed) + " " + c.track);
+        gSrvEvent.realisticWeather = c.realistic;
+        gSrvEvent.fixedTemperature = c.temperature;
+        gSrvEvent.fixedWindSpeed = c.windSpeed;
+        gSrvEvent.fixedTrackConditions = c.trackConditions;
+        Track(c.track);
+        gDraws.clear(); // clear skies, no spread
+        if (c.realistic)
+            gDraws = {0.9f};
+        ASSERT_EQ(SrvBuildEventWeather(0, 0), 0);
+        EXPECT_FLOAT_EQ(FakeEngineLastCall(EC_PHY_TRACK_SET_WET_LEVEL)->slots[1].f, c.wet);
+        for (int session = 1; session <= 4; ++session) {
+            const SessionWeather* s = SrvGetSessionWeather(session);
+            EXPECT_EQ(s->airTemperature, c.air) << session;
+            EXPECT_EQ(s->windSpeed, c.wind) << session;
+            EXPECT_EQ(s->airDensity, c.density) << session;
+            EXPECT_EQ(s->trackTemperature, static_cast<float>(c.air * 1.5 * static_cast<double>(1.1f))) << session;
+        }
+    }
+}
+
 } // namespace

@@ -158,6 +158,16 @@ TEST_F(ProfileSettingsTest, LimitsAndShiftsValues)
     EXPECT_FLOAT_EQ(gProfileSettings.wetMultiplier, 20.0f);
     EXPECT_FLOAT_EQ(gProfileSettings.brakesVolume, -0.5f);
     EXPECT_FLOAT_EQ(gProfileSettings.remoteBikesVolume, 1.0f);
+    // The field of view is held to the options' 60..90 degrees.
+    const struct {
+        const char* value;
+        float fov;
+    } fovs[] = {{"0", 60.0f}, {"1000", 90.0f}, {"-45", 60.0f}, {"72.5", 72.5f}};
+    for (const auto& c : fovs) {
+        PutProfile(std::string("[view]\nfov=") + c.value + "\n");
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EXPECT_FLOAT_EQ(gProfileSettings.fov, c.fov) << c.value;
+    }
 }
 
 TEST_F(ProfileSettingsTest, ChoicesAreKeyedByBikeRiderAndHelmet)
