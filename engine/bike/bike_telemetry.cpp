@@ -5,6 +5,7 @@
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/linkage.h"
 #include "engine/bike/rider_body.h"
+#include "engine/bike/suspension.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 
@@ -456,7 +457,12 @@ void BikeFillTelemetry(LocalBike* bike, BikeTelemetry* t, int channel)
         Put(t->frontSuspensionPose, slider);
         t->frontTravel = stepped ? f.travel : bike->poseValues.frontTravel;
         t->frontTravelVelocity = -f.v;
-        t->frontTravelRatio = Ratio(t->frontTravel, g.frontLength);
+        // The share of the fork's length its spring stands extended to, read
+        // from the bodies as they stand: what the pose of a remote bike, a
+        // replay or a stand reads back. The step's own length is a step old,
+        // millimetres behind a fork that dives under the brakes.
+        t->frontTravelRatio =
+            Ratio(BikeFrontSpringLength(&g, &bike->setupValues.front, &steer, &slider), g.frontLength);
         t->frontStroke = g.frontLength - bike->setupValues.front.preload - t->frontTravel;
     }
     if (g.rearKind != BIKE_REAR_HARDTAIL) {

@@ -92,7 +92,35 @@ void PushArm(dJointID hinge, const Vec3& upper, const Vec3& lower, float force)
     dJointAddHingeTorque(hinge, -aboutAxis);
 }
 
+// The fork's shock length between its mounts u and l on the posed steering
+// and fork bodies: along the steering axis for a telescopic fork, past its
+// shortest for an arm.
+float FrontShockLength(const BikeGeometry* g, const Mat4* steerPose, const Mat4* forkPose, Vec3* u, Vec3* l)
+{
+    Mat4TransformPoint(u, steerPose, &g->frontUpper);
+    Mat4TransformPoint(l, forkPose, &g->frontLower);
+    float L;
+    if (g->frontKind == BIKE_FRONT_TELESCOPIC) {
+        Vec3 d;
+        Vec3Sub(&d, u, l);
+        const Vec3 axis = Mat4Column(*steerPose, 1);
+        Vec3Dot(&L, &d, &axis);
+    } else {
+        L = Vec3DistanceF(u, l) - g->frontMinLength;
+    }
+    return L;
+}
+
 } // namespace
+
+float BikeFrontSpringLength(const BikeGeometry* g, const BikeFrontSuspensionSetup* setup, const Mat4* steerPose,
+                            const Mat4* forkPose)
+{
+    if (g->frontKind == BIKE_FRONT_RIGID)
+        return 0.0f;
+    Vec3 u, l;
+    return FrontShockLength(g, steerPose, forkPose, &u, &l) - (setup->preload + setup->rideHeight);
+}
 
 int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* data,
                              const BikeFrontSuspensionSetup* setup, const BikeFrontSuspensionLinks* links,
@@ -102,17 +130,7 @@ int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* d
     if (kind == BIKE_FRONT_RIGID)
         return 0;
     Vec3 u, l;
-    Mat4TransformPoint(&u, &links->steerPose, &g->frontUpper);
-    Mat4TransformPoint(&l, &links->forkPose, &g->frontLower);
-    float L;
-    if (kind == BIKE_FRONT_TELESCOPIC) {
-        Vec3 d;
-        Vec3Sub(&d, &u, &l);
-        const Vec3 axis = Mat4Column(links->steerPose, 1);
-        Vec3Dot(&L, &d, &axis);
-    } else {
-        L = Vec3DistanceF(&u, &l) - g->frontMinLength;
-    }
+    const float L = FrontShockLength(g, &links->steerPose, &links->forkPose, &u, &l);
     const float p = setup->preload;
     const float x = L - (p + setup->rideHeight);
     const float v = (x - state->x) / dt;

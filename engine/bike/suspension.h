@@ -42,6 +42,13 @@ struct BikeRearSuspensionLinks {
     float swingarmAngle;    // degrees, as the last post-step read it back
 };
 
+// The fork's spring length x (growing in extension, counted past preload and
+// ride height) between the mounts on the given steering and fork poses: what
+// the front step reads and what the geometry poses the fork back from. 0 for
+// a rigid front.
+float BikeFrontSpringLength(const BikeGeometry* g, const BikeFrontSuspensionSetup* setup, const Mat4* steerPose,
+                            const Mat4* forkPose);
+
 // The front step: pushes the fork joint with the suspension force. Does
 // nothing for a rigid front. Returns 0.
 int BikeFrontSuspensionApply(const BikeGeometry* g, const BikeFrontSuspension* data,

@@ -219,8 +219,15 @@ void DrawBars(int font, const BikeTelemetry& t)
         const float x = 10.0f + 30.0f * static_cast<float>(i);
         OptDrawGaugeBar(x, 800.0f, x + 20.0f, 860.0f, bars[i].colour, bars[i].value, bars[i].mode);
     }
-    OptDrawGaugeBar(10.0f, 500.0f, 30.0f, 580.0f, GREEN, t.frontTravelRatio, OPT_GAUGE_FROM_BOTTOM);
-    OptDrawGaugeBar(90.0f, 500.0f, 110.0f, 580.0f, GREEN, t.rearTravelRatio, OPT_GAUGE_FROM_BOTTOM);
+    // The travel shares are the springs' extension over their lengths, what
+    // the poses read back; the bars fill as each spring is compressed, so
+    // that they rise with the millimetres of travel under them. A front
+    // without a fork leaves its slider pose unwritten.
+    const bool fork = t.frontSuspensionPose[15] != 0.0f, shock = t.rearSuspensionType != BIKE_REAR_HARDTAIL;
+    OptDrawGaugeBar(10.0f, 500.0f, 30.0f, 580.0f, GREEN, fork ? 1.0f - t.frontTravelRatio : 0.0f,
+                    OPT_GAUGE_FROM_BOTTOM);
+    OptDrawGaugeBar(90.0f, 500.0f, 110.0f, 580.0f, GREEN, shock ? 1.0f - t.rearTravelRatio : 0.0f,
+                    OPT_GAUGE_FROM_BOTTOM);
     Text(font, 0.01f, 0.65f, MEDIUM, MAGENTA, LEFT, "%d mm", static_cast<int>(t.frontTravel * 1000.0f));
     Text(font, 0.08f, 0.65f, MEDIUM, MAGENTA, LEFT, "%d mm", static_cast<int>(t.rearTravel * 1000.0f));
 }

@@ -5,11 +5,16 @@
 #include "engine/bike/bike_telemetry.h"
 
 #include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_db.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_pose.h"
+#include "engine/bike/bike_setup.h"
+#include "engine/bike/bike_standalone.h"
 #include "engine/bike/bike_step.h"
 #include "engine/bike/bike_step_math.h"
 #include "engine/bike/linkage.h"
+#include "engine/bike/remote_bike.h"
+#include "engine/core/state_codec.h"
 #include "engine/physics/phys_file.h"
 #include "interface/bike_telemetry_uses.h"
 
@@ -21,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -215,6 +221,140 @@ TEST_F(BikeTelemetryTest, TheRearTravelShareRebuildsTheSwingarmAtFullThrottle)
     EXPECT_GT(bike_->derived.speed, 15.0);
     EXPECT_LT(worst, 1e-3f);
     EXPECT_GT(high - low, 0.003f);
+}
+
+// What a replay or a peer receives of a travel share: the codec's step for
+// those fields.
+float Carried(float share)
+{
+    static StateSchema schema;
+    const int word = SCH_FLOAT;
+    const float params[3] = {0.0f, 1.0f, 0.004f};
+    int packed = 0, unpacked = 0;
+    EXPECT_EQ(SchBuild(&schema, &packed, &unpacked, &word, params, 1), 0);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(SchEncode(&schema, &packed, bytes, &share), 0);
+    float out = -1.0f;
+    EXPECT_EQ(SchDecode(&schema, &out, bytes, packed), 0);
+    return out;
+}
+
+// How far a rebuilt wheel centre stands from the rider's own: in all, and
+// along the steering axis, the way the fork's share moves it.
+struct AxleGap {
+    float all, along;
+};
+
+AxleGap Gap(const float* rebuilt, const float* own, const float* steer)
+{
+    const float d[3] = {own[3] - rebuilt[3], own[7] - rebuilt[7], own[11] - rebuilt[11]};
+    return {std::hypot(d[0], d[1], d[2]), std::fabs(d[0] * steer[1] + d[1] * steer[5] + d[2] * steer[9])};
+}
+
+// The travel shares that remote bikes, replays and the garage's geometry
+// receive put both axles where the rider's own stand: at rest, at full
+// throttle and braking hard, the remote bike's parts, op 611's geometry and
+// the shares as the codec carries them rebuild each wheel within a
+// millimetre, while the fork dives by centimetres. Under the brakes the
+// fork's slider gives a millimetre or so across the steering axis, which no
+// share can show; along it the front wheel stays within the millimetre.
+TEST_F(BikeTelemetryTest, TravelSharesRebuildBothAxlesRidingHard)
+{
+    ASSERT_EQ(BikeRespawn(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    BikeSetAutoShift(id_, 1);
+    BikeSetShiftHelp(id_, 1);
+    BikeSetAutoClutch(id_, 1);
+    BikeSetup setup;
+    ASSERT_EQ(BikeGetSetup(id_, &setup), 0);
+    const std::string data = kDemoData + "bikes/demo1000/demo1000.cfg";
+    const std::string tyres = kDemoData + "tyres/demo_slicks/demo_slicks.cfg";
+    int standalone = 0;
+    ASSERT_EQ(BikeStandaloneLoad(&standalone, data.c_str(), tyres.c_str()), 0);
+    // The peer's bike waits in another world, out of the rider's way.
+    int remote = 0;
+    ASSERT_EQ(BikeRemoteCreate(&remote, 2, data.c_str(), tyres.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(BikeRemoteSetSetup(remote, &setup), 0);
+    const RemoteBike* rb = PhyWorldFindBikeRemote(remote);
+    ASSERT_NE(rb, nullptr);
+
+    const auto geometry = [&](const BikeTelemetry& t, float front, float rear) {
+        BikePoseInput in = {};
+        std::memcpy(in.pose, t.chassisPose, sizeof(in.pose));
+        in.steerRatio = t.steerRatio;
+        in.frontTravelRatio = front;
+        in.rearTravelRatio = rear;
+        BikeTelemetry g;
+        std::memset(&g, 0, sizeof(g));
+        EXPECT_EQ(BikeStandaloneGeometry(standalone, &g, &in, &setup), 0);
+        return g;
+    };
+    const auto peer = [&](const BikeTelemetry& t, int wheel) {
+        RemoteBikeState s;
+        std::memset(&s, 0, sizeof(s));
+        s.active = 1;
+        s.sequence = static_cast<uint8_t>(t.placeSequence);
+        std::memcpy(s.pose, t.chassisPose, sizeof(s.pose));
+        s.steerRatio = t.steerRatio;
+        s.frontTravelRatio = t.frontTravelRatio;
+        s.rearTravelRatio = t.rearTravelRatio;
+        EXPECT_EQ(BikeRemoteSetState(remote, &s), 0);
+        Mat4 chassis, out;
+        std::memcpy(chassis.m, t.chassisPose, sizeof(chassis.m));
+        Mat4Mul(&out, &chassis, &rb->parts[3 + wheel]);
+        return out;
+    };
+    struct Phase {
+        const char* name;
+        int steps, from;
+        float throttle, frontBrake, rearBrake;
+        float frontLimit;
+    };
+    // At rest, once the drop onto the tyres after the respawn is over.
+    const Phase phases[] = {
+        {"at rest", 1500, 500, 0.0f, 0.0f, 0.0f, 1e-3f},
+        {"full throttle", 1500, 0, 1.0f, 0.0f, 0.0f, 1e-3f},
+        {"braking hard", 400, 0, 0.0f, 1.0f, 0.3f, 2e-3f},
+    };
+    const char* const paths[3] = {"op 611", "carried by the codec", "remote bike"};
+    float settled = 0.0f;
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        BikeSetThrottle(id_, phase.throttle);
+        BikeSetFrontBrake(id_, phase.frontBrake);
+        BikeSetRearBrake(id_, phase.rearBrake);
+        AxleGap worst[3][2] = {};
+        float deepest = 0.0f;
+        for (int i = 0; i < phase.steps; i++) {
+            Step();
+            if (i < phase.from || i % 10 != 0)
+                continue;
+            const BikeTelemetry t = Read(-1);
+            const BikeTelemetry own = geometry(t, t.frontTravelRatio, t.rearTravelRatio);
+            const BikeTelemetry carried = geometry(t, Carried(t.frontTravelRatio), Carried(t.rearTravelRatio));
+            for (int w = 0; w < 2; w++) {
+                const Mat4 remoteWheel = peer(t, w);
+                const float* rebuilt[3] = {own.wheels[w].pose, carried.wheels[w].pose, remoteWheel.m};
+                for (int k = 0; k < 3; k++) {
+                    const AxleGap gap = Gap(rebuilt[k], t.wheels[w].pose, own.steerPose);
+                    worst[k][w].all = std::max(worst[k][w].all, gap.all);
+                    worst[k][w].along = std::max(worst[k][w].along, gap.along);
+                }
+            }
+            if (phase.frontBrake == 0.0f && phase.throttle == 0.0f)
+                settled = t.frontTravel;
+            deepest = std::max(deepest, t.frontTravel - settled);
+        }
+        for (int k = 0; k < 3; k++) {
+            EXPECT_LT(worst[k][0].along, 1e-3f) << paths[k] << ", front axle";
+            EXPECT_LT(worst[k][0].all, phase.frontLimit) << paths[k] << ", front axle";
+            EXPECT_LT(worst[k][1].all, 1e-3f) << paths[k] << ", rear axle";
+        }
+        if (phase.frontBrake > 0.0f) {
+            EXPECT_GT(deepest, 0.02f);
+        }
+    }
+    EXPECT_EQ(BikeRemoteDestroy(remote), 0);
+    EXPECT_EQ(BikeStandaloneFree(standalone), 0);
 }
 
 // A rigid front, a hardtail and a shock without travel have no spring to

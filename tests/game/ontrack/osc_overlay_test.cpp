@@ -243,8 +243,12 @@ protected:
         t.throttleInput = 0.5f;
         t.frontBrakeInput = 0.25f;
         t.frontTravel = 0.0625f;
-        t.frontTravelRatio = 0.5f;
+        // Sprung at both ends: the fork's slider posed, a classic shock.
+        Mat4Identity(&id);
+        std::memcpy(t.frontSuspensionPose, id.m, sizeof id.m);
+        t.frontTravelRatio = 0.25f;
         t.rearTravel = 0.03125f;
+        t.rearTravelRatio = 0.625f;
         t.frontNaturalFrequency = 1.5f;
         t.frontBumpDamping = 0.25f;
         FakeEngineSetHandler(EC_BIKE_GET_STATE, [](const FakeCall* c) {
@@ -348,12 +352,14 @@ TEST_F(OscOverlayFrameTest, ReadOutsAtTheirPlaces)
     }
     // The force bar a quarter to the right; the front tyre's first zone a
     // quarter worn; throttle half up from the bottom, front brake a quarter
-    // down from the top; the fork half compressed.
+    // down from the top; the fork's spring a quarter extended fills three
+    // quarters of its bar, the shock's at five eighths three eighths.
     EXPECT_TRUE(HasFilled(0.5f, 0.3f, 0.55f, 0.35f));
     EXPECT_TRUE(HasFilled(left, top + 0.03f + 0.25f * 0.022222223f, left + cell, top + 0.03f + 0.022222223f));
     EXPECT_TRUE(HasFilled(10 / 1600.0f, 830 / 900.0f, 30 / 1600.0f, 860 / 900.0f));
     EXPECT_TRUE(HasFilled(100 / 1600.0f, 800 / 900.0f, 120 / 1600.0f, 815 / 900.0f));
-    EXPECT_TRUE(HasFilled(10 / 1600.0f, 540 / 900.0f, 30 / 1600.0f, 580 / 900.0f));
+    EXPECT_TRUE(HasFilled(10 / 1600.0f, 520 / 900.0f, 30 / 1600.0f, 580 / 900.0f));
+    EXPECT_TRUE(HasFilled(90 / 1600.0f, 550 / 900.0f, 110 / 1600.0f, 580 / 900.0f));
     EXPECT_EQ(FindText(texts, "F: 1.50 hz | SB: 0.25 | FB: 0.00 | SR: 0.00 | FR: 0.00"), nullptr) << "page 1";
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_QUERY_FRONT_DAMPER), 0);
 }
@@ -361,6 +367,21 @@ TEST_F(OscOverlayFrameTest, ReadOutsAtTheirPlaces)
 // The second page adds the frequencies and the charts; a bike state that
 // cannot be read leaves its values out; without the flag or with the page
 // off nothing is drawn.
+// A rigid front and a hardtail have no spring to compress: their bars stay
+// empty, where the shares they leave at 0 would read fully compressed.
+TEST_F(OscOverlayFrameTest, UnsprungEndsLeaveTheirBarsEmpty)
+{
+    RiderSlot s = CliSlots()[0];
+    std::memset(s.telemetry.frontSuspensionPose, 0, sizeof s.telemetry.frontSuspensionPose);
+    s.telemetry.frontTravelRatio = s.telemetry.rearTravelRatio = 0.0f;
+    s.telemetry.frontTravel = s.telemetry.rearTravel = 0.0f;
+    s.telemetry.rearSuspensionType = BIKE_REAR_HARDTAIL;
+    CliSetSlot(0, s);
+    Draw();
+    EXPECT_TRUE(HasFilled(10 / 1600.0f, 580 / 900.0f, 30 / 1600.0f, 580 / 900.0f));
+    EXPECT_TRUE(HasFilled(90 / 1600.0f, 580 / 900.0f, 110 / 1600.0f, 580 / 900.0f));
+}
+
 TEST_F(OscOverlayFrameTest, PagesAndAnUnreadableState)
 {
     gGameOverlays.physicsDebugPage = 2;
