@@ -38,6 +38,12 @@ int GuiClaimHover(const void* record, const Rect& r);
 // the item; 1 (r empty) when no guide shows.
 int GuiGetGuideRect(Rect* r);
 
+// The focus item's guide: a click on its box is the guide message to the
+// item's dialog. The guide and the tooltip are drawn over the dialogs.
+void GuiGuideClickTest();
+void GuiDrawGuide();
+void GuiDrawTooltip();
+
 // ---- The push face (buttons; the buttons of spins and sliders) ---------------------
 
 // One frame of the face: hover, press, a click on release and, with repeat,

@@ -279,62 +279,6 @@ bool Nameless(const char* name)
     return true;
 }
 
-// The operator's words for a verdict; the rating's numbers are the
-// request's own, so that he can tell a newcomer from a cheat.
-void RefusalWhy(int verdict, const JoinRequest& r, char* out, size_t size)
-{
-    switch (verdict) {
-    case SRV_REFUSE_ERROR:
-        std::snprintf(out, size, "an error in admission");
-        return;
-    case SRV_REFUSE_NO_ROW:
-        std::snprintf(out, size, "all %d client rows are held", SRV_CLIENTS_MAX);
-        return;
-    case SRV_REFUSE_BIKE_UNKNOWN:
-        std::snprintf(out, size, "unknown bike \"%s\"", r.bikeId);
-        return;
-    case SRV_REFUSE_CATEGORY:
-        std::snprintf(out, size, "bike \"%s\" not allowed in this event", r.bikeId);
-        return;
-    case SRV_REFUSE_RACE_STARTED:
-        std::snprintf(out, size, "the race has started");
-        return;
-    case SRV_REFUSE_PITS_FULL:
-        std::snprintf(out, size, "no free pit stall");
-        return;
-    case SRV_REFUSE_NO_NUMBER:
-        std::snprintf(out, size, "no race number free");
-        return;
-    case SRV_REFUSE_RATING: {
-        int ratingClass = 0;
-        EngNetServerGetOption(&ratingClass);
-        static const char kClasses[] = "DCBA";
-        if (ratingClass >= 1 && ratingClass <= 4)
-            std::snprintf(out, size, "rating %d in %d rated races is outside rating class %c", r.rating, r.ratedRaces,
-                          kClasses[ratingClass - 1]);
-        else
-            std::snprintf(out, size, "rating %d in %d rated races is outside rating class %d", r.rating, r.ratedRaces,
-                          ratingClass);
-        return;
-    }
-    case SRV_REFUSE_NOT_WHITELISTED:
-        std::snprintf(out, size, "not on the whitelist");
-        return;
-    case SRV_REFUSE_BLACKLISTED:
-        std::snprintf(out, size, "on the blacklist");
-        return;
-    case SRV_REFUSE_NO_NAME:
-        std::snprintf(out, size, "no rider name");
-        return;
-    case SRV_REFUSE_FULL:
-        std::snprintf(out, size, "the event's %d entries are all held", RACE_MAX_ENTRIES);
-        return;
-    default:
-        std::snprintf(out, size, "verdict %d", verdict);
-        return;
-    }
-}
-
 // Every refusal on the console, so the operator learns why riders are
 // turned away ("Refused") or kept spectating ("Refused to ride"); a nameless
 // rider by his id alone.
@@ -342,7 +286,7 @@ void PrintRefusal(const char* what, int verdict, const JoinRequest& r)
 {
     char guid[24], why[120], line[260];
     GuidText(guid, r.userId);
-    RefusalWhy(verdict, r, why, sizeof why);
+    SrvRefusalText(verdict, r, why, sizeof why);
     if (Nameless(r.name))
         std::snprintf(line, sizeof line, "%s: GUID: %s - %s - %s", what, guid, why, CliFormatClock());
     else

@@ -99,6 +99,10 @@ int SrvOnClientConnect(int clientId, int unused);
 int SrvOnClientBikeList(int clientId, int unused);
 // GE_SRV_SPECTATOR_JOIN: 0 the spectator now rides, else a SrvRefusal code.
 int SrvOnSpectatorJoin(int clientId, int unused);
+
+// The operator's words for a refusal verdict, for the console line that
+// names it; the request is the rider's as admission read it.
+void SrvRefusalText(int verdict, const JoinRequest& r, char* out, size_t size);
 // GE_SRV_CLIENT_DISCONNECT: 0, or 1 when no row in use has the client id.
 int SrvOnClientDisconnect(int clientId, int reason);
 

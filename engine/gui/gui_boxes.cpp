@@ -1,0 +1,208 @@
+// The boxes of text the dialog runtime lays over the dialogs: the tooltip
+// of the hovered item and the guide of the focus item, placed where they
+// cover no other item the pointer works.
+#include "engine/gui/fnt_font.h"
+#include "engine/gui/gui.h"
+#include "engine/gui/gui_runtime.h"
+#include "engine/gui/spr_sprite.h"
+
+namespace {
+
+struct TextBox {
+    char text[GUI_LOOKUP_TEXT_SIZE];
+    int lines;
+    float widest;
+};
+
+// Calls line(k, text) for each line of text ("/r" ends a line; an empty
+// last piece is no line); the count.
+template <class F> int ForEachLine(const char* text, F&& line)
+{
+    char piece[GUI_LOOKUP_TEXT_SIZE];
+    int k = 0, n = 0;
+    for (const char* p = text;; p++) {
+        const bool end = *p == '\0';
+        if (end || (p[0] == '/' && p[1] == 'r')) {
+            piece[n] = '\0';
+            if (!(end && n == 0))
+                line(k++, piece);
+            if (end)
+                return k;
+            p++;
+            n = 0;
+            continue;
+        }
+        if (n < GUI_LOOKUP_TEXT_SIZE - 1)
+            piece[n++] = *p;
+    }
+}
+
+// The key's text measured in the style; false when the key is missing.
+bool MeasureBox(TextBox* box, const char* key, const GuiTextStyle& style)
+{
+    box->lines = 0;
+    box->widest = 0;
+    if (key[0] == '\0' || GuiTextLookup(box->text, key) != 0)
+        return false;
+    box->lines = ForEachLine(box->text, [&](int, const char* line) {
+        const float w = GuiMeasureWidgetText(style.fontHandle, style.fontSize, line);
+        if (w > box->widest)
+            box->widest = w;
+    });
+    return box->lines > 0;
+}
+
+void DrawBoxText(const TextBox& box, const GuiTextStyle& style, float x, float y)
+{
+    ForEachLine(box.text, [&](int k, const char* line) {
+        FntDrawText(style.fontHandle, x, y + static_cast<float>(k) * (style.fontSize + 0.01f), style.fontSize,
+                    style.fontColor, line);
+    });
+}
+
+struct GuideBox {
+    TextBox text;
+    Rect anchor;
+    Rect box;
+    bool below;
+};
+
+// What the guide takes of the screen: its box and the arrow between the box
+// and its item.
+Rect GuideReach(const GuideBox& g)
+{
+    Rect r = g.box;
+    if (g.below)
+        r.y1 = g.anchor.y2 + 0.005f;
+    else
+        r.y2 = g.anchor.y1 - 0.005f;
+    return r;
+}
+
+bool TakesThePointer(const Control* c)
+{
+    return c->kind != WIDGET_TEXT && c->kind != WIDGET_BITMAP && c->kind != WIDGET_DARKBOX;
+}
+
+// True when r lies over an item that the pointer works, other than the focus
+// item, of a dialog on screen.
+bool CoversAnItem(const Rect& r, const Control* focus)
+{
+    for (int i = 0; i < gUi.visibleCount; i++) {
+        const Dialog* d = gUi.visible[i].active ? GuiDialogFromHandle(gUi.visible[i].handle) : nullptr;
+        if (d == nullptr)
+            continue;
+        for (const Control* c : d->controls) {
+            const Rect* b = c != nullptr && c != focus && !c->hidden && TakesThePointer(c) ? GuiWidgetRect(c) : nullptr;
+            if (b != nullptr && b->x1 < r.x2 && r.x1 < b->x2 && b->y1 < r.y2 && r.y1 < b->y2)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The guide box of the focus item; false when it has none.
+bool LayGuide(GuideBox* g)
+{
+    const Control* c = gGuiFrame.focusItem;
+    const Rect* anchor = c != nullptr ? GuiWidgetGuideAnchor(c) : nullptr;
+    if (anchor == nullptr || !MeasureBox(&g->text, c->guide, gUi.guide))
+        return false;
+    const float aspect = gUi.defAspect;
+    const int n = g->text.lines;
+    const float width = g->text.widest + 0.018f;
+    const float height =
+        static_cast<float>(n - 1) * 0.01f + static_cast<float>(n) * gUi.guide.fontSize + 2.0f * 0.009f * aspect;
+    g->anchor = *anchor;
+    const float cx = (anchor->x1 + anchor->x2) / 2.0f;
+    const float cy = (anchor->y1 + anchor->y2) / 2.0f;
+    g->box.x1 = cx < 0.5f ? cx : cx - width;
+    g->box.x2 = g->box.x1 + width;
+    g->below = cy < 0.5f;
+    g->box.y1 = g->below ? anchor->y2 + 0.02f + 0.005f : anchor->y1 - 0.005f - 0.02f - height;
+    g->box.y2 = g->box.y1 + height;
+    // The box shields what lies under it: hung from the middle of a button
+    // in a column (the main menu's first-run guides) it hid the next button
+    // and took its clicks. It then moves sideways, past the item's edge,
+    // when nothing lies there.
+    if (CoversAnItem(GuideReach(*g), c)) {
+        GuideBox side = *g;
+        side.box.x1 = cx < 0.5f ? anchor->x2 : anchor->x1 - width;
+        side.box.x2 = side.box.x1 + width;
+        if (side.box.x1 >= 0.0f && side.box.x2 <= 1.0f && !CoversAnItem(GuideReach(side), c))
+            g->box = side.box;
+    }
+    return true;
+}
+
+bool FocusTakesInput()
+{
+    const Control* c = gGuiFrame.focusItem;
+    const Dialog* d = c != nullptr ? GuiDialogFromHandle(c->dialogHandle) : nullptr;
+    return d != nullptr && !d->inputSuspended;
+}
+
+} // namespace
+
+void GuiGuideClickTest()
+{
+    GuideBox g;
+    if (!FocusTakesInput() || !LayGuide(&g))
+        return;
+    if (GuiClaimHover(&gGuiFrame.focusItem, g.box) && gGuiFrame.mouseClick) {
+        Control* c = gGuiFrame.focusItem;
+        Dialog* d = GuiDialogFromHandle(c->dialogHandle);
+        if (d->callback != nullptr)
+            d->callback(c->dialogHandle, GUI_MSG_GUIDE_CLICK, 0, c->name);
+    }
+}
+
+void GuiDrawGuide()
+{
+    GuideBox g;
+    if (!FocusTakesInput() || !LayGuide(&g))
+        return;
+    const float cx = (g.anchor.x1 + g.anchor.x2) / 2.0f;
+    const float cy = (g.anchor.y1 + g.anchor.y2) / 2.0f;
+    const int arrow = (cy < 0.5f ? 0 : 2) + (cx < 0.5f ? 0 : 1);
+    // At the box's end nearest the item: under the item's centre, or past
+    // its edge where the box moved aside.
+    const float ax1 = cx < 0.5f ? g.box.x1 : g.box.x2 - 0.02f;
+    const float ay1 = g.below ? g.anchor.y2 + 0.005f : g.anchor.y1 - 0.025f;
+    SprDrawUi(gUi.guide.arrowSprites[arrow], ax1, ay1, ax1 + 0.02f, ay1 + 0.02f, GUI_WHITE);
+    DrwRectFilled(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.backColor);
+    DrwRectOutline(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.borderColor);
+    DrawBoxText(g.text, gUi.guide, g.box.x1 + 0.009f, g.box.y1 + 0.009f * gUi.defAspect);
+}
+
+void GuiDrawTooltip()
+{
+    const GuiFrameState& f = gGuiFrame;
+    TextBox box;
+    if (!f.tooltipVisible || f.tooltipLastItem == nullptr || !MeasureBox(&box, f.tooltipLastItem->tooltip, gUi.tooltip))
+        return;
+    const float aspect = gUi.defAspect;
+    const int n = box.lines;
+    const float width = box.widest + 0.01f;
+    const float height =
+        static_cast<float>(n - 1) * 0.01f + static_cast<float>(n) * gUi.tooltip.fontSize + 2.0f * 0.005f * aspect;
+    float left = f.tooltipX;
+    if (left + width > 0.994f)
+        left = 0.994f - width;
+    float top = f.tooltipY + 0.04f + 0.005f;
+    if (top + height > 1.0f - 0.006f * aspect)
+        top = f.tooltipY - 0.005f - height;
+    DrwRectFilled(left, top, left + width, top + height, gUi.tooltip.backColor);
+    DrwRectOutline(left, top, left + width, top + height, gUi.tooltip.borderColor);
+    DrawBoxText(box, gUi.tooltip, left + 0.005f, top + 0.005f * aspect);
+}
+
+int GuiGetGuideRect(Rect* r)
+{
+    *r = Rect{};
+    GuideBox g;
+    if (!FocusTakesInput() || !LayGuide(&g))
+        return 1;
+    *r = GuideReach(g);
+    return 0;
+}
