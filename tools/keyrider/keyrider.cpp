@@ -320,7 +320,7 @@ void Ride(const PluginRunTelemetry& t, float time)
     s.leanHad = -t.roll;
     const float x = t.position[0], z = t.position[2];
     if (KrResetSee(&s.reset, KrSample{time, x, z, t.speed, t.crashed})) {
-        Say("t %.1f placed at %.1f %.1f", time, x, z);
+        Say("t %.1f reset over at %.1f %.1f%s", time, x, z, t.crashed ? ", still down" : "");
         s.located = 0;
         s.lostSince = s.crashedSince = 0;
         s.joined = 0;

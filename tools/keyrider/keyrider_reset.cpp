@@ -4,25 +4,29 @@ void KrResetStart(KrReset* r, float time)
 {
     r->active = 1;
     r->since = time;
+    r->sawCrash = 0;
 }
 
 int KrResetSee(KrReset* r, const KrSample& sample)
 {
-    const float dx = sample.x - r->lastX, dz = sample.z - r->lastZ;
-    const bool moved = dx * dx + dz * dz > 4.0f * 4.0f;
-    r->lastX = sample.x;
-    r->lastZ = sample.z;
     if (!r->active)
         return 0;
-    if (moved && !sample.crashed) {
+    // The rider back on his bike: the game has placed it.
+    if (r->sawCrash && !sample.crashed) {
         r->active = 0;
         return 1;
     }
-    // Held once the bike stands; pressed afresh when the game refused.
+    r->sawCrash |= sample.crashed;
+    // Held once the bike stands, as the game counts its hold.
     if (sample.speed > KR_STOPPED)
         r->since = sample.time;
-    if (sample.time - r->since > KR_RESET_HOLD + 1.0f)
-        r->since = sample.time;
+    // Held through: the game has placed the bike, or refused and said why;
+    // either way the reset is over and the key goes up. A rider still down
+    // or still lost asks again.
+    if (sample.time - r->since > KR_RESET_HOLD) {
+        r->active = 0;
+        return 1;
+    }
     return 0;
 }
 

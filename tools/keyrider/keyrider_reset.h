@@ -12,15 +12,17 @@ constexpr float KR_RESET_HOLD = 4.5f; // s
 // What of one telemetry record the reset reads.
 struct KrSample {
     float time; // s
-    float x, z; // m
+    // m, where the bike is: not read, since a reset may put the bike back
+    // where it stood and no distance tells that it is over.
+    float x, z;
     float speed; // m/s
     int crashed; // the rider off the bike
 };
 
 struct KrReset {
-    int active;  // a reset is asked for
-    float since; // s, when the present hold began
-    float lastX, lastZ;
+    int active;   // a reset is asked for
+    float since;  // s, when the present hold began
+    int sawCrash; // the rider was off the bike during this reset
 };
 
 // A reset asked for at time.

@@ -57,13 +57,18 @@ Outcome Play(const ResetCase& c)
     return o;
 }
 
-// A reset ends once the game has moved the bike, and the key goes up.
+// Every kind of reset ends, whatever the distance the bike was moved, so
+// that the rider rides on rather than holding the key for good.
 TEST(KeyriderReset, EveryResetEndsAndLetsTheKeyGo)
 {
     const ResetCase cases[] = {
         {"crashed, moved far", 0.0f, 1, 60.0f},
+        {"crashed, moved a little", 0.0f, 1, 3.0f},
         {"crashed, still sliding", 6.0f, 1, 60.0f},
         {"stuck, moved far", 0.0f, 0, 60.0f},
+        {"stuck, moved about 4 m", 0.0f, 0, 3.9f},
+        {"stuck, put where it stood", 0.0f, 0, 0.0f},
+        {"refused", 0.0f, 0, -1.0f},
     };
     for (const ResetCase& c : cases) {
         SCOPED_TRACE(c.name);
