@@ -7,6 +7,8 @@ build="$top/build/release"
 # Paths relative to the tree and no working folder in the hash: a clone or
 # worktree elsewhere reuses what another one compiled.
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF
+# The benchmarks have a tree of their own (build/bench): a tree once
+# configured with them would otherwise build them all before every start.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF -DMORVALE_BENCH=OFF
 cmake --build "$build"
 "$top/scripts/layout.sh" "$build" "$top/build/game"

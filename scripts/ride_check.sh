@@ -7,7 +7,7 @@
 # keyrider plug-in. It prints the frame times the program logged for each
 # part (one "Frames:" line a second under -log), the time from Start to the
 # pit, the laps the plug-in saw, and leaves the program's screenshots (F11)
-# in the run folder.
+# in the run folder. Without a timed lap the check has failed: exit 1.
 #
 #   scripts/ride_check.sh [run folder] [minutes of riding at most]
 #
@@ -20,7 +20,7 @@ ride_minutes=${2:-15}
 release="$top/build/release"
 command -v xdotool >/dev/null || { echo "xdotool is missing: scripts/setup.sh installs it"; exit 1; }
 [ -x "$release/app/morvale" ] && [ -f "$release/tools/keyrider/keyrider.dlo" ] ||
-  { echo "build first: scripts/build.sh (and the tools_keyrider target)"; exit 1; }
+  { echo "build first: scripts/build.sh (and the keyrider target)"; exit 1; }
 # The generated content too: without the models the program rides a black
 # world at many times the frame rate of the real one.
 for f in misc/misc.fnt tracks/morvalepark/sky.edf bikes/demo1000/demo1000.edf bikes/demo1000/engine_idle.wav; do
@@ -146,14 +146,21 @@ for _ in 1 2 3 4; do
   shot
 done
 end=$(( $(date +%s) + ride_minutes * 60 ))
+# Lines of keyrider.log that match $1; 0 while it has none or is not there.
+count_laps() {
+  local n
+  n=$(grep -cE "$1" "$game/keyrider.log" 2>/dev/null) || true
+  echo "${n:-0}"
+}
 # Until a whole lap is timed: the lap out of the pit, and one that a reset
 # put back behind the line, end with no time.
 timed=0
 while [ "$(date +%s)" -lt "$end" ]; do
-  timed=$(grep -cE "^lap [0-9]+: [1-9]" "$game/keyrider.log" 2>/dev/null || true)
+  timed=$(count_laps "^lap [0-9]+: [1-9]")
   [ "$timed" -ge 1 ] && break
   sleep 10
 done
+timed=$(count_laps "^lap [0-9]+: [1-9]")
 mark "end"
 shot
 
@@ -178,6 +185,11 @@ awk -v logfile="$log" '
   }' "$run/phases.txt"
 echo "Start to pit: the last 'start clicked' to 'pit' in $run/phases.txt"
 grep -E "start clicked|pit" "$run/phases.txt" | tail -2
-echo "keyrider: $(grep -c "^lap" "$game/keyrider.log" 2>/dev/null || echo 0) laps, $timed timed"
+echo "keyrider: $(count_laps "^lap") laps, $timed timed"
 grep "^lap" "$game/keyrider.log" || true
 echo "pictures: $(ls "$game"/scrshots 2>/dev/null | wc -l) in $game/scrshots"
+# A ride that timed no lap has not shown the program riding a lap.
+if [ "$timed" -lt 1 ]; then
+  echo "FAILED: no timed lap in $ride_minutes minutes of riding (see $game/keyrider.log)"
+  exit 1
+fi

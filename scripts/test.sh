@@ -32,7 +32,7 @@ fi
 set -m
 "${idle[@]}" bash -c '
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF &&
+    -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF -DMORVALE_WERROR=ON &&
   cmake --build "$2" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests \
     engine_vehicles_car_tests trackgen_content uigen_content' _ "$top" "$release" </dev/null >"$release_log" 2>&1 &
 release_pid=$!
@@ -41,7 +41,7 @@ set +m
 trap 'kill -TERM -- -"$release_pid" 2>/dev/null || true' EXIT
 build="$top/build/test"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON
+  -DMORVALE_SANITIZE=ON -DMORVALE_TESTS=ON -DMORVALE_BENCH=ON -DMORVALE_WERROR=ON
 cmake --build "$build"
 jobs=$(nproc)
 # Tests labelled "manual" (the logger's full-size ring) are run by hand.

@@ -265,7 +265,9 @@ void PrfReadRest(const char* file)
 // backup holds was cut short (a crash or a full disk while it was written)
 // and must not replace the backup. Every key counts, whoever wrote it
 // ([guide] and [ui] of the screens, the per-bike choices), so no list of
-// ours can fall behind the writers.
+// ours can fall behind the writers. The line holds a whole path, section
+// and key: cut, it would no longer say which setting went missing.
+constexpr size_t PRF_INCOMPLETE_LINE_SIZE = CAT_PATH_SIZE + INI_SECTION_MAX + INI_LINE_SIZE + 160;
 bool PrfIsIncomplete(const char* file, const char* other, char* line, size_t lineSize)
 {
     char section[INI_SECTION_MAX + 1];
@@ -279,7 +281,7 @@ bool PrfIsIncomplete(const char* file, const char* other, char* line, size_t lin
 
 void PrfLogIncomplete(const char* incomplete, const char* outcome)
 {
-    char line[4 * CAT_PATH_SIZE];
+    char line[PRF_INCOMPLETE_LINE_SIZE + 128];
     std::snprintf(line, sizeof line, "%s; %s", incomplete, outcome);
     EngSysLogWrite(line);
 }
@@ -290,7 +292,7 @@ void PrfLogIncomplete(const char* incomplete, const char* outcome)
 // time. Whether it was cut.
 bool PrfCompleteFromBackup(const char* path, const char* backup)
 {
-    char line[3 * CAT_PATH_SIZE];
+    char line[PRF_INCOMPLETE_LINE_SIZE];
     if (!PrfIsIncomplete(path, backup, line, sizeof line))
         return false;
     PrfLogIncomplete(line, IniAddMissingKeys(path, backup) == 0
@@ -445,7 +447,7 @@ int PrfLoadSettings()
     // holds: a primary that broke before or while it was read, or was cut
     // short, never replaces the only good copy.
     if (file == path && !cut && EngIniReadString(path, "info", "name", name, sizeof(name)) == 0) {
-        char line[3 * CAT_PATH_SIZE];
+        char line[PRF_INCOMPLETE_LINE_SIZE];
         if (idRepaired)
             EngSysLogWrite("The profile's rider id was damaged: it was repaired and the backup was kept");
         else if (!PrfIsIncomplete(path, backup, line, sizeof line))

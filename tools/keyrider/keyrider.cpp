@@ -10,6 +10,7 @@
 // line each second on where the bike is, and each lap the program reports.
 #include "engine/core/maths.h"
 #include "interface/plugin_api.h"
+#include "tools/keyrider/keyrider_reset.h"
 
 #include <SDL.h>
 
@@ -56,8 +57,6 @@ constexpr float kLostLateral = 40.0f; // m
 constexpr float kLostHeading = 2.0f;  // rad
 constexpr float kLostFor = 2.0f;      // s
 constexpr float kStuckFor = 8.0f;     // s under walking pace, throttle open
-constexpr float kResetHold = 4.5f;    // s; the game moves the bike after 3 s held
-constexpr float kStopped = 2.5f;      // m/s; the game's standstill for a reset is under 3
 
 struct Point {
     float x, z;
@@ -78,11 +77,10 @@ struct {
     float leanWant, leanHad, speed;
     int throttle, brake;
     float lastTime, lastReport;
-    // Recovery: crashed or lost since, and the reset key's hold.
-    float crashedSince, lostSince, resetSince;
-    int resetting;
+    // Recovery: crashed or lost since, and the reset.
+    float crashedSince, lostSince;
+    KrReset reset;
     int joined; // has been on the line since the run or the reset began
-    float lastX, lastZ;
     // Once a frame: the measured frame time and the model of the game's
     // lean input and lean target under the keys chosen.
     double lastDraw;
@@ -302,29 +300,16 @@ float MoveTarget(float target, float i, float lean, float speed, float dt)
 
 void StartReset(float time)
 {
-    s.resetting = 1;
-    s.resetSince = time;
+    KrResetStart(&s.reset, time);
     Say("t %.1f reset at %.0f m", time, s.along * kStep);
 }
 
-// Holds the reset key once the bike stands, until the game moves the bike
-// or refuses (then it is pressed afresh).
-void HoldReset(float time)
+// Brought to a stand for the reset key.
+void HoldReset()
 {
     s.throttle = 0;
     s.brake = s.speed > 0.5f;
     s.leanWant = 0;
-    if (!s.resetting)
-        return;
-    if (s.speed > kStopped)
-        s.resetSince = time;
-    if (time - s.resetSince > kResetHold + 1.0f)
-        s.resetSince = time;
-}
-
-int ResetKey(float time)
-{
-    return s.resetting && s.speed <= kStopped && time - s.resetSince <= kResetHold;
 }
 
 void Ride(const PluginRunTelemetry& t, float time)
@@ -334,12 +319,8 @@ void Ride(const PluginRunTelemetry& t, float time)
     // The lean the bike has, signed as the lean keys' input (right positive).
     s.leanHad = -t.roll;
     const float x = t.position[0], z = t.position[2];
-    const bool moved = (x - s.lastX) * (x - s.lastX) + (z - s.lastZ) * (z - s.lastZ) > 4.0f * 4.0f;
-    s.lastX = x;
-    s.lastZ = z;
-    if (s.resetting && moved && !t.crashed) {
-        Say("t %.1f placed at %.1f %.1f", time, x, z);
-        s.resetting = 0;
+    if (KrResetSee(&s.reset, KrSample{time, x, z, t.speed, t.crashed})) {
+        Say("t %.1f reset over at %.1f %.1f%s", time, x, z, t.crashed ? ", still down" : "");
         s.located = 0;
         s.lostSince = s.crashedSince = 0;
         s.joined = 0;
@@ -348,15 +329,15 @@ void Ride(const PluginRunTelemetry& t, float time)
         if (s.crashedSince == 0)
             s.crashedSince = time;
         // Back on the bike after a while, as a person would ask for it.
-        if (!s.resetting && time - s.crashedSince > 3.0f)
+        if (!s.reset.active && time - s.crashedSince > 3.0f)
             StartReset(time);
-        HoldReset(time);
+        HoldReset();
         s.lastTime = time;
         return;
     }
     s.crashedSince = 0;
-    if (s.resetting) {
-        HoldReset(time);
+    if (s.reset.active) {
+        HoldReset();
         s.lastTime = time;
         return;
     }
@@ -400,7 +381,7 @@ void Ride(const PluginRunTelemetry& t, float time)
         s.lostSince = time;
     else if (time - s.lostSince > lostFor) {
         StartReset(time);
-        HoldReset(time);
+        HoldReset();
         return;
     }
 
@@ -496,7 +477,7 @@ void SetFrameKeys()
     SetKey(LEFT, choice < 0);
     SetKey(UP, s.throttle);
     SetKey(DOWN, s.brake);
-    SetKey(RESET, ResetKey(s.lastTime));
+    SetKey(RESET, KrResetKey(&s.reset, s.lastTime, s.speed));
 }
 
 } // namespace
@@ -551,7 +532,7 @@ PLUGIN_EXPORT void RunStart()
     s.leanKey = 0;
     s.lastTime = s.lastReport = 0;
     s.crashedSince = s.lostSince = 0;
-    s.resetting = 0;
+    s.reset = KrReset{};
     s.joined = 0;
 }
 

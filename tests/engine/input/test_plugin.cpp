@@ -7,10 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef IPL_TEST_BADVERSION
-static int sStarted;
-#endif
-
 extern "C" {
 
 __attribute__((visibility("default"))) int Version()
@@ -28,9 +24,6 @@ __attribute__((visibility("default"))) int Startup()
 {
 #if defined(IPL_TEST_FAILSTART)
     return 1;
-#elif !defined(IPL_TEST_BADVERSION)
-    sStarted = 1;
-    return 0;
 #else
     return 0;
 #endif

@@ -14,6 +14,7 @@
 #include "game/shell/control_actions.h"
 #include "game/race/rider_lists.h"
 #include "game/shell/profiles.h"
+#include "engine/core/ini_file.h"
 #include "interface/engine_call.h"
 #include "tests/game/shell/catalogue_fixture.h"
 
@@ -405,6 +406,27 @@ TEST_F(ProfileSettingsTest, ACutProfileKeepsTheRidersValuesInBothCopies)
         ASSERT_EQ(PrfLoadSettings(), 0);
         expectKept(when);
     }
+}
+
+// The longest path, section and key there can be: the log line still names
+// all three whole.
+TEST_F(ProfileSettingsTest, IncompleteProfileLineNamesTheLongestSettingWhole)
+{
+    // A profile path of 255 characters leaves its backup's within the limit.
+    const std::string user = "user/" + std::string(223, 'u') + "/";
+    StrCopy(gGameFolders.userDir, sizeof(gGameFolders.userDir), user.c_str());
+    MakeFolder(user + "profiles/rider");
+    const std::string primary = user + "profiles/rider/profile.ini";
+    const std::string section(INI_SECTION_MAX, 's');
+    const std::string key(INI_LINE_SIZE - 3, 'k');
+    Put(primary, "[info]\nname=Rider\n");
+    Put(primary + ".bak", "[info]\nname=Rider\n[" + section + "]\n" + key + "=1\n");
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
+    ASSERT_EQ(PrfLoadSettings(), 0);
+    const std::string said = static_cast<const char*>(FakeEngineLastCall(EC_SYS_LOG_WRITE)->slots[0].p);
+    EXPECT_NE(said.find("\"" + primary + "\""), std::string::npos) << said;
+    EXPECT_NE(said.find("[" + section + "] \"" + key + "\""), std::string::npos) << said;
+    EXPECT_NE(said.find("taken from the backup, which was kept"), std::string::npos) << said;
 }
 
 TEST_F(ProfileSettingsTest, UnreadablePrimaryIsRestoredFromTheBackup)
