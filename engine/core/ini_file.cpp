@@ -192,23 +192,26 @@ static bool IniEndsOpen(const char* path)
     return end != '\n';
 }
 
-// Whether a read of section/key in path finds it on the file's last line.
-static bool IniFoundLast(const char* path, const char* section, const char* key)
+// Whether a read of section/key in path finds it on the file's last line,
+// with another value than a read of reference gives.
+static bool IniFoundLastDiffering(const char* path, const char* reference, const char* section, const char* key)
 {
     IniFileSource source{};
     if (VfsOpenSettings(&source.handle, path) != 0)
         return false;
-    char value[4];
+    char value[INI_LINE_SIZE];
     bool last = false;
     const bool found = IniFind(&source, section, key, value, sizeof(value), &last) == 0;
     VfsClose(source.handle);
-    return found && last;
+    char other[INI_LINE_SIZE];
+    return found && last && IniReadString(reference, section, key, other, sizeof(other)) == 0 &&
+           std::strcmp(value, other) != 0;
 }
 
 // Calls missing(section, key) for every key line of the first section of each
-// name in reference (as reads find them) that path lacks, or holds only on a
-// last line that may have been cut, in file order, until it returns false. 1
-// when reference does not open.
+// name in reference (as reads find them) that path lacks, or holds with
+// another value on a last line that may have been cut, in file order, until
+// it returns false. 1 when reference does not open.
 template <typename Missing> static int IniEachMissingKey(const char* path, const char* reference, Missing missing)
 {
     const bool endsOpen = IniEndsOpen(path);
@@ -243,7 +246,7 @@ template <typename Missing> static int IniEachMissingKey(const char* path, const
             wanted[l.key.size()] = 0;
             char value[4];
             if (IniReadString(path, name, wanted, value, sizeof(value)) != 0 ||
-                (endsOpen && IniFoundLast(path, name, wanted)))
+                (endsOpen && IniFoundLastDiffering(path, reference, name, wanted)))
                 going = missing(name, wanted);
         }
     }

@@ -42,9 +42,9 @@ int IniWriteFloat(const char* path, const char* section, const char* key, float 
 
 // The first key of reference that path lacks: every key line of the first
 // section of each name in reference (as reads find them) is looked up in
-// path. A key that path holds only on a last line without its line end
-// counts as lacking: every writer ends its lines, so its value may have been
-// cut. 0 with that section and key (cut to their sizes); 1 when path holds
+// path. A key that path holds on a last line without its line end, with
+// another value, counts as lacking: every writer ends its lines, so that
+// value was cut. 0 with that section and key (cut to their sizes); 1 when path holds
 // them all or reference does not open. A settings file that lacks a key its
 // older copy holds was cut short.
 int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize);

@@ -391,9 +391,10 @@ TEST_F(IniFileTest, FindsTheFirstKeyAFileLacks)
         {"[a]\nk=1\n[a]\nj=2\n[b]\nx=1\n", "A/j"}, // a second [a] is never read
         {"", "A/k"},
         // A last line without its end may have been cut: its key counts as
-        // lacking when reads find it there.
-        {"[a]\nk=1\nj=2\n[b]\nx=1", "b/x"},
+        // lacking when reads find it there with another value.
+        {"[a]\nk=1\nj=2\n[b]\nx=", "b/x"},
         {"[b]\nx=1\n[a]\nk=1\nj=", "A/j"},
+        {"[a]\nk=1\nj=2\n[b]\nx=1", ""},
         {"[a]\nk=1\nj=2\n[b]\nx=1\ny=", ""},
         {"[a]\nk=1\nj=2\n[b]\nx=1\n[a]\nk=0", ""},
     };
