@@ -129,8 +129,9 @@ struct IniFileSource {
     void Line(char* line, int size) { VfsReadLineCut(handle, size, line); }
 };
 
+// last, when given, tells whether the line found was the last one.
 template <typename Source>
-static int IniFind(Source* source, const char* section, const char* key, char* text, int size)
+static int IniFind(Source* source, const char* section, const char* key, char* text, int size, bool* last = nullptr)
 {
     bool inside = false;
     char line[INI_LINE_SIZE];
@@ -148,6 +149,8 @@ static int IniFind(Source* source, const char* section, const char* key, char* t
                 n = static_cast<size_t>(size - 1);
             std::memcpy(text, l.value.data(), n);
             text[n] = 0;
+            if (last)
+                *last = source->Eof();
             return 0;
         }
     }
@@ -173,11 +176,45 @@ int IniReadString(const char* path, const char* section, const char* key, char* 
     return result;
 }
 
+// Whether path's plain file ends inside a line. Every writer ends its lines,
+// so the last line of such a file may have been cut anywhere, its value too.
+static bool IniEndsOpen(const char* path)
+{
+    if (IniHeldEdit(path))
+        return false;
+    IniFileSource source{};
+    if (VfsOpenSettings(&source.handle, path) != 0)
+        return false;
+    char end = '\n';
+    if (VfsSeek(source.handle, -1, SEEK_END) == 0)
+        VfsRead(source.handle, 1, &end);
+    VfsClose(source.handle);
+    return end != '\n';
+}
+
+// Whether a read of section/key in path finds it on the file's last line,
+// with another value than a read of reference gives.
+static bool IniFoundLastDiffering(const char* path, const char* reference, const char* section, const char* key)
+{
+    IniFileSource source{};
+    if (VfsOpenSettings(&source.handle, path) != 0)
+        return false;
+    char value[INI_LINE_SIZE];
+    bool last = false;
+    const bool found = IniFind(&source, section, key, value, sizeof(value), &last) == 0;
+    VfsClose(source.handle);
+    char other[INI_LINE_SIZE];
+    return found && last && IniReadString(reference, section, key, other, sizeof(other)) == 0 &&
+           std::strcmp(value, other) != 0;
+}
+
 // Calls missing(section, key) for every key line of the first section of each
-// name in reference (as reads find them) that path lacks, in file order, until
+// name in reference (as reads find them) that path lacks, or holds with
+// another value on a last line that may have been cut, in file order, until
 // it returns false. 1 when reference does not open.
 template <typename Missing> static int IniEachMissingKey(const char* path, const char* reference, Missing missing)
 {
+    const bool endsOpen = IniEndsOpen(path);
     IniFileSource source{};
     if (VfsOpenSettings(&source.handle, reference) != 0)
         return 1;
@@ -208,7 +245,8 @@ template <typename Missing> static int IniEachMissingKey(const char* path, const
             std::memcpy(wanted, l.key.data(), l.key.size());
             wanted[l.key.size()] = 0;
             char value[4];
-            if (IniReadString(path, name, wanted, value, sizeof(value)) != 0)
+            if (IniReadString(path, name, wanted, value, sizeof(value)) != 0 ||
+                (endsOpen && IniFoundLastDiffering(path, reference, name, wanted)))
                 going = missing(name, wanted);
         }
     }

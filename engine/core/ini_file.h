@@ -42,16 +42,18 @@ int IniWriteFloat(const char* path, const char* section, const char* key, float 
 
 // The first key of reference that path lacks: every key line of the first
 // section of each name in reference (as reads find them) is looked up in
-// path. 0 with that section and key (cut to their sizes); 1 when path holds
-// them all or reference does not open. A settings file that lacks a key its
-// older copy holds was cut short.
+// path. A key that path holds on a last line without its line end, with
+// another value, counts as lacking: every writer ends its lines, so that
+// value was cut. 0 with that section and key (cut to their sizes); 1 when
+// path holds them all or reference does not open. A settings file that lacks
+// a key its older copy holds was cut short.
 int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize);
 
-// Adds to path every key that IniFindMissingKey would name, with the value a
-// read of reference gives, replacing path once; 0, also when none was
-// missing (path is then not touched). 1, path as it was, when either file
-// cannot be read or path cannot be written whole. For a file cut short whose
-// older copy holds what it lost; not for a held file.
+// Adds to path every key that IniFindMissingKey would name (a cut value is
+// replaced), with the value a read of reference gives, replacing path once;
+// 0, also when none was missing (path is then not touched). 1, path as it
+// was, when either file cannot be read or path cannot be written whole. For a
+// file cut short whose older copy holds what it lost; not for a held file.
 int IniAddMissingKeys(const char* path, const char* reference);
 
 // ---- Edits: several keys of one file, replaced once -----------------------

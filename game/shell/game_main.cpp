@@ -1,5 +1,7 @@
 #include "game/shell/game_main.h"
 
+#include <cstdio>
+
 #include "engine/core/ini_file.h"
 #include "engine/core/str.h"
 #include "game/shell/control_actions.h"
@@ -36,6 +38,16 @@ int EntryFrame(int a, int)
 int EntryExit(int, int)
 {
     return GamExit();
+}
+
+// No screen is left to say that a save at exit failed: the log names the file.
+void GamLogExitSave(int failed, const char* path)
+{
+    if (!failed)
+        return;
+    char line[STR_PATH_SIZE + 64];
+    std::snprintf(line, sizeof line, "Not saved at exit: \"%s\" could not be written", path);
+    EngSysLogWrite(line);
 }
 
 int EntryUiEvent(int a, int)
@@ -115,14 +127,15 @@ int GamExit()
     if (sReleaseCatalog != nullptr)
         sReleaseCatalog(0, "", "");
     if (gGameRun.startMode == GAM_START_MENUS)
-        EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gGameFolders.profileName);
+        GamLogExitSave(EngIniWriteString(gGameFolders.globalIni, "profile", "lastprofile", gGameFolders.profileName),
+                       gGameFolders.globalIni);
     // Leaving the screens and closing the dialogs saves their choices into
     // the profile key by key: gathered here, the file is replaced once, so a
     // stop on the way leaves the old profile or the new one, never a part.
     char path[STR_PATH_SIZE];
     GamProfilePath(path, "profile.ini");
     const int held = IniHoldBegin(path) == 0;
-    EngIniWriteInt(path, "misc", "showfps", gGameOverlays.showFps);
+    int failed = EngIniWriteInt(path, "misc", "showfps", gGameOverlays.showFps);
     if (gMenuMusic.stream != 0)
         GamCloseMusic(0);
     // Leaving all screens runs no layer's leave: a connection still open is
@@ -138,7 +151,8 @@ int GamExit()
     CtlUnregisterActions(gRidingControlIds, gReplayControlIds, gSystemControlIds);
     EngGuiShutdown();
     if (held)
-        IniHoldCommit();
+        failed = IniHoldCommit();
+    GamLogExitSave(failed, path);
     GamFreeCatalogues();
     return 0;
 }

@@ -333,14 +333,15 @@ int PrfUpdate()
     if (row == nullptr || gProfileScreen.editName[0] == '\0')
         return PRF_REFUSED;
     char folder[PRF_FOLDER_SIZE];
+    char oldPath[CAT_PATH_SIZE];
+    char newPath[CAT_PATH_SIZE];
     PrfFolderName(folder, gProfileScreen.editName);
-    if (StrICmp1252(folder, row->folder) == 0) {
+    const bool moved = StrICmp1252(folder, row->folder) != 0;
+    if (!moved) {
         // The same folder (race number or letter case changed): it stays as
         // it lies on disk.
         StrCopy(folder, sizeof(folder), row->folder);
     } else {
-        char oldPath[CAT_PATH_SIZE];
-        char newPath[CAT_PATH_SIZE];
         // A taken name would put two rows on one folder and overwrite the
         // other profile's name; a failed rename would leave the row on a
         // folder that does not exist.
@@ -351,7 +352,13 @@ int PrfUpdate()
         if (EngSysRenameFile(oldPath, newPath) != 0)
             return PRF_NOT_WRITTEN;
     }
-    PrfWriteInfo(folder, nullptr);
+    if (PrfWriteInfo(folder, nullptr) != 0) {
+        // The file is as it was; the folder goes back to its name. Should
+        // even that fail, the row follows the folder to where it lies.
+        if (moved && EngSysRenameFile(newPath, oldPath) != 0)
+            StrCopy(row->folder, sizeof(row->folder), folder);
+        return PRF_NOT_WRITTEN;
+    }
     PrfSetRow(row, folder);
     PrfShowCurrent();
     return 0;

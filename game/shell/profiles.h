@@ -94,7 +94,8 @@ int PrfCreate();
 // name and race number; a name of the same folder keeps the folder.
 // PRF_DONE, or with nothing changed PRF_REFUSED when no row is
 // selected or the name is empty, PRF_NAME_TAKEN when its folder is taken,
-// PRF_NOT_WRITTEN when the rename fails.
+// PRF_NOT_WRITTEN when the rename or the new name's write fails (a folder
+// already renamed is given its old name back).
 int PrfUpdate();
 // Deletes the selected profile's folder. 0, or 1 when no row is selected.
 int PrfDelete();

@@ -390,6 +390,13 @@ TEST_F(IniFileTest, FindsTheFirstKeyAFileLacks)
         {"[b]\nx=1\n[a]\nk=1\nj=2\n", ""},
         {"[a]\nk=1\n[a]\nj=2\n[b]\nx=1\n", "A/j"}, // a second [a] is never read
         {"", "A/k"},
+        // A last line without its end may have been cut: its key counts as
+        // lacking when reads find it there with another value.
+        {"[a]\nk=1\nj=2\n[b]\nx=", "b/x"},
+        {"[b]\nx=1\n[a]\nk=1\nj=", "A/j"},
+        {"[a]\nk=1\nj=2\n[b]\nx=1", ""},
+        {"[a]\nk=1\nj=2\n[b]\nx=1\ny=", ""},
+        {"[a]\nk=1\nj=2\n[b]\nx=1\n[a]\nk=0", ""},
     };
     for (const Case& c : cases) {
         Write("f.ini", c.file);
@@ -413,6 +420,10 @@ TEST_F(IniFileTest, AddsTheKeysAFileLacks)
     EXPECT_EQ(Read("f.ini"), "\n[a]\nk=9\nj=2\n\n[c]\ny=1\n\n[b]\nx=1\n");
     char section[8], key[8];
     EXPECT_EQ(IniFindMissingKey("f.ini", "ref.ini", section, sizeof section, key, sizeof key), 1);
+    // A value cut at the end of the file is replaced.
+    Write("c.ini", "[a]\nk=9\nj=2\n[b]\nx=");
+    EXPECT_EQ(IniAddMissingKeys("c.ini", "ref.ini"), 0);
+    EXPECT_EQ(Read("c.ini"), "\n[a]\nk=9\nj=2\n\n[b]\nx=1\n");
     // Nothing lacking: the file is not touched.
     Write("g.ini", "[a]\nj=0\nk=0\n[b]\nx=0\n");
     EXPECT_EQ(IniAddMissingKeys("g.ini", "ref.ini"), 0);

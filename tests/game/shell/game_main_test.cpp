@@ -240,6 +240,29 @@ TEST_F(GameMainTest, FirstStartCreatesTheUnnamedProfileAndSavesItAtExit)
     EXPECT_NE(Read("user/profiles/unnamedProfile/profile.ini").find("showfps=0"), std::string::npos);
 }
 
+// Nothing on screen follows the save at exit: a file it could not write (a
+// user folder that cannot be written) is named in the log.
+TEST_F(GameMainTest, AnExitSaveThatFailsIsNamedInTheLog)
+{
+    ASSERT_EQ(Start(GAM_START_MENUS), 0);
+    const std::string profile = "user/profiles/unnamedProfile/profile.ini";
+    const std::string before = Read(profile);
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
+    PlatFileSetFailHook(
+        [](int op, const char* path) { return op == PLAT_FILE_OPEN_WRITE && std::strstr(path, "/user/") ? 1 : 0; });
+    Exit();
+    PlatFileSetFailHook(nullptr);
+    std::string said;
+    for (int i = 0; i < FakeEngineCallCount(); i++) {
+        const FakeCall* call = FakeEngineGetCall(i);
+        if (call->opcode == EC_SYS_LOG_WRITE)
+            said += std::string(static_cast<const char*>(call->slots[0].p)) + "\n";
+    }
+    EXPECT_NE(said.find(profile + "\" could not be written"), std::string::npos) << said;
+    EXPECT_NE(said.find("global.ini\" could not be written"), std::string::npos) << said;
+    EXPECT_EQ(Read(profile), before);
+}
+
 TEST_F(GameMainTest, ACorruptProfileIsRestoredFromItsBackup)
 {
     Put("user/global.ini", "[cache]\nfolder=" + dir_ + "/cache\n[profile]\nlastprofile=Ann\n");

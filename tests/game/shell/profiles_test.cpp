@@ -12,6 +12,7 @@
 #include "game/shell/control_actions.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/settings.h"
+#include "engine/platform/plat_file.h"
 #include "interface/engine_call.h"
 #include "tests/game/shell/catalogue_fixture.h"
 
@@ -237,6 +238,7 @@ protected:
     }
     void TearDown() override
     {
+        PlatFileSetFailHook(nullptr);
         gGameFolders.userDir[0] = '\0';
         gGameFolders.profileName[0] = '\0';
         CatalogueTest::TearDown();
@@ -515,6 +517,26 @@ TEST_F(ProfilesScreen, RenamesAProfileUnlessItsNewFolderIsTaken)
     EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_write");
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"Ann", "Bob"}));
     FakeEnginePassThrough(EC_SYS_RENAME_FILE);
+
+    // A name that cannot be written (a full disk, a folder of another user)
+    // says so and changes nothing: a renamed folder goes back, the file and
+    // the row stay as they were.
+    const std::string ann = Read("user/profiles/Ann/profile.ini");
+    PlatFileSetFailHook([](int op, const char*) { return op == PLAT_FILE_OPEN_WRITE ? 1 : 0; });
+    for (const char* name : {"Cy", "ANN"}) {
+        SCOPED_TRACE(name);
+        Item(DLG_MODIFY, "ID_ERROR").textId.clear();
+        TypeName(name);
+        Click(DLG_MODIFY, "ID_OK");
+        EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_write");
+        EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
+        EXPECT_EQ(Read("user/profiles/Ann/profile.ini"), ann);
+        EXPECT_FALSE(Exists("user/profiles/Cy"));
+        EXPECT_EQ(RowFolders(), (std::vector<std::string>{"Ann", "Bob"}));
+        EXPECT_STREQ(gProfileScreen.entries[0].name, "Ann");
+        EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").entries, (std::vector<std::string>{"Ann", "Bob"}));
+    }
+    PlatFileSetFailHook(nullptr);
 
     // The same folder: no rename, the keys are written.
     ClearCalls();

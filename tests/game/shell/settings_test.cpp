@@ -408,6 +408,27 @@ TEST_F(ProfileSettingsTest, ACutProfileKeepsTheRidersValuesInBothCopies)
     }
 }
 
+// Every writer ends its lines: a profile whose last line has no end was cut
+// inside that line's value, and the backup holds the rider's value whole.
+TEST_F(ProfileSettingsTest, AValueCutAtTheEndIsTakenFromTheBackup)
+{
+    const std::string whole = "\n[info]\nname=Rider\nguid=AB0807060504030201\nrace_number=7\n"
+                              "\n[sound]\nmaster_volume=0.350000\nmusic_volume=0.400000\n"
+                              "\n[ui]\nrace_track=demo\n";
+    for (const std::string cut : {"master_volume=0.3", "master_volume=", "race_track=de"}) {
+        SCOPED_TRACE(cut);
+        Put(kPrimary, whole.substr(0, whole.find(cut) + cut.size()));
+        Put(kBackup, whole);
+        for (const char* when : {"first start", "second start"}) {
+            SCOPED_TRACE(when);
+            ASSERT_EQ(PrfLoadSettings(), 0);
+            EXPECT_FLOAT_EQ(gProfileSettings.masterVolume, 0.35f);
+            EXPECT_EQ(Read(kPrimary), whole);
+            EXPECT_EQ(Read(kBackup), whole);
+        }
+    }
+}
+
 // The longest path, section and key there can be: the log line still names
 // all three whole.
 TEST_F(ProfileSettingsTest, IncompleteProfileLineNamesTheLongestSettingWhole)
