@@ -6,6 +6,8 @@
 #include "engine/gui/gui_runtime.h"
 #include "engine/gui/spr_sprite.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TextBox {
@@ -65,18 +67,33 @@ struct GuideBox {
     Rect anchor;
     Rect box;
     bool below;
+    bool aside; // on the item's row, past its edge
 };
 
-// What the guide takes of the screen: its box and the arrow between the box
-// and its item.
+// The arrow between the box and its item: under or over the item's centre,
+// or in the gap past its edge, level with its centre line, when aside.
+Rect GuideArrow(const GuideBox& g)
+{
+    const float cx = (g.anchor.x1 + g.anchor.x2) / 2.0f;
+    Rect a;
+    if (g.aside) {
+        const float cy = (g.anchor.y1 + g.anchor.y2) / 2.0f;
+        a.x1 = cx < 0.5f ? g.anchor.x2 : g.anchor.x1 - 0.02f;
+        a.y1 = cy - 0.01f;
+    } else {
+        a.x1 = cx < 0.5f ? cx : cx - 0.02f;
+        a.y1 = g.below ? g.anchor.y2 + 0.005f : g.anchor.y1 - 0.025f;
+    }
+    a.x2 = a.x1 + 0.02f;
+    a.y2 = a.y1 + 0.02f;
+    return a;
+}
+
+// What the guide takes of the screen: its box and its arrow.
 Rect GuideReach(const GuideBox& g)
 {
-    Rect r = g.box;
-    if (g.below)
-        r.y1 = g.anchor.y2 + 0.005f;
-    else
-        r.y2 = g.anchor.y1 - 0.005f;
-    return r;
+    const Rect a = GuideArrow(g);
+    return Rect{std::min(g.box.x1, a.x1), std::max(g.box.x2, a.x2), std::min(g.box.y1, a.y1), std::max(g.box.y2, a.y2)};
 }
 
 bool TakesThePointer(const Control* c)
@@ -121,16 +138,22 @@ bool LayGuide(GuideBox* g)
     g->below = cy < 0.5f;
     g->box.y1 = g->below ? anchor->y2 + 0.02f + 0.005f : anchor->y1 - 0.005f - 0.02f - height;
     g->box.y2 = g->box.y1 + height;
+    g->aside = false;
     // The box shields what lies under it: hung from the middle of a button
     // in a column (the main menu's first-run guides) it hid the next button
-    // and took its clicks. It then moves sideways, past the item's edge,
-    // when nothing lies there.
+    // and took its clicks. It then stands on its item's row, past the
+    // item's edge with the arrow between them, when nothing lies there: level
+    // with the next button it read as that button's label.
     if (CoversAnItem(GuideReach(*g), c)) {
         GuideBox side = *g;
-        side.box.x1 = cx < 0.5f ? anchor->x2 : anchor->x1 - width;
+        side.aside = true;
+        side.box.x1 = cx < 0.5f ? anchor->x2 + 0.02f : anchor->x1 - 0.02f - width;
         side.box.x2 = side.box.x1 + width;
-        if (side.box.x1 >= 0.0f && side.box.x2 <= 1.0f && !CoversAnItem(GuideReach(side), c))
-            g->box = side.box;
+        side.box.y1 = cy - height / 2.0f;
+        side.box.y2 = side.box.y1 + height;
+        const Rect reach = GuideReach(side);
+        if (reach.x1 >= 0.0f && reach.x2 <= 1.0f && reach.y1 >= 0.0f && reach.y2 <= 1.0f && !CoversAnItem(reach, c))
+            *g = side;
     }
     return true;
 }
@@ -165,11 +188,8 @@ void GuiDrawGuide()
     const float cx = (g.anchor.x1 + g.anchor.x2) / 2.0f;
     const float cy = (g.anchor.y1 + g.anchor.y2) / 2.0f;
     const int arrow = (cy < 0.5f ? 0 : 2) + (cx < 0.5f ? 0 : 1);
-    // At the box's end nearest the item: under the item's centre, or past
-    // its edge where the box moved aside.
-    const float ax1 = cx < 0.5f ? g.box.x1 : g.box.x2 - 0.02f;
-    const float ay1 = g.below ? g.anchor.y2 + 0.005f : g.anchor.y1 - 0.025f;
-    SprDrawUi(gUi.guide.arrowSprites[arrow], ax1, ay1, ax1 + 0.02f, ay1 + 0.02f, GUI_WHITE);
+    const Rect a = GuideArrow(g);
+    SprDrawUi(gUi.guide.arrowSprites[arrow], a.x1, a.y1, a.x2, a.y2, GUI_WHITE);
     DrwRectFilled(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.backColor);
     DrwRectOutline(g.box.x1, g.box.y1, g.box.x2, g.box.y2, gUi.guide.borderColor);
     DrawBoxText(g.text, gUi.guide, g.box.x1 + 0.009f, g.box.y1 + 0.009f * gUi.defAspect);

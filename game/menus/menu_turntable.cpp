@@ -43,6 +43,12 @@ int MenuTurntableProc(const MenuTurntable& t, int dialog, int message, const cha
         GamScreenBack();
         return 1;
     case GUI_MSG_CLICK:
+        // The guide's button is the page's camera switch, as the C key: a
+        // button that did nothing once the guide was gone.
+        if (StrICmp1252(item, "ID_GUIDE") == 0) {
+            PrvToggleMode(t.camera);
+            return 1;
+        }
         if (StrICmp1252(item, "ID_BACK") != 0)
             return 0;
         GamScreenBack();

@@ -115,12 +115,17 @@ int PrvReset()
     return 0;
 }
 
+int PrvToggleMode(PrvCamera* camera)
+{
+    camera->mode = camera->mode == 0 ? 1 : 0;
+    gPrvDrag = PRV_DRAG_NONE;
+    return 0;
+}
+
 int PrvHandleInput(PrvCamera* camera, int dialog)
 {
-    if (EngInpWasKeyPressed(KEY_C) == 1) {
-        camera->mode = camera->mode == 0 ? 1 : 0;
-        gPrvDrag = PRV_DRAG_NONE;
-    }
+    if (EngInpWasKeyPressed(KEY_C) == 1)
+        PrvToggleMode(camera);
     const int hovered = BackgroundHovered(dialog);
     float look[2] = {};
     int buttons[3] = {};

@@ -33,6 +33,9 @@ extern int gPrvDrag;
 
 // Ends any drag; the screens call it when they open. 0.
 int PrvReset();
+// Switches between the orbit and the free camera and ends any drag, as the
+// C key does. 0.
+int PrvToggleMode(PrvCamera* camera);
 // Once a frame while the preview dialog is open: drags over its
 // "ID_BACKGROUND" control and the keys move the camera. 0.
 int PrvHandleInput(PrvCamera* camera, int dialog);

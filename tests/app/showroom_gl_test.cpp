@@ -299,13 +299,20 @@ TEST_F(ShowroomAppTest, ASecondPaintRepaintsTheBikeAndAHelmetPaintOnlyTheHelmet)
     EXPECT_EQ(gShowroom.animCount, 3);
 }
 
-// The guide shown in frame lies over no item that a click works, on any
-// dialog on screen, and its blue outline shows on none; kept as name.tga in
-// the build folder for a look.
-void ExpectGuideCoversNoButton(const std::vector<Rgba>& frame, const char* name)
+// The guide shown in frame stands on its own item's row, its span around the
+// item's centre line, so that it reads as that item's and not as the label
+// of the next one; it lies over no item that a click works, on any dialog on
+// screen, and its blue outline shows on none. Kept as name.tga in the build
+// folder for a look.
+void ExpectGuideOnItsRowCoveringNoButton(const std::vector<Rgba>& frame, const char* name)
 {
     Rect guide{};
     ASSERT_EQ(GuiGetGuideRect(&guide), 0) << "no guide";
+    const Rect* anchor = GuiWidgetGuideAnchor(gGuiFrame.focusItem);
+    ASSERT_NE(anchor, nullptr);
+    const float centre = (anchor->y1 + anchor->y2) / 2;
+    EXPECT_LT(guide.y1, centre) << name;
+    EXPECT_GT(guide.y2, centre) << name;
     const auto outline = [&](float ux1, float uy1, float ux2, float uy2) {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0, n = 0;
         UiToWindow(ux1, uy1, &x1, &y1);
@@ -344,12 +351,12 @@ void ExpectGuideCoversNoButton(const std::vector<Rgba>& frame, const char* name)
 
 // On a new profile the main menu guides the player to the profiles first,
 // and once that guide is clicked away, to the settings.
-TEST_F(ShowroomAppTest, OnAFreshProfileTheFirstGuidesCoverNoButton)
+TEST_F(ShowroomAppTest, OnAFreshProfileTheFirstGuidesStandOnTheirRowsCoveringNoButton)
 {
     const std::vector<Rgba> frame = MainMenuFrame("[info]\nname=Tester\n[gfx]\nanisotropic=0\n");
     ASSERT_FALSE(frame.empty());
     ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("main_menu", "ID_PROFILES")));
-    ExpectGuideCoversNoButton(frame, "main_menu_first_guide");
+    ExpectGuideOnItsRowCoveringNoButton(frame, "main_menu_first_guide");
 
     Rect first{};
     ASSERT_EQ(GuiGetGuideRect(&first), 0);
@@ -360,7 +367,7 @@ TEST_F(ShowroomAppTest, OnAFreshProfileTheFirstGuidesCoverNoButton)
     int w = 0, h = 0;
     const std::vector<Rgba> second = UiScreenshot(&ui_, &w, &h);
     ASSERT_EQ(w, 1280);
-    ExpectGuideCoversNoButton(second, "main_menu_second_guide");
+    ExpectGuideOnItsRowCoveringNoButton(second, "main_menu_second_guide");
 }
 
 } // namespace

@@ -79,7 +79,7 @@ dialog { name guides
 dialog { name column
   item_button { name ID_G guide guide button { rect 0.1 0.1 0.3 0.2 } }
   item_button { name ID_NEXT button { rect 0.1 0.21 0.3 0.31 } }
-  item_button { name ID_BESIDE button { rect 0.31 0.21 0.5 0.31 } } }
+  item_button { name ID_BESIDE button { rect 0.35 0.1 0.5 0.2 } } }
 )";
 
 class GuiRuntimeGl : public GuiInputTest {
@@ -434,17 +434,22 @@ TEST_F(GuiRuntimeGl, GuideBoxSideAndArrowPerQuadrant)
     EXPECT_EQ(gGuiFrame.focusItem, nullptr);
 }
 
-TEST_F(GuiRuntimeGl, AGuideOverAnotherButtonStandsAsideWhereNothingLies)
+TEST_F(GuiRuntimeGl, AGuideOverAnotherButtonStandsOnItsRowWhereNothingLies)
 {
     OpenShow("column");
     const int beside = ItemHandle("column", "ID_BESIDE");
     ASSERT_EQ(GuiSetFocusItem(ItemHandle("column", "ID_G")), 0);
     // Under the guide's first place lies ID_NEXT; past its item's right edge
-    // nothing, while ID_BESIDE is hidden.
+    // nothing, while ID_BESIDE is hidden. The guide then stands on its item's
+    // row, the box's span around the item's centre line and within the row,
+    // so that it reads as its own item's and not as ID_NEXT's.
     ASSERT_EQ(GuiHideItem(beside), 0);
     const GuiBox aside = Lit(Drawn());
-    EXPECT_NEAR(aside.x1, 0.3 * 640, 1) << aside; // box and arrow from the item's edge
-    EXPECT_NEAR(aside.y1, 0.2 * 480 + 2.4, 1) << aside;
+    EXPECT_NEAR(aside.x1, 0.3 * 640, 1) << aside; // the arrow at the item's edge
+    EXPECT_LT(aside.y1, 0.15 * 480) << aside;
+    EXPECT_GT(aside.y2, 0.15 * 480) << aside;
+    EXPECT_GE(aside.y1, 0.1 * 480) << aside;
+    EXPECT_LE(aside.y2, 0.2 * 480) << aside;
     gMessages.clear();
     Click(0.25f, 0.26f);
     EXPECT_EQ(gMessages, Log{"column 9 0 ID_NEXT"});

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "game/menus/showroom.h"
+#include "game/presentation/prv_camera.h"
 #include "game/race/race_client.h"
 #include "game/shell/cat_stands.h"
 #include "interface/key_codes.h"
@@ -584,6 +585,28 @@ TEST_F(ShowroomTest, TheViewerHidesItsPanelKeepsItsGuideAndReloadsOnR)
     MenuViewerProc(viewer, GUI_MSG_OPEN, 0, "");
     MenuViewerProc(viewer, GUI_MSG_ACTIVATE, 0, "");
     EXPECT_TRUE(TheExtra().focus.empty());
+}
+
+// The Camera button, the guide's anchor, switches the home camera between
+// orbit and free as the C key does, and ends a drag as the key does.
+TEST_F(ShowroomTest, TheViewersCameraButtonSwitchesTheCameraAsTheCKeyDoes)
+{
+    MenuViewerScreenEnter(0);
+    const int viewer = DialogOf("idd_viewer");
+    MenuViewerProc(viewer, GUI_MSG_OPEN, 0, "");
+    ASSERT_EQ(gShowroom.homeCamera.mode, 0);
+    gPrvDrag = PRV_DRAG_ROTATE;
+    EXPECT_EQ(MenuViewerProc(viewer, GUI_MSG_CLICK, 0, "ID_GUIDE"), 1);
+    EXPECT_EQ(gShowroom.homeCamera.mode, 1);
+    EXPECT_EQ(gPrvDrag, PRV_DRAG_NONE);
+    EXPECT_EQ(MenuViewerProc(viewer, GUI_MSG_CLICK, 0, "ID_GUIDE"), 1);
+    EXPECT_EQ(gShowroom.homeCamera.mode, 0);
+
+    FakeEngineSetHandler(EC_INP_WAS_KEY_PRESSED, [](const FakeCall* c) { return c->slots[0].i == KEY_C ? 1 : 0; });
+    MenuViewerProc(viewer, GUI_MSG_DRAW, 0, "");
+    EXPECT_EQ(gShowroom.homeCamera.mode, 1);
+    MenuViewerProc(viewer, GUI_MSG_CLOSE, 0, "");
+    MenuViewerScreenLeave();
 }
 
 } // namespace
