@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -606,15 +607,15 @@ TEST_F(DedServerTest, AResumeFileThatCannotBeResumedFromIsNamed)
     }
 }
 
-// A layer file of a 2-row grid of stride 3: magic, the header values (for
-// "WET" the level first) and six cells.
-std::string LayerFile(const char* magic, bool level)
+// A layer file of a rows x stride grid (2 x 3 unless given): magic, the
+// header values (for "WET" the level first) and six cells.
+std::string LayerFile(const char* magic, bool level, int32_t rows = 2, int32_t stride = 3)
 {
     std::string bytes(magic, 4);
     std::vector<int32_t> ints;
     if (level)
         ints.push_back(1 << 30);
-    ints.insert(ints.end(), {2, 3, 1, 2, 3, 4, 5, 6});
+    ints.insert(ints.end(), {rows, stride, 1, 2, 3, 4, 5, 6});
     for (int32_t v : ints)
         for (int b = 0; b < 4; ++b)
             bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
@@ -666,6 +667,16 @@ TEST_F(DedServerTest, CutEventFilesAreRefusedByName)
          "names \"saved.wet\" as its wetness layer, which is cut short (20 of 40 bytes)"},
         {"wetness a byte long", [] { Write("saved.wet", LayerFile("WET", true) + "x"); },
          "names \"saved.wet\" as its wetness layer, which is longer than its grid (41 of 40 bytes)"},
+        // Its size is worked out only for a grid a layer can have.
+        {"groove of INT_MAX rows of INT_MAX", [] { Write("saved.grv", LayerFile("GRV", false, INT_MAX, INT_MAX)); },
+         "names \"saved.grv\" as its groove layer, which states a grid larger than any layer (2147483647 rows of "
+         "2147483647)"},
+        {"groove of the largest grid a layer holds",
+         [] { Write("saved.grv", LayerFile("GRV", false, INT_MAX / 4, 1)); },
+         "names \"saved.grv\" as its groove layer, which is cut short (36 of 2147483656 bytes)"},
+        {"wetness of INT_MAX rows of 2", [] { Write("saved.wet", LayerFile("WET", true, INT_MAX, 2)); },
+         "names \"saved.wet\" as its wetness layer, which states a grid larger than any layer (2147483647 rows of "
+         "2)"},
         {"groove missing", [] { std::filesystem::remove("saved.grv"); }, nullptr},
         {"tyre-sets file missing, as older saves left it", [] { std::filesystem::remove("tyres.ini"); }, nullptr, 0},
         {"no tyre-sets file named", [] { ASSERT_EQ(IniWriteString("resume.ini", "tyresets", "file", ""), 0); }, nullptr,
