@@ -135,7 +135,8 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
         {SRV_REFUSE_BLACKLISTED, "the server does not admit this rider (its blacklist)"},
         {SRV_REFUSE_NO_NAME, "the rider has no name: set one in the profile"},
     };
-    static const char* const kBans[] = {" by an administrator", " by a vote", " for a high ping"};
+    static const char* const kBans[] = {" by an administrator", " by a vote", " for a high ping",
+                                        " by a content check"};
     static const char* const kMismatches[] = {"track", "bike", "tyres", "rider"};
     const size_t room = static_cast<size_t>(size);
     switch (reason) {
@@ -156,7 +157,7 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
         return 0;
     case NET_REFUSE_BANNED:
         std::snprintf(out, room, "this rider is banned from the server%s",
-                      extra >= 0 && extra <= 2 ? kBans[extra] : "");
+                      extra >= 0 && extra <= 3 ? kBans[extra] : "");
         return 0;
     case NET_REFUSE_TIMEOUT:
         // A server of another game or data version stays silent, as does
