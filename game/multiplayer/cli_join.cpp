@@ -65,6 +65,60 @@ bool OverExistingConnection()
     return true;
 }
 
+// A packed address as an address is typed: "a.b.c.d:port", or "[v6]:port"
+// with the first longest run of zero groups as "::"; without ":port" for
+// port 0. "" for the in-program server.
+void FormatPackedAddress(const uint8_t* p, char* out, size_t size)
+{
+    out[0] = '\0';
+    static const uint8_t kInProgram[GAM_ADDRESS_SIZE] = {};
+    if (std::memcmp(p, kInProgram, sizeof kInProgram) == 0)
+        return;
+    char port[8] = "";
+    if (p[0] == 0) {
+        if (p[5] | p[6])
+            std::snprintf(port, sizeof port, ":%u", static_cast<unsigned>(p[5] << 8 | p[6]));
+        std::snprintf(out, size, "%u.%u.%u.%u%s", p[1], p[2], p[3], p[4], port);
+        return;
+    }
+    if (p[0] != 1)
+        return;
+    if (p[17] | p[18])
+        std::snprintf(port, sizeof port, ":%u", static_cast<unsigned>(p[17] << 8 | p[18]));
+    const uint8_t* ip = p + 1;
+    static const uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    if (std::memcmp(ip, kMapped, sizeof kMapped) == 0) {
+        std::snprintf(out, size, "[::ffff:%u.%u.%u.%u]%s", ip[12], ip[13], ip[14], ip[15], port);
+        return;
+    }
+    unsigned groups[8];
+    for (int g = 0; g < 8; ++g)
+        groups[g] = static_cast<unsigned>(ip[2 * g] << 8 | ip[2 * g + 1]);
+    int runStart = -1, runLength = 1;
+    for (int g = 0; g < 8;) {
+        int end = g;
+        while (end < 8 && groups[end] == 0)
+            ++end;
+        if (end - g > runLength) {
+            runStart = g;
+            runLength = end - g;
+        }
+        g = end > g ? end : g + 1;
+    }
+    char text[48] = "[";
+    size_t at = 1;
+    for (int g = 0; g < 8; ++g) {
+        if (g == runStart) {
+            at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, "::"));
+            g += runLength - 1;
+            continue;
+        }
+        const bool joined = g > 0 && g != runStart + runLength;
+        at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, "%s%x", joined ? ":" : "", groups[g]));
+    }
+    std::snprintf(out, size, "%s]%s", text, port);
+}
+
 } // namespace
 
 int CliStartRace()
@@ -135,7 +189,8 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
         {SRV_REFUSE_BLACKLISTED, "the server does not admit this rider (its blacklist)"},
         {SRV_REFUSE_NO_NAME, "the rider has no name: set one in the profile"},
     };
-    static const char* const kBans[] = {" by an administrator", " by a vote", " for a high ping"};
+    static const char* const kBans[] = {" by an administrator", " by a vote", " for a high ping",
+                                        " by a content check"};
     static const char* const kMismatches[] = {"track", "bike", "tyres", "rider"};
     const size_t room = static_cast<size_t>(size);
     switch (reason) {
@@ -156,7 +211,7 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
         return 0;
     case NET_REFUSE_BANNED:
         std::snprintf(out, room, "this rider is banned from the server%s",
-                      extra >= 0 && extra <= 2 ? kBans[extra] : "");
+                      extra >= 0 && extra <= 3 ? kBans[extra] : "");
         return 0;
     case NET_REFUSE_TIMEOUT:
         // A server of another game or data version stays silent, as does
@@ -195,7 +250,7 @@ int CliJoinFailed(int reason, int detail, int extra)
     if (OverExistingConnection())
         return 0;
     // Said once on the error output and in the log, with the address the
-    // user typed when he typed one.
+    // user typed when he typed one, else the one dialled.
     if (!sFailureSaid) {
         sFailureSaid = 1;
         char address[100] = "";
@@ -204,6 +259,8 @@ int CliJoinFailed(int reason, int detail, int extra)
             EngSysGetConnectAddress(typed);
             typed[sizeof typed - 1] = '\0';
             StrCopy(address, sizeof address, typed);
+        } else {
+            FormatPackedAddress(gJoinTarget.address, address, sizeof address);
         }
         char why[200];
         CliJoinFailureText(reason, detail, extra, why, sizeof why);

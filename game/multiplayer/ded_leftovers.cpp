@@ -1,9 +1,11 @@
-// Temporaries an interrupted save left in the dedicated server's folders.
-// Every results document, replay and resume file is written beside its
-// target as "<name>.tmp" and renamed over it when whole; a stop in between
-// leaves the temporary, and its dated name is never saved again. Only names
-// of the server's own pattern go, and only those untouched for a while: a
-// second server sharing the folders may be writing one right now.
+// What an interrupted save left in the dedicated server's folders. Every
+// results document, replay and resume file is written beside its target as
+// "<name>.tmp" and renamed over it when whole; a stop in between leaves the
+// temporary. A resume save writes its layers before the state that names
+// them; a stop in between leaves layers no resume can use. Dated names are
+// never saved again, so neither would ever go. Only names of the server's
+// own pattern go, and only those untouched for a while: a second server
+// sharing the folders may be saving right now.
 #include "game/multiplayer/ded_server.h"
 
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/str.h"
 #include "game/shell/catalogue.h"
@@ -39,14 +42,10 @@ bool Digits(const std::string& text, size_t at, size_t count)
     return true;
 }
 
-// "<prefix>YYYYMMDD-HHMMSS-<something>.<extension>.tmp", as the server's
-// saves name their temporaries; case as the file system's resolver ignores it.
-bool OwnTemporary(const char* name, const OwnNames& own)
+// "<prefix>YYYYMMDD-HHMMSS-<something>.<extension>", as the server's saves
+// name their files; case as the file system's resolver ignores it.
+bool OwnName(const std::string& target, const OwnNames& own)
 {
-    std::string target = name;
-    if (target.size() < 4 || StrICmp1252(target.c_str() + target.size() - 4, ".tmp") != 0)
-        return false;
-    target.resize(target.size() - 4);
     const size_t p = std::strlen(own.prefix);
     if (target.size() < p || StrICmp1252(target.substr(0, p).c_str(), own.prefix) != 0)
         return false;
@@ -62,23 +61,113 @@ bool OwnTemporary(const char* name, const OwnNames& own)
     return false;
 }
 
-int VisitEntry(const CatListEntry* entry, void* context)
+// An own name with ".tmp" after it.
+bool OwnTemporary(const char* name, const OwnNames& own)
 {
-    OwnNames& own = *static_cast<OwnNames*>(context);
+    std::string target = name;
+    if (target.size() < 4 || StrICmp1252(target.c_str() + target.size() - 4, ".tmp") != 0)
+        return false;
+    target.resize(target.size() - 4);
+    return OwnName(target, own);
+}
+
+bool LeftForMinutes(const CatListEntry* entry, const OwnNames& own)
+{
     // Seconds as the listing keeps them (the low 32 bits), so the difference
     // holds across their wrap.
     const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(own.now) - static_cast<uint32_t>(entry->time));
-    if (age < LEFTOVER_AGE_SEC || !OwnTemporary(entry->name, own))
-        return 0;
+    return age >= LEFTOVER_AGE_SEC;
+}
+
+void Remove(const char* folder, const char* name)
+{
     char path[600];
-    std::snprintf(path, sizeof path, "%s%s", own.folder, entry->name);
+    std::snprintf(path, sizeof path, "%s%s", folder, name);
     // One inside an archive cannot go and is no trouble there.
     if (EngSysRemoveFile(path) == 0) {
         char line[700];
         std::snprintf(line, sizeof line, "Removed what an interrupted save left: %s", path);
         DedConsolePrint(line);
     }
+}
+
+int VisitEntry(const CatListEntry* entry, void* context)
+{
+    const OwnNames& own = *static_cast<OwnNames*>(context);
+    if (LeftForMinutes(entry, own) && OwnTemporary(entry->name, own))
+        Remove(own.folder, entry->name);
     return 0;
+}
+
+// ---- Layers no state names ----------------------------------------------------
+
+const struct {
+    const char* key; // in a state's [event]
+    const char* extension;
+} kLayerKeys[] = {{"track_groove", ".grv"}, {"track_marbles", ".mrb"}, {"track_wet", ".wet"}};
+
+struct LayerScan {
+    OwnNames own;
+    // The file names (the path's last part) of the layers that a state
+    // names: by name alone, so that a state keeps its layers whichever way
+    // it spells the folder, and a folder moved whole keeps its states'.
+    std::vector<std::string> named;
+    // A path read without its layer's extension may be one cut by the
+    // reader's line length: the layer it names cannot be told, so every
+    // layer stays.
+    bool keepAll;
+};
+
+void NoteLayersOf(const char* state, LayerScan* scan)
+{
+    for (const auto& layer : kLayerKeys) {
+        char path[600] = "";
+        if (EngIniReadString(state, "event", layer.key, path, sizeof path) != 0 || !path[0])
+            continue;
+        path[sizeof path - 1] = '\0';
+        const char* name = path;
+        for (const char* c = path; *c; ++c)
+            if (*c == '/' || *c == '\\')
+                name = c + 1;
+        const size_t length = std::strlen(name);
+        if (length < 4 || StrICmp1252(name + length - 4, layer.extension) != 0)
+            scan->keepAll = true;
+        scan->named.emplace_back(name);
+    }
+}
+
+int VisitState(const char* name, void* context)
+{
+    auto* scan = static_cast<LayerScan*>(context);
+    char path[600];
+    std::snprintf(path, sizeof path, "%s%s", scan->own.folder, name);
+    NoteLayersOf(path, scan);
+    return 0;
+}
+
+int VisitLayer(const CatListEntry* entry, void* context)
+{
+    const LayerScan& scan = *static_cast<LayerScan*>(context);
+    if (scan.keepAll || !LeftForMinutes(entry, scan.own) || !OwnName(entry->name, scan.own))
+        return 0;
+    for (const std::string& named : scan.named)
+        if (StrICmp1252(named.c_str(), entry->name) == 0)
+            return 0;
+    Remove(scan.own.folder, entry->name);
+    return 0;
+}
+
+// Every state of the folder is read for the layers it names, and the one
+// this start resumes from, wherever it lies.
+void RemoveUnnamedLayers(const char* folder, const char* resumeFile, int32_t now)
+{
+    static const char* const kLayers[] = {"grv", "mrb", "wet", nullptr};
+    LayerScan scan{{folder, "", kLayers, now}, {}, false};
+    CatForEachListed(folder, "ini", VisitState, &scan);
+    if (resumeFile[0])
+        NoteLayersOf(resumeFile, &scan);
+    for (const char* const* e = kLayers; *e; ++e)
+        CatForEachListedEntry(folder, *e, VisitLayer, &scan);
 }
 
 void RemoveFrom(const char* folder, const char* prefix, const char* const* extensions, int32_t now)
@@ -101,6 +190,8 @@ void DedRemoveLeftovers()
     const DedSettings& d = gDedSettings;
     RemoveFrom(d.exportDir, d.exportPrefix, kExports, now);
     RemoveFrom(d.replayDir, d.replayPrefix, kReplays, now);
-    if (d.save)
+    if (d.save && d.saveDir[0]) {
         RemoveFrom(d.saveDir, "", kResume, now);
+        RemoveUnnamedLayers(d.saveDir, d.resumeFile, now);
+    }
 }

@@ -4,6 +4,7 @@
 // full disk or a stop, and a resume would go on from part of a weekend.
 #include "game/multiplayer/ded_server.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr LayerKind kLayers[] = {
     {"track_marbles", "marbles", {'M', 'R', 'B', '\0'}, 2},
     {"track_wet", "wetness", {'W', 'E', 'T', '\0'}, 3},
 };
+
+// The surface makes no layer whose cells take more than INT_MAX bytes.
+constexpr int64_t kLargestLayerCells = INT_MAX / 4;
 
 // A layer the state names: 0 when it holds the grid its header states
 // whole, or is not there at all (the track's own layer then, as ever); else
@@ -82,6 +86,13 @@ int LayerUnusable(const char* file, const LayerKind& kind, char* why, int size)
     if (rows < 0 || stride < 0) {
         std::snprintf(why, static_cast<size_t>(size), "%s states no grid (%lld rows of %lld)", named,
                       static_cast<long long>(rows), static_cast<long long>(stride));
+        return 1;
+    }
+    // No save writes a grid larger than the surface gives a layer, and the
+    // byte count of one far larger would overflow.
+    if (rows * stride > kLargestLayerCells) {
+        std::snprintf(why, static_cast<size_t>(size), "%s states a grid larger than any layer (%lld rows of %lld)",
+                      named, static_cast<long long>(rows), static_cast<long long>(stride));
         return 1;
     }
     const int64_t whole = headBytes + 4 * rows * stride;

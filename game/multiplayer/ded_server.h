@@ -80,6 +80,7 @@ struct DedSettings {
     int save;
     int saveSession;
     char saveDir[260];
+    char resumeFile[260]; // [race] "resume", "" for none
 };
 
 extern DedSettings gDedSettings;
@@ -118,9 +119,10 @@ EventSettings* DedStartEvent();
 // Why the start failed, into the log only: the engine's closing line names
 // its last line.
 void DedStartFailed(const char* text);
-// Removes the temporaries interrupted saves left in the export, replay and
-// resume folders: names of the server's own pattern, untouched for minutes,
-// each named on the console.
+// Removes what interrupted saves left in the export, replay and resume
+// folders: temporaries, and layers that no state in the resume folder or
+// the resume file names; names of the server's own pattern, untouched for
+// minutes, each named on the console.
 void DedRemoveLeftovers();
 // Every byte below 32, 127 and every byte from 128 up becomes a blank.
 void DedSanitizeText(char* text);

@@ -591,8 +591,7 @@ void ReadRaceKeys()
     e.raceLength = e.raceLengthInLaps ? d.raceLaps : ReadBounded("race", "race_length", 10, 1, INT_MAX, false);
     // 0 is a setting of its own: the event is kept once over, never restarted.
     r.restartDelaySec = ReadBounded("race", "restart_delay", 300, 0, INT_MAX, false);
-    char resume[260] = "";
-    ReadText(f, "race", "resume", resume, sizeof resume);
+    ReadText(f, "race", "resume", d.resumeFile, sizeof d.resumeFile);
     d.pause = ReadInt(f, "race", "pause", 0);
     char word[100] = "";
     ReadText(f, "race", "pause_session", word, sizeof word);
@@ -607,8 +606,8 @@ void ReadRaceKeys()
     }
     if (d.save)
         ReadFolder("race", "save_directory", "resume/", d.saveDir);
-    if (resume[0])
-        DedReadResume(resume);
+    if (d.resumeFile[0])
+        DedReadResume(d.resumeFile);
 }
 
 } // namespace

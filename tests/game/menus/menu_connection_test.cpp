@@ -180,6 +180,51 @@ TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatc
     gGameRun.startMode = GAM_START_MENUS;
 }
 
+// A join from the menus or a link names the address it dialled, as one from
+// "-directconnect" names the address typed, and stays on the page, which
+// says why, until Cancel.
+TEST_F(ConnectionTest, AFailedJoinNamesTheServersAddress)
+{
+    const char* const why = "no answer within 5 seconds: no server runs at that address, or it runs another game or "
+                            "data version or uses another network key (-set netkey)";
+    auto packed = [](std::initializer_list<int> bytes) {
+        std::vector<uint8_t> p(sizeof gJoinTarget.address, 0);
+        std::copy(bytes.begin(), bytes.end(), p.begin());
+        return p;
+    };
+    const struct {
+        int mode;
+        std::vector<uint8_t> address;
+        const char* named;
+    } cases[] = {
+        {GAM_START_MENUS, packed({0, 127, 0, 0, 1, 0xD4, 0x27}), "127.0.0.1:54311"},
+        {GAM_START_CONNECT, packed({0, 192, 168, 1, 20, 0xD4, 0x26}), "192.168.1.20:54310"},
+        {GAM_START_MENUS, packed({0, 10, 0, 0, 7}), "10.0.0.7"},
+        {GAM_START_MENUS, packed({}), nullptr}, // the in-program server
+        {GAM_START_MENUS, packed({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0xD4, 0x27}), "[::1]:54311"},
+        {GAM_START_MENUS, packed({1, 0x20, 1, 0x0D, 0xB8, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x0A, 0xD4, 0x27}),
+         "[2001:db8::1:0:0:a]:54311"},
+        {GAM_START_MENUS, packed({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 127, 0, 0, 1, 0xD4, 0x27}),
+         "[::ffff:127.0.0.1]:54311"},
+    };
+    for (const auto& c : cases) {
+        gGameRun.startMode = c.mode;
+        std::memcpy(gJoinTarget.address, c.address.data(), sizeof gJoinTarget.address);
+        Open();
+        testing::internal::CaptureStderr();
+        Frame(0, NET_REFUSE_TIMEOUT);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Client: no connection to the server") +
+                                                              (c.named ? std::string(" \"") + c.named + "\"" : "") +
+                                                              ": " + why + "\n");
+        if (c.mode == GAM_START_MENUS) {
+            EXPECT_STREQ(GamScreenTopName(), "connection");
+            EXPECT_EQ(Text("ID_MESSAGE"), "#CC_timeout");
+        }
+        GamScreenLeaveAll();
+    }
+    gGameRun.startMode = GAM_START_MENUS;
+}
+
 TEST_F(ConnectionTest, TheStatesAndSyncStagesShowTheirTexts)
 {
     Open();

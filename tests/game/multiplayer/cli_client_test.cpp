@@ -1054,7 +1054,8 @@ TEST_F(CliClientTest, FailureTextsFollowTheServersVerdict)
         {NET_REFUSE_BANNED, 0, 0, "this rider is banned from the server by an administrator"},
         {NET_REFUSE_BANNED, 0, 1, "this rider is banned from the server by a vote"},
         {NET_REFUSE_BANNED, 0, 2, "this rider is banned from the server for a high ping"},
-        {NET_REFUSE_BANNED, 0, 3, "this rider is banned from the server"},
+        {NET_REFUSE_BANNED, 0, 3, "this rider is banned from the server by a content check"},
+        {NET_REFUSE_BANNED, 0, 4, "this rider is banned from the server"},
         {NET_REFUSE_TIMEOUT, 0, 0,
          "no answer within 5 seconds: no server runs at that address, or it runs another game or data version or "
          "uses another network key (-set netkey)"},

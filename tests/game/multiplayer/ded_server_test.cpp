@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -96,6 +97,14 @@ void InstallNet()
     FakeEngineSetHandler(EC_LIVE_OPEN, [](const FakeCall*) { return gNet.liveResult; });
     FakeEngineSetHandler(EC_NET_ADMIN_OPEN, [](const FakeCall*) { return gNet.adminResult; });
 }
+
+// A file under the user-data folder, untouched for 6 minutes when old, else
+// for 1, and whether the start removes what interrupted saves left.
+struct Leftover {
+    const char* file;
+    bool old;
+    bool removed;
+};
 
 const char* kTrackIni = "[info]\nname=%s\nshort_name=x\nlength=1000\n[ui]\npic=a.jpg\npic_info=b.jpg\n"
                         "[paint]\ntesting=%s_test\nrace=%s_race\n";
@@ -191,6 +200,23 @@ protected:
         EXPECT_STREQ(gNet.blob.trackId, "bravo");
         EXPECT_EQ(gDedResume.active, 1);
         return true;
+    }
+    // Puts the files, starts, and checks that just those to go are gone,
+    // each named on the console.
+    void StartLeaving(const std::vector<Leftover>& files)
+    {
+        namespace fs = std::filesystem;
+        const auto now = fs::file_time_type::clock::now();
+        for (const Leftover& f : files) {
+            const std::string path = "user/" + std::string(f.file);
+            Put(path, "left");
+            fs::last_write_time(path, now - std::chrono::minutes(f.old ? 6 : 1));
+        }
+        ASSERT_EQ(DedStart(), 0);
+        for (const Leftover& f : files) {
+            EXPECT_EQ(!fs::exists("user/" + std::string(f.file)), f.removed) << f.file;
+            EXPECT_EQ(Printed("Removed what an interrupted save left: " + gNet.userDir + f.file), f.removed) << f.file;
+        }
     }
     static std::string Text(const FakeCall* c, int slot) { return static_cast<const char*>(c->slots[slot].p); }
     // The race event is over: a race weekend whose race has ended.
@@ -606,15 +632,15 @@ TEST_F(DedServerTest, AResumeFileThatCannotBeResumedFromIsNamed)
     }
 }
 
-// A layer file of a 2-row grid of stride 3: magic, the header values (for
-// "WET" the level first) and six cells.
-std::string LayerFile(const char* magic, bool level)
+// A layer file of a rows x stride grid (2 x 3 unless given): magic, the
+// header values (for "WET" the level first) and six cells.
+std::string LayerFile(const char* magic, bool level, int32_t rows = 2, int32_t stride = 3)
 {
     std::string bytes(magic, 4);
     std::vector<int32_t> ints;
     if (level)
         ints.push_back(1 << 30);
-    ints.insert(ints.end(), {2, 3, 1, 2, 3, 4, 5, 6});
+    ints.insert(ints.end(), {rows, stride, 1, 2, 3, 4, 5, 6});
     for (int32_t v : ints)
         for (int b = 0; b < 4; ++b)
             bytes += static_cast<char>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF);
@@ -666,6 +692,16 @@ TEST_F(DedServerTest, CutEventFilesAreRefusedByName)
          "names \"saved.wet\" as its wetness layer, which is cut short (20 of 40 bytes)"},
         {"wetness a byte long", [] { Write("saved.wet", LayerFile("WET", true) + "x"); },
          "names \"saved.wet\" as its wetness layer, which is longer than its grid (41 of 40 bytes)"},
+        // Its size is worked out only for a grid a layer can have.
+        {"groove of INT_MAX rows of INT_MAX", [] { Write("saved.grv", LayerFile("GRV", false, INT_MAX, INT_MAX)); },
+         "names \"saved.grv\" as its groove layer, which states a grid larger than any layer (2147483647 rows of "
+         "2147483647)"},
+        {"groove of the largest grid a layer holds",
+         [] { Write("saved.grv", LayerFile("GRV", false, INT_MAX / 4, 1)); },
+         "names \"saved.grv\" as its groove layer, which is cut short (36 of 2147483656 bytes)"},
+        {"wetness of INT_MAX rows of 2", [] { Write("saved.wet", LayerFile("WET", true, INT_MAX, 2)); },
+         "names \"saved.wet\" as its wetness layer, which states a grid larger than any layer (2147483647 rows of "
+         "2)"},
         {"groove missing", [] { std::filesystem::remove("saved.grv"); }, nullptr},
         {"tyre-sets file missing, as older saves left it", [] { std::filesystem::remove("tyres.ini"); }, nullptr, 0},
         {"no tyre-sets file named", [] { ASSERT_EQ(IniWriteString("resume.ini", "tyresets", "file", ""), 0); }, nullptr,
@@ -709,14 +745,9 @@ TEST_F(DedServerTest, EmptyFolderKeysKeepTheirDefaults)
 // second server in the same folders may be writing one now.
 TEST_F(DedServerTest, LeftoversOfInterruptedSavesAreRemoved)
 {
-    namespace fs = std::filesystem;
     FakeEnginePassThrough(EC_SYS_GET_TIME);
     Put("server.ini", "[export]\nresults=html\nprefix=cup-\n[replay]\nprefix=day_\n[race]\nsave=1\n");
-    const struct {
-        const char* file;
-        bool old;
-        bool removed;
-    } files[] = {
+    StartLeaving({
         {"exports/cup-20261217-101500-alpha-race_entries.html.tmp", true, true},
         {"exports/CUP-20261217-101500-alpha-2.xml.TMP", true, true},
         {"exports/cup-20261217-101500-alpha.xml.tmp", false, false}, // still being written
@@ -732,19 +763,43 @@ TEST_F(DedServerTest, LeftoversOfInterruptedSavesAreRemoved)
         {"resume/20261217-101500-alpha.grv.tmp", true, true},
         {"resume/20261217-101500-alpha.wet.tmp", true, true},
         {"resume/server.ini.tmp", true, false},
-    };
-    const auto now = fs::file_time_type::clock::now();
-    for (const auto& f : files) {
-        const std::string path = "user/" + std::string(f.file);
-        Put(path, "partial");
-        fs::last_write_time(path, now - std::chrono::minutes(f.old ? 6 : 1));
-    }
-    ASSERT_EQ(DedStart(), 0);
-    for (const auto& f : files) {
-        const std::string path = "user/" + std::string(f.file);
-        EXPECT_EQ(!fs::exists(path), f.removed) << f.file;
-        EXPECT_EQ(Printed("Removed what an interrupted save left: " + gNet.userDir + f.file), f.removed) << f.file;
-    }
+    });
+}
+
+// A save writes its layers and then the state that names them, so a stop
+// in between left layers that no resume could ever use, dated and never
+// saved again. Those go at the start like the temporaries: only names of
+// the save's own pattern, untouched for minutes, and never one a state
+// names, in the folder or the one this start resumes from, however it
+// spells the path.
+TEST_F(DedServerTest, LayersNoStateNamesAreRemoved)
+{
+    FakeEnginePassThrough(EC_SYS_GET_TIME);
+    const std::string resume = gNet.userDir + "resume/";
+    Put("server.ini", "[race]\nsave=1\nresume=elsewhere/state.ini\n");
+    Put("user/resume/20261217-101500-alpha.ini",
+        "[event]\ntrack_id=alpha\ntrack_groove=" + resume + "20261217-101500-alpha.grv\ntrack_marbles=" + resume +
+            "20261217-101500-alpha.mrb\ntrack_wet=user\\Resume\\20261217-101500-ALPHA.WET\n");
+    Put("elsewhere/state.ini", "[event]\ntrack_id=bravo\ntrack_groove=old/20261217-131500-bravo.grv\n");
+    StartLeaving({
+        {"resume/20261217-101500-alpha.grv", true, false},
+        {"resume/20261217-101500-alpha.mrb", true, false},
+        {"resume/20261217-101500-alpha.wet", true, false},
+        {"resume/20261217-111500-alpha.grv", true, true},
+        {"resume/20261217-111500-alpha.mrb", true, true},
+        {"resume/20261217-111500-alpha.WET", true, true},
+        {"resume/20261217-121500-alpha.grv", false, false}, // its state may be on its way
+        {"resume/20261217-131500-bravo.grv", true, false},  // named by the state resumed from
+        {"resume/20261217-111500-alpha-tyresets.ini", true, false},
+        {"resume/mine.grv", true, false},
+        {"resume/20261217-111500-.grv", true, false},
+    });
+    // A line longer than the reader takes is cut, the path in it too: which
+    // layer it names cannot be told, and none goes.
+    DedShutdown();
+    Reset();
+    Put("user/resume/20261217-141500-alpha.ini", "[event]\ntrack_groove=" + std::string(299, 'x') + "\n");
+    StartLeaving({{"resume/20261217-111500-alpha.grv", true, false}});
 }
 
 TEST_F(DedServerTest, PauseAndSaveSessions)
