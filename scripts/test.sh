@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command: setup, the style check, a sanitized build, every test
-# program (with each fuzz harness replaying its seeds), the determinism test in
-# an optimised build, then, when MORVALE_FUZZ_SECONDS is set above 0, each fuzz
-# harness fuzzing that long in the clang build. That build compiles the engine
-# a third time, so it is left to runs by hand.
+# program (with each fuzz harness replaying its seeds), an optimised build of
+# the program with the determinism test run there, then, when
+# MORVALE_FUZZ_SECONDS is set above 0, each fuzz harness fuzzing that long in
+# the clang build. That build compiles the engine a third time, so it is left
+# to runs by hand.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
