@@ -35,12 +35,29 @@ endif()
 if(NOT _ode_old_stamp STREQUAL _ode_stamp_text OR NOT EXISTS ${_ode_copy}/CMakeLists.txt OR IS_SYMLINK ${_ode_copy})
   file(REMOVE_RECURSE ${_ode_copy})
   file(COPY ${_ode_real}/ DESTINATION ${_ode_copy} PATTERN debian EXCLUDE)
-  if(EXISTS ${_ode_overlay})
-    # engine/physics/ode mirrors the library's tree: ode/src/joints/dball.cpp …
-    file(COPY ${_ode_overlay}/ DESTINATION ${_ode_copy})
-  endif()
   file(WRITE ${_ode_stamp_file} "${_ode_stamp_text}")
 endif()
+# engine/physics/ode mirrors the library's tree: ode/src/joints/dball.cpp …
+# Laid at every configure (a file already alike is not written), and each of
+# our files becomes a configure dependency: an edit of our joint is laid
+# before the next build.
+include(${CMAKE_CURRENT_LIST_DIR}/OdeOverlay.cmake)
+morvale_ode_overlay_lay(${_ode_overlay} ${_ode_copy})
+morvale_ode_overlay_check(${_ode_overlay} ${_ode_copy})
+# The build checks the copy again before the library compiles, whenever a
+# laid file changed since: the library's own joint never builds silently.
+morvale_ode_overlay_files(${_ode_overlay} _ode_overlay_names)
+set(_ode_laid "")
+foreach(_f ${_ode_overlay_names})
+  list(APPEND _ode_laid ${_ode_copy}/${_f})
+endforeach()
+set(_ode_checked ${CMAKE_BINARY_DIR}/ode-overlay.checked)
+add_custom_command(OUTPUT ${_ode_checked}
+  COMMAND ${CMAKE_COMMAND} -DOVERLAY=${_ode_overlay} -DCOPY=${_ode_copy} -P ${CMAKE_CURRENT_LIST_DIR}/OdeOverlay.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${_ode_checked}
+  DEPENDS ${_ode_laid} ${_ode_overlay_files} ${CMAKE_CURRENT_LIST_DIR}/OdeOverlay.cmake
+  VERBATIM)
+add_custom_target(ode_overlay_check DEPENDS ${_ode_checked})
 
 set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
 set(ODE_DOUBLE_PRECISION OFF CACHE BOOL "" FORCE)
@@ -69,6 +86,7 @@ set(CMAKE_WARN_DEPRECATED ${_ode_warn_deprecated} CACHE BOOL "" FORCE)
 # Linked into executables only: position-dependent code spares the stepper's
 # inner loops the indirections.
 set_target_properties(ODE PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+add_dependencies(ODE ode_overlay_check)
 # Our body list walk and space swap are compiled inside the library: they
 # need its private headers.
 target_sources(ODE PRIVATE ${_ode_copy}/ode/src/body_list.cpp ${_ode_copy}/ode/src/space_swap.cpp)

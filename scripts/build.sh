@@ -9,6 +9,10 @@ build="$top/build/release"
 export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 # The benchmarks have a tree of their own (build/bench): a tree once
 # configured with them would otherwise build them all before every start.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF -DMORVALE_BENCH=OFF
+# A warning never stops a start: the test command builds all of this with
+# warnings as errors in a tree of its own. Turned off here, not left to the
+# default, in a tree that an earlier test command left at warnings as errors.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVALE_TESTS=OFF -DMORVALE_BENCH=OFF \
+  -DMORVALE_WERROR=OFF
 cmake --build "$build"
 "$top/scripts/layout.sh" "$build" "$top/build/game"

@@ -97,8 +97,16 @@ answering() {
     sleep 0.5
   done
 }
-click() { answering; xdotool mousemove --sync $((wx + $1)) $((wy + $2)) click 1; }
-key() { xdotool mousemove --sync $((wx + 640)) $((wy + 40)); xdotool key "$1"; }
+# The pointer to window coordinates: keys go to the window under it. Moved
+# only when it stands elsewhere: --sync waits for the pointer to move, and
+# one already there made each key wait 15 s.
+point() {
+  local x=$((wx + $1)) y=$((wy + $2)) at
+  at=$(xdotool getmouselocation | awk '{ print $1, $2 }')
+  [ "$at" = "x:$x y:$y" ] || xdotool mousemove --sync "$x" "$y"
+}
+click() { answering; point "$1" "$2"; xdotool click 1; }
+key() { point 640 40; xdotool key "$1"; }
 shot() { key F11; sleep 3; }
 
 sleep 10

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The test command: setup, the style check, a sanitized build, every test
-# program (with each fuzz harness replaying its seeds), the determinism test in
-# an optimised build, then, when MORVALE_FUZZ_SECONDS is set above 0, each fuzz
-# harness fuzzing that long in the clang build. That build compiles the engine
-# a third time, so it is left to runs by hand.
+# program (with each fuzz harness replaying its seeds), an optimised build of
+# the program with the determinism test run there, then, when
+# MORVALE_FUZZ_SECONDS is set above 0, each fuzz harness fuzzing that long in
+# the clang build. That build compiles the engine a third time, so it is left
+# to runs by hand.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -15,15 +16,19 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Replays, trainers and the network compare world states between builds: the
 # optimised build must reach the same stored world hash as the sanitized one.
-# Only the physics, bike, kart and car tests, the demo circuit they step on and
-# the UI kit are built there. That build needs nothing of the sanitized one,
-# so it runs beside it and the tests at idle priority: it takes the cores that
-# the build's last links and the tests bound by wall clock (the race weekends)
-# leave free, and yields to everything else. It stays in this session (a new
-# one would be a scheduling group of its own and take an equal share), in a
-# process group of its own so that it can be stopped with the script.
-release="$top/build/release"
-release_log="$top/build/release-build.log"
+# Of the tests only the physics, bike, kart and car tests are built there,
+# beside everything the main command builds (morvale_all: the program, its
+# tools and content), so that a warning only optimised code gives fails here
+# and not in a user's start. It is a tree of its own: the main command's
+# build/release keeps warnings as warnings. That build needs nothing of the
+# sanitized one, so it runs beside it and the tests at idle priority: it takes
+# the cores that the build's last links and the tests bound by wall clock (the
+# race weekends) leave free, and yields to everything else. It stays in this
+# session (a new one would be a scheduling group of its own and take an equal
+# share), in a process group of its own so that it can be stopped with the
+# script.
+release="$top/build/test-release"
+release_log="$top/build/test-release.log"
 mkdir -p "$top/build"
 idle=(nice -n 19)
 if chrt --idle 0 true 2>/dev/null; then
@@ -33,8 +38,8 @@ set -m
 "${idle[@]}" bash -c '
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF -DMORVALE_WERROR=ON &&
-  cmake --build "$2" --target engine_physics_tests engine_bike_tests engine_vehicles_kart_tests \
-    engine_vehicles_car_tests trackgen_content uigen_content' _ "$top" "$release" </dev/null >"$release_log" 2>&1 &
+  cmake --build "$2" --target morvale_all engine_physics_tests engine_bike_tests engine_vehicles_kart_tests \
+    engine_vehicles_car_tests' _ "$top" "$release" </dev/null >"$release_log" 2>&1 &
 release_pid=$!
 set +m
 # A failed test ends the script: the build beside it ends with it.
