@@ -105,7 +105,8 @@ int BikeLoadData(LocalBike* bike, const char* dataPath, const char* tyresPath)
         return 1;
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(dataPath));
-    const int status = BikeReadData(bike, h, folder, tyresPath);
+    // The tyre list and the files the data file names are read inside.
+    const int status = VehLoadBounded([&] { return BikeReadData(bike, h, folder, tyresPath); });
     CfgClose(h);
     if (status != 0) {
         BikeFreeData(bike);
@@ -122,11 +123,16 @@ int BikeLoadDirectSteer(LocalBike* bike, const char* dataPath)
     if (!dataPath || VehJoinPath(path, StrPathFolder(dataPath), "directsteer.cfg") != 0 || CfgOpen(&h, path) != 0)
         return 1;
     BikeSteering* s = &bike->steering;
-    PhyCfgReadDouble(h, &s->directAngleP, "angle/P");
-    PhyCfgReadDouble(h, &s->directAngleD, "angle/D");
-    PhyCfgReadDouble(h, &s->directThresholdVelocity, "torque/threshold_velocity");
+    // Gains beyond what the model bears leave the file unread: the caller
+    // then sets the defaults.
+    const int status = VehLoadBounded([&] {
+        PhyCfgReadDouble(h, &s->directAngleP, "angle/P");
+        PhyCfgReadDouble(h, &s->directAngleD, "angle/D");
+        PhyCfgReadDouble(h, &s->directThresholdVelocity, "torque/threshold_velocity");
+        return 0;
+    });
     CfgClose(h);
-    return 0;
+    return status;
 }
 
 int BikeBuildTyreSetNames(LocalBike* bike)

@@ -12,7 +12,8 @@
 // "bike"; when the geometry file, an engine-curve file or the tyre list
 // cannot be read or names another id; when an id does not fit its field;
 // when a count overruns its list (limiters, gears, more than 25 tyre sets on
-// a wheel) or a default index lies outside its list. Every file is closed
+// a wheel) or a default index lies outside its list; when any of these files
+// gives a number beyond VEH_FILE_NUMBER_MAX. Every file is closed
 // and the curve arrays freed on failure. Missing keys read as 0 or their
 // documented default.
 int BikeLoadData(LocalBike* bike, const char* dataPath, const char* tyresPath);
@@ -23,7 +24,8 @@ int BikeLoadData(LocalBike* bike, const char* dataPath, const char* tyresPath);
 int BikeLoadEngineCurves(EngineMapping* map, const char* path);
 
 // Reads "directsteer.cfg" from the folder of dataPath into the steering's
-// direct-steer gains: 0; 1 when there is no such file (nothing changed).
+// direct-steer gains: 0; 1 when there is no such file (nothing changed) or it
+// gives a number beyond VEH_FILE_NUMBER_MAX (the caller sets the defaults).
 int BikeLoadDirectSteer(LocalBike* bike, const char* dataPath);
 
 // Rebuilds both wheels' numbered tyre sets from their tyre kinds: kind j with

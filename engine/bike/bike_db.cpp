@@ -73,7 +73,7 @@ int BikeInfoLoad(int* outHandle, const char* dataPath)
     }
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(dataPath));
-    const int status = BikeReadInfo(entry, h, folder);
+    const int status = VehLoadBounded([&] { return BikeReadInfo(entry, h, folder); });
     CfgClose(h);
     if (status != 0) {
         BikeFreeData(&entry->data);
@@ -124,13 +124,17 @@ int BikeTyreSetLoad(int* outHandle, const char* tyresPath)
     }
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(tyresPath));
-    // An id that does not fit refuses the list, as the data reader does.
-    int status = VehCfgReadId(h, entry->id, sizeof(entry->id), "id") == 2 ? 1 : 0;
-    for (int w = 0; w < 2 && status == 0; w++) {
-        int count = 0;
-        status = BikeReadTyreList(h, folder, w, entry->tyres[w], &count);
-        entry->count[w] = count;
-    }
+    // An id that does not fit refuses the list, as the data reader does, and
+    // so do numbers beyond what the model bears in any of its tyre files.
+    const int status = VehLoadBounded([&] {
+        int refused = VehCfgReadId(h, entry->id, sizeof(entry->id), "id") == 2 ? 1 : 0;
+        for (int w = 0; w < 2 && refused == 0; w++) {
+            int count = 0;
+            refused = BikeReadTyreList(h, folder, w, entry->tyres[w], &count);
+            entry->count[w] = count;
+        }
+        return refused;
+    });
     CfgClose(h);
     if (status != 0) {
         HndRemove(s.tyreSets, handle);
@@ -156,11 +160,18 @@ int BikeRiderInfoLoad(int* outHandle, const char* riderPath)
         return 1;
     int handle = 0;
     auto* entry = static_cast<RiderData*>(HndAdd(s.riders, &handle, sizeof(RiderData)));
-    if (entry)
+    // A mass beyond what the model bears refuses the entry: remote bikes then
+    // carry the default rider.
+    const int refused = !entry || VehLoadBounded([&] {
         CfgReadFloat(h, &entry->mass, "mass");
+        return 0;
+    });
     CfgClose(h);
-    if (!entry)
+    if (refused) {
+        if (entry)
+            HndRemove(s.riders, handle);
         return 1;
+    }
     if (outHandle)
         *outHandle = handle;
     return 0;

@@ -28,7 +28,9 @@ struct RiderData {
 
 // Loads: 0 with *outHandle the new entry; 1 with *outHandle 0 and nothing
 // added when the file cannot be read or is refused. The bike entry refuses
-// what the bike data reader refuses, bar the tyre list it does not open.
+// what the bike data reader refuses, bar the tyre list it does not open; the
+// tyre set and the rider entry refuse files that give a number beyond
+// VEH_FILE_NUMBER_MAX.
 int BikeInfoLoad(int* outHandle, const char* dataPath);
 int BikeTyreSetLoad(int* outHandle, const char* tyresPath);
 int BikeRiderInfoLoad(int* outHandle, const char* riderPath);

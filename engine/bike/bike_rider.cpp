@@ -120,11 +120,8 @@ static void BikeReadRiderParams(LocalBike* bike, int h)
         bike->rider.params.steerRot = steerRot;
 }
 
-int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
+static void BikeReadRiderFile(LocalBike* bike, int h, const char* path, int massOnly)
 {
-    int h = 0;
-    if (!path || CfgOpen(&h, path) != 0)
-        return 1;
     BikeRider* r = &bike->rider;
     // The rider's body needs a positive mass; a file without one rides with
     // the default rider of the bike's kind.
@@ -142,10 +139,29 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
         }
         CfgReadInt(h, &r->customParams, "custom_params");
     }
+}
+
+int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
+{
+    int h = 0;
+    if (!path || CfgOpen(&h, path) != 0)
+        return 1;
+    // A rider whose files hold numbers beyond what the model bears is taken
+    // as unreadable, left as it was for the caller's defaults.
+    const BikeRider kept = bike->rider;
+    const int refused = VehLoadBounded([&] {
+        BikeReadRiderFile(bike, h, path, massOnly);
+        return 0;
+    });
+    CfgClose(h);
+    if (refused) {
+        bike->rider = kept;
+        return 1;
+    }
+    BikeRider* r = &bike->rider;
     if (r->kind == RIDER_KIND_SEATED || BikeRiderStandingKind(r->kind)) {
         const float scale = static_cast<float>(std::cbrt(r->bodyMass / BikeRiderReferenceMass(r->kind)));
         Vec3Scale(&r->bodyBox, &r->bodyBox, scale);
     }
-    CfgClose(h);
     return 0;
 }

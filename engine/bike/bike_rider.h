@@ -22,6 +22,6 @@ int BikeSetRiderLimits(LocalBike* bike);
 // Reads the rider file: mass (the kind's default when missing or not
 // positive), fall reference and detach blend; unless massOnly, the parameter
 // file it names over the kind's defaults. Then scales the body box to the
-// mass. 0; 1, nothing changed, for a null path or a file that cannot be
-// opened.
+// mass. 0; 1, nothing changed, for a null path, a file that cannot be
+// opened or files that give a number beyond VEH_FILE_NUMBER_MAX.
 int BikeLoadRider(LocalBike* bike, const char* path, int massOnly);

@@ -8,6 +8,7 @@
 #include "engine/core/cfg_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -57,6 +58,7 @@ constexpr size_t kCfgKeepBytes = 1 << 20;
 
 CfgFile sFiles[CFG_FILE_COUNT];
 uint32_t sClock;
+double sNumberPeak; // CfgNumberPeak
 
 bool CfgIsBlank(char c)
 {
@@ -412,11 +414,22 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
         if (comma)
             *comma = 0;
         out[i] = convert(p);
+        sNumberPeak = std::max(sNumberPeak, std::fabs(static_cast<double>(out[i])));
         if (!comma)
             break;
         p = comma + 1;
     }
     return 0;
+}
+
+double CfgNumberPeak()
+{
+    return sNumberPeak;
+}
+
+void CfgSetNumberPeak(double peak)
+{
+    sNumberPeak = peak;
 }
 
 int CfgReadIntsV(int handle, int* out, int count, const char* key)

@@ -56,6 +56,12 @@ int CfgReadFloatsV(int handle, float* out, int count, const char* key);
 // Closes the file and frees the slot; 0, or 1 for an invalid handle.
 int CfgClose(int handle);
 
+// The largest magnitude of the numbers the int and float readers above have
+// returned since it was last set, and setting it: a loader that bounds what
+// its files may hold sets it to 0 before it reads and looks at it after.
+double CfgNumberPeak();
+void CfgSetNumberPeak(double peak);
+
 // Formats keyFormat into buffer (CFG_KEY_SIZE bytes) and returns it; null
 // when the key does not fit, since a cut key could find another key's value.
 // For readers of their own that take a key format.

@@ -70,3 +70,24 @@ template <class Times> void VehCfgReadPedalTimes(int handle, const char* section
 
 // Engine speeds are written in revolutions per minute and held per second.
 constexpr double VEH_RPM_TO_RPS = 1.0 / 60.0;
+
+// No number of a vehicle's files reaches a million in the units they use:
+// the stiffest springs are a few hundred thousand N/m, engine speeds a few
+// ten thousand rpm. Far beyond, a mass, a tyre's radius, a spring rate or a
+// point of the geometry drives the dynamics library's bodies to infinity
+// (it aborts the game), so a vehicle whose files hold such a number is
+// refused as an unreadable one is.
+constexpr double VEH_FILE_NUMBER_MAX = 1.0e6;
+
+// Runs load, which reads files of a vehicle and answers 0 or 1 (1: refused),
+// and answers 1 as well when any number those files gave lies beyond
+// VEH_FILE_NUMBER_MAX. Such loads may nest.
+template <class Load> int VehLoadBounded(Load load)
+{
+    const double outer = CfgNumberPeak();
+    CfgSetNumberPeak(0.0);
+    const int status = load();
+    const double peak = CfgNumberPeak();
+    CfgSetNumberPeak(outer > peak ? outer : peak);
+    return status != 0 || !(peak <= VEH_FILE_NUMBER_MAX) ? 1 : 0;
+}

@@ -70,6 +70,30 @@ static bool CatBikeGeometryThere(const char* dataPath)
     return true;
 }
 
+// Whether the engine loads the bike's data and its tyre set, as a session
+// does: a bike whose files it refuses (values beyond what its physics bears,
+// files that do not match) is left out by name rather than chosen and built
+// without a bike.
+static bool CatBikeLoads(const BikeInfo* bike, const char* dataPath, const char* tyrePath)
+{
+    int data = 0;
+    int tyres = 0;
+    const bool loads = EngBikeInfoLoad(&data, dataPath) == 0 && EngBikeTyreSetLoad(&tyres, tyrePath) == 0;
+    if (data != 0)
+        EngBikeInfoFree(data);
+    if (tyres != 0)
+        EngBikeTyreSetFree(tyres);
+    if (!loads) {
+        char line[CAT_NAME_SIZE + 2 * CAT_PATH_SIZE + 100];
+        std::snprintf(line, sizeof line,
+                      "Bike \"%s\" left out: the engine refused %s or %s (files that do not match, or values beyond "
+                      "what the physics bears)",
+                      bike->folder, dataPath, tyrePath);
+        EngSysLogWrite(line);
+    }
+    return loads;
+}
+
 // Whether the bike can be ridden here: its data file opens, its geometry
 // file is there and it names an installed tyre set and rider set. Then its
 // files are summed.
@@ -92,6 +116,8 @@ static bool CatCheckBike(BikeInfo* bike)
     char riderPath[CAT_PATH_SIZE];
     if (CatFormatPath(tyrePath, "%styres/%s/%s.cfg", t.root, t.folder, t.folder) ||
         CatFormatPath(riderPath, "%srider/%s.cfg", r.root, r.name))
+        return false;
+    if (!CatBikeLoads(bike, path, tyrePath))
         return false;
     EngBikeFilesChecksum(&bike->checksumAll, &bike->checksumBike, &bike->checksumTyres, &bike->checksumRider, path,
                          tyrePath, riderPath);

@@ -618,11 +618,10 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
     return refused ? 2 : 0;
 }
 
-int CarLoadData(LocalCar* car, const char* dataPath, const char* tyrePath)
+// The data file open in h, the geometry file and the tyre-set file: 0 read,
+// 1 refused.
+static int CarReadFamily(LocalCar* car, int h, const char* dataPath, const char* tyrePath)
 {
-    int h = 0;
-    if (!dataPath || CfgOpen(&h, dataPath) != 0)
-        return 1;
     int failed = !IsCarFile(h) || VehCfgReadId(h, car->id, sizeof(car->id), "ID") == 2;
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(dataPath));
@@ -635,8 +634,19 @@ int CarLoadData(LocalCar* car, const char* dataPath, const char* tyrePath)
     }
     if (!failed)
         failed = ReadDataBody(car, h, folder, tyrePath);
-    CfgClose(h);
     return failed ? 1 : 0;
+}
+
+int CarLoadData(LocalCar* car, const char* dataPath, const char* tyrePath)
+{
+    int h = 0;
+    if (!dataPath || CfgOpen(&h, dataPath) != 0)
+        return 1;
+    // Every file of the family is read inside: numbers beyond what the model
+    // bears in any of them refuse the car.
+    const int failed = VehLoadBounded([&] { return CarReadFamily(car, h, dataPath, tyrePath); });
+    CfgClose(h);
+    return failed;
 }
 
 void CarFreeData(LocalCar* car)

@@ -14,8 +14,9 @@
 // geometry, curves or tyre-set id differs from the one the data file gives
 // (a missing file has the empty id); an id does not fit its field; a count
 // lies outside its table or below 0; a choice default lies outside its list;
-// a curve, the collision set or the detachable parts are refused; or the car
-// could not be simulated (see the checks in the loader). A refused car keeps
+// a curve, the collision set or the detachable parts are refused; a file
+// gives a number beyond VEH_FILE_NUMBER_MAX; or the car could not be
+// simulated (see the checks in the loader). A refused car keeps
 // what was read: free it with CarFreeData.
 int CarLoadData(LocalCar* car, const char* dataPath, const char* tyrePath);
 

@@ -157,8 +157,11 @@ int KartLoadData(LocalKart* kart, const char* definition, const char* bodywork, 
     int def = 0;
     if (!definition || CfgOpen(&def, definition) != 0)
         return 1;
-    const int result =
-        KartLoadFamily(kart, def, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper);
+    // Every file of the family is read inside: numbers beyond what the model
+    // bears in any of them refuse the kart.
+    const int result = VehLoadBounded([&] {
+        return KartLoadFamily(kart, def, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper);
+    });
     CfgClose(def);
     return result;
 }

@@ -8,7 +8,8 @@
 // when the whole family loaded and matched; 1 (every file closed) when the
 // definition cannot be opened, is not of type "kart" or has an id that does
 // not fit, a part file is refused, or a part's id (bodywork: type) differs
-// from the one the definition names, ignoring case. A part file that cannot
+// from the one the definition names, ignoring case, or a file of the family
+// gives a number beyond VEH_FILE_NUMBER_MAX. A part file that cannot
 // be opened leaves its id empty, which matches only an empty or missing
 // definition key; body part files that fail only drop out. On 1 the blocks
 // read so far stay in the record; KartReleaseData frees what was allocated

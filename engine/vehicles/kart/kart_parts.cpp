@@ -78,7 +78,8 @@ int KartReadDataIds(const char* definition, const char* bodywork, char* chassisI
 
 // Adds a zero-filled entry of T and reads it with read (which reports 0 or 1
 // and may leave what it allocated in the entry, freed by release). 0 with
-// *outHandle set; 1 with *outHandle 0 and no entry left.
+// *outHandle set; 1 with *outHandle 0 and no entry left, also when the files
+// read hold numbers beyond what the model bears.
 template <class T, class Read, class Release>
 static int KartLoadEntry(HandleTable*& table, int* outHandle, Read read, Release release)
 {
@@ -88,7 +89,7 @@ static int KartLoadEntry(HandleTable*& table, int* outHandle, Read read, Release
     T* entry = static_cast<T*>(HndAdd(table, &handle, sizeof(T)));
     if (!entry)
         return 1;
-    if (read(entry) != 0) {
+    if (VehLoadBounded([&] { return read(entry); }) != 0) {
         release(entry);
         HndRemove(table, handle);
         return 1;

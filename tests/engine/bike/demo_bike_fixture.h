@@ -3,6 +3,11 @@
 #pragma once
 
 #include "engine/bike/bike_create.h"
+#include "engine/bike/bike_inputs.h"
+#include "engine/bike/bike_place.h"
+#include "engine/bike/local_bike.h"
+#include "engine/core/maths_inline.h"
+#include "engine/physics/phys_file.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
@@ -29,6 +34,20 @@ inline int DemoBikeCreate(int* id, int world)
                           1) != 0)
         return 1;
     return DemoBikeCreateBike(id, world);
+}
+
+// Sends the bike off on the demo circuit's start straight, running, with
+// automatic shifting and clutch at half throttle; its forward axis.
+inline Vec3 DemoBikeRideOff(int id)
+{
+    EXPECT_EQ(BikeRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    BikeSetAutoShift(id, 1);
+    BikeSetAutoClutch(id, 1);
+    BikeSetThrottle(id, 0.5f);
+    const LocalBike* bike = PhyWorldFindBikeLocal(id);
+    Mat4 m;
+    PhyGetBodyMatrix(bike->chassis.body, &m, &bike->massState.chassisCentre);
+    return Mat4Column(m, 2);
 }
 
 // The demo bike in world 1 with the demo circuit loaded.

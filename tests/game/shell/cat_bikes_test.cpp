@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include <string>
@@ -147,6 +148,40 @@ TEST_F(BikeCatalogue, KeepsBikesWhoseTyresAndRiderAreInstalled)
     EngIniReadInt("usage.ini", "bike", "notyre", &count);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(gBikes.count, 0);
+}
+
+// A bike whose data or tyre set the engine refuses (values beyond what its
+// physics bears, files that do not match) is left out by name, where it had
+// been listed and then built without a bike.
+TEST_F(BikeCatalogue, LeavesOutBikesTheEngineRefusesByName)
+{
+    Put("tyres/wets/wets.cfg", "id = wets\n");
+    PutBike("good", BikeIni("Good", ""), BikeCfg("slicks", "racer"));
+    PutBike("hostile", BikeIni("Hostile", ""), BikeCfg("slicks", "racer"));
+    PutBike("wetonly", BikeIni("Wet only", ""), BikeCfg("wets", "racer"));
+    static std::string logged;
+    logged.clear();
+    FakeEngineSetHandler(EC_BIKE_INFO_LOAD, [](const FakeCall* call) {
+        *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = 7;
+        return std::strstr(static_cast<const char*>(call->slots[1].p), "hostile") ? 1 : 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_TYRE_SET_LOAD, [](const FakeCall* call) {
+        return std::strstr(static_cast<const char*>(call->slots[1].p), "wets") ? 1 : 0;
+    });
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* call) {
+        logged += static_cast<const char*>(call->slots[0].p);
+        logged += "\n";
+        return 0;
+    });
+    Build();
+
+    ASSERT_EQ(gBikes.count, 1);
+    EXPECT_STREQ(gBikes.items[0].folder, "good");
+    EXPECT_NE(logged.find("Bike \"hostile\" left out"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Bike \"wetonly\" left out"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("\"good\""), std::string::npos) << logged;
+    // Each entry the check loaded is given back.
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_INFO_FREE), 3);
 }
 
 TEST_F(BikeCatalogue, CategoryTests)

@@ -2,12 +2,30 @@
 // out the masses their loader tests do not need, so these copies add them.
 #pragma once
 
+#include "engine/core/maths_inline.h"
+#include "engine/vehicles/car/car_create.h"
+#include "engine/vehicles/car/car_ops.h"
+#include "engine/vehicles/car/local_car.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
 inline const std::string kCarDemo = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
 inline const std::string kCarFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures/cars/";
+
+// Sends the car off on the demo circuit's start straight, running, with
+// automatic shifting and clutch at half throttle; its forward axis.
+inline Vec3 CarRideOff(int id)
+{
+    EXPECT_EQ(CarRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    CarSetAutoShift(id, 1);
+    CarSetAutoClutch(id, 1);
+    CarSetThrottle(id, 0.5f);
+    return Mat4Column(PhyWorldFindCarLocal(id)->chassisPose, 2);
+}
 
 inline std::string CarSlurp(const std::string& path)
 {

@@ -1,8 +1,5 @@
 // The demo car driven through weathers far outside any real one.
-#include "engine/core/vec_ops.h"
 #include "engine/vehicles/car/car_create.h"
-#include "engine/vehicles/car/car_ops.h"
-#include "engine/vehicles/car/local_car.h"
 #include "tests/engine/physics/hostile_weather.h"
 #include "tests/engine/vehicles/car/car_fixture.h"
 
@@ -17,11 +14,7 @@ TEST(CarWeatherTest, DrivesThroughHostileWeathers)
         ASSERT_EQ(CarCreate(&id, 1, (kCarDemo + "demo2000.cfg").c_str(), (kCarDemo + "tyres/tyresets.cfg").c_str(),
                             "demo2000", 0, 0),
                   0);
-        ASSERT_EQ(CarRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
-        CarSetAutoShift(id, 1);
-        CarSetAutoClutch(id, 1);
-        CarSetThrottle(id, 0.5f);
-        *forward = Col(PhyWorldFindCarLocal(id)->chassisPose, 2);
+        *forward = CarRideOff(id);
     });
 }
 

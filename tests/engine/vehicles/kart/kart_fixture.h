@@ -2,7 +2,11 @@
 // a test changes one key at a time, and the demo kart's folder.
 #pragma once
 
+#include "engine/core/maths_inline.h"
+#include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_data.h"
+#include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/local_kart.h"
 #include "tests/engine/vehicles/tyre_fixture.h"
 
 #include <map>
@@ -11,6 +15,17 @@
 #include <vector>
 
 inline const std::string kDemoKart = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+
+// Sends the kart off on the demo circuit's start straight, running, with
+// automatic shifting and clutch at half throttle; its forward axis.
+inline Vec3 KartRideOff(int id)
+{
+    EXPECT_EQ(KartRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    KartSetAutoShift(id, 1);
+    KartSetAutoClutch(id, 1);
+    KartSetThrottle(id, 0.5f);
+    return Mat4Column(PhyWorldFindKartLocal(id)->bodyPoses[1], 2);
+}
 
 using KartLines = std::vector<std::string>;
 

@@ -1,8 +1,5 @@
 // The demo kart driven through weathers far outside any real one.
-#include "engine/core/vec_ops.h"
 #include "engine/vehicles/kart/kart_create.h"
-#include "engine/vehicles/kart/kart_ops.h"
-#include "engine/vehicles/kart/local_kart.h"
 #include "tests/engine/physics/hostile_weather.h"
 #include "tests/engine/vehicles/kart/kart_fixture.h"
 
@@ -20,11 +17,7 @@ TEST(KartWeatherTest, DrivesThroughHostileWeathers)
                              at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(),
                              "demo125", 0, 0),
                   0);
-        ASSERT_EQ(KartRespawn(id, 0.0f, 120.0f, 0.0f, 0.0f), 0);
-        KartSetAutoShift(id, 1);
-        KartSetAutoClutch(id, 1);
-        KartSetThrottle(id, 0.5f);
-        *forward = Col(PhyWorldFindKartLocal(id)->bodyPoses[1], 2);
+        *forward = KartRideOff(id);
     });
 }
 

@@ -1,0 +1,36 @@
+// The demo car with values in its files far outside any real car.
+#include "engine/vehicles/car/car_create.h"
+#include "tests/engine/vehicles/car/car_fixture.h"
+#include "tests/engine/vehicles/hostile_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using CarHostileFilesTest = HostileFilesTest;
+
+TEST_P(CarHostileFilesTest, RidesOrIsRefused)
+{
+    CopyData({"cars/demo2000"});
+    const std::string folder = root_ + "cars/demo2000/";
+    int id = 0;
+    const int refused =
+        CarCreate(&id, 1, (folder + "demo2000.cfg").c_str(), (folder + "tyres/tyresets.cfg").c_str(), "demo2000", 0, 0);
+    EXPECT_EQ(refused, GetParam().rides ? 0 : 1);
+    if (refused)
+        return;
+    // Whatever was expected, a vehicle built must ride.
+    RideThroughWeather(1, CarRideOff(id), GetParam().name);
+}
+
+const HostileValue kCarValues[] = {
+    {"chassis mass 1e400", "cars/demo2000/demo2000.cfg", "Chassis/Mass", "1e400", false},
+    {"tyre radius 1e9 m", "cars/demo2000/tyres/slick_front.cfg", "radius", "1e9", false},
+    {"spring rate 1e12 N/m", "cars/demo2000/demo2000.cfg", "axle0/shock0/Spring/Range", "1e12, 10000, 1e12", false},
+    {"geometry point 1e30 m away", "cars/demo2000/geometry.cfg", "chassis_mass", "0, 1e30, -0.30", false},
+    {"spindle mass of 100000 digits", "cars/demo2000/demo2000.cfg", "axle0/side0/SpindleMass", kHostileDigits, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CarHostileFilesTest, ::testing::ValuesIn(kCarValues), HostileValueName);
+
+} // namespace
