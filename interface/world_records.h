@@ -21,22 +21,23 @@ struct SessionWeather {
 };
 static_assert(sizeof(SessionWeather) == 24, "weather record of the engine call");
 
-// The weather a world takes. Tyres, discs and engines relax toward the air's
-// and the ground's temperatures (the tyre pressure scales with the absolute
-// carcass temperature, so the air must stay far above absolute zero); the air
-// models push with density times the square of the air's speed, and a wind of
-// hurricane strength already lifts a kart off its tyres. Far outside these the
-// forces tear the dynamics library's bodies apart, and a density of 0 or less
-// turns drag into thrust. The ground's range holds what the session weather
-// derives from any air temperature in range; the density's spans the highest
-// passes to the coldest sea-level air.
-constexpr float WEATHER_AIR_TEMP_MIN = -50.0f;
-constexpr float WEATHER_AIR_TEMP_MAX = 60.0f;
-constexpr float WEATHER_TRACK_TEMP_MIN = -90.0f;
-constexpr float WEATHER_TRACK_TEMP_MAX = 110.0f;
+// The weather a world takes, bounded where the vehicle models stop holding,
+// not at what weather is usual: air up to less than half the heat at which
+// the demo bike's bodies tore apart (near 700 C), so that from 100 C the
+// wetness rule still dries the track; wind below the 150 m/s that blew the
+// bike, kart and car away in the densest air. Neither cold air nor the
+// ground's temperature broke anything, but below absolute zero the tyre
+// pressure and the air density lose their meaning. The ground's range reaches
+// what the session weather derives from the hottest air in range; the
+// density's spans the highest passes to the coldest sea-level air (at 0 or
+// less drag turns into thrust).
+constexpr float WEATHER_AIR_TEMP_MIN = -273.0f;
+constexpr float WEATHER_AIR_TEMP_MAX = 300.0f;
+constexpr float WEATHER_TRACK_TEMP_MIN = -273.0f;
+constexpr float WEATHER_TRACK_TEMP_MAX = 530.0f;
 constexpr float WEATHER_DENSITY_MIN = 0.3f;
 constexpr float WEATHER_DENSITY_MAX = 2.0f;
-constexpr float WEATHER_WIND_MAX = 50.0f; // m/s
+constexpr float WEATHER_WIND_MAX = 100.0f; // m/s
 
 // Holds a weather inside the bounds above: a value outside meets the nearer
 // bound, one that is not finite takes the world's default (clear, 20 C air,

@@ -128,13 +128,21 @@ void ApplyLight(const Ambience* a)
     EngGlSetFog(a->fogDensity, a->fog[0], a->fog[1], a->fog[2]);
 }
 
+// The sky a value picks among count: the integer part of count x value,
+// held to the list for any value whatever (a huge one has no integer part
+// that fits an int, and not a number picks the first).
+int SkyIndex(int count, float value)
+{
+    if (count <= 1 || !(value > 0.0f))
+        return 0;
+    const float scaled = static_cast<float>(count) * value;
+    return scaled < static_cast<float>(count) ? static_cast<int>(scaled) : count - 1;
+}
+
 // The sky the stored sky value picks, and the background beside it.
 void ApplyBackground(int track, const Ambience* a)
 {
-    const float scaled = static_cast<float>(a->skyCount) * gTrackSceneState.skyValue;
-    int index = scaled > 0.0f ? static_cast<int>(scaled) : 0;
-    if (index >= a->skyCount)
-        index = a->skyCount - 1;
+    const int index = SkyIndex(a->skyCount, gTrackSceneState.skyValue);
     char folder[CAT_PATH_SIZE];
     TscTrackFolder(folder, track);
     // A starred name is a sky shared by all tracks.

@@ -9,6 +9,7 @@
 #include "game/replay/rpl_stream.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
+#include "interface/world_records.h"
 
 namespace {
 
@@ -205,9 +206,16 @@ int RplGetWeather(int* code, float* windSpeed, float* windDirection)
 {
     uint8_t rec[12] = {};
     const int r = GetSparse(RPL_CH_WEATHER, 0, rec);
-    std::memcpy(code, rec, 4);
-    std::memcpy(windSpeed, rec + 4, 4);
-    std::memcpy(windDirection, rec + 8, 4);
+    // Held as a world holds its weather: the scene has sky and light for
+    // clear, cloudy and rain only, and turns its objects by the wind.
+    SessionWeather w{};
+    std::memcpy(&w.condition, rec, 4);
+    std::memcpy(&w.windSpeed, rec + 4, 4);
+    std::memcpy(&w.windDirection, rec + 8, 4);
+    SessionWeatherBound(&w);
+    *code = w.condition;
+    *windSpeed = w.windSpeed;
+    *windDirection = w.windDirection;
     return r;
 }
 

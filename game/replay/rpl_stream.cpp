@@ -43,6 +43,17 @@ bool RowValid(int row)
     return row >= 0 && row < RPL_MAX_RIDERS;
 }
 
+// What of an opened file's header picks or counts something, held to its
+// range once where the file is read: a file can carry any bytes, and the
+// scene's sky, grid markers and stalls are chosen and counted by these.
+void BoundHeader(ReplayHeader* h)
+{
+    const float sky = h->skyValue;
+    h->skyValue = !(sky > 0.0f) ? 0.0f : sky < 1.0f ? sky : 1.0f;
+    h->gridCount = ClampCount(h->gridCount);
+    h->stallCount = ClampCount(h->stallCount);
+}
+
 // The channels as the game records them and as its getters' buffers are
 // sized: one table both declares a stream and checks a loaded file, so a
 // file cannot hand the getters bigger items or more of them than they hold.
@@ -410,6 +421,7 @@ int RplOpen(const char* path)
     }
     gRplStream = h;
     sLayers.present = FileShape(file, RPL_CH_TRACK_LAYERS, &sLayers.shape) == 0;
+    BoundHeader(&gReplayHeader);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/mem.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/surface_layers.h"
+#include "engine/physics/world_services.h"
 #include "tests/engine/physics/test_bikes.h"
 #include "tests/engine/physics/stand_in_vehicles.h"
 
@@ -329,6 +330,30 @@ TEST_F(PhysWorldTest, WetnessRuleEveryTenSeconds)
         EXPECT_EQ(w->surface.wetLevel, SrfFractionToCell(0.5)) << c.condition << " " << c.airTemperature;
         PhyWorldStep(3, 20);
         EXPECT_NEAR(w->surface.wetLevel / 2147483647.0, c.expected, 1e-8) << c.condition << " " << c.airTemperature;
+    }
+}
+
+// The same rule with the weather a server or a settings file hands the
+// world: however hot the air it gives, from 100 C the track dries at once.
+TEST_F(PhysWorldTest, TheWorldsWeatherDriesTheTrackFromAHundredDegrees)
+{
+    const WetCase cases[] = {
+        {0, 100.0f, 0.0},
+        {1, 150.0f, 0.0},
+        {2, 100.0f, 0.0}, // rain wets less than the heat dries
+        {0, 1000.0f, 0.0},
+        {1, 99.0f, 0.5 - 10.0 * 99.0 / 3600.0}, // just below: 1 / (100 / 99 - 1) = 99 per hour
+    };
+    for (const WetCase& c : cases) {
+        SCOPED_TRACE(c.airTemperature);
+        PhysWorld* w = PhyWorldGet(3);
+        w->wetUpdate = 1;
+        w->wetClock = 0.0f;
+        const SessionWeather weather{c.condition, c.airTemperature, c.airTemperature, 1.0f, 0.0f, 0.0f};
+        ASSERT_EQ(PhyWorldSetWeather(3, &weather), 0);
+        w->surface.wetLevel = SrfFractionToCell(0.5);
+        PhyWorldStep(3, 10010);
+        EXPECT_NEAR(w->surface.wetLevel / 2147483647.0, c.expected, 1e-4);
     }
 }
 

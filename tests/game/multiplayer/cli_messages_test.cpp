@@ -440,7 +440,7 @@ TEST_F(CliMessagesTest, ServerWeatherIsHeldToWhatTheWorldsTake)
     std::vector<uint8_t> p(sizeof sent);
     std::memcpy(p.data(), &sent, sizeof sent);
     Message(9, 0, p);
-    const SessionWeather kept[] = {{0, 60.0f, 30.0f, 0.3f, 50.0f, 0.0f}, {0, -50.0f, 110.0f, 1.225f, 0.0f, 90.0f}};
+    const SessionWeather kept[] = {{0, 300.0f, 30.0f, 0.3f, 100.0f, 0.0f}, {0, -273.0f, 530.0f, 1.225f, 0.0f, 90.0f}};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const SessionWeather& w = gCliEventWeather.sessions[i];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -221,11 +222,14 @@ TEST_F(SrvWeatherTest, WeatherBeyondWhatTheWorldsTakeIsHeldToIt)
         float air, wind, density, wet;
     };
     const Case cases[] = {
-        {0, 1000, 100000, 5.0f, "", 60.0f, 50.0f, density(60.0), 1.0f},
-        {0, -300, -50, -1.0f, "", -50.0f, 0.0f, density(-50.0), 0.0f},
-        {1, 0, 0, 0.0f, "[weather]\nair_temp_base=1000\nwind_speed_base=100000\n", 60.0f, 50.0f, density(60.0), 0.0f},
-        {1, 0, 0, 0.0f, "[weather]\nair_temp_base=-274\n", -50.0f, 0.0f, density(-50.0), 0.0f},
+        {0, 1000, 100000, 5.0f, "", 300.0f, 100.0f, density(300.0), 1.0f},
+        {0, -300, -50, -1.0f, "", -273.0f, 0.0f, WEATHER_DENSITY_MAX, 0.0f},
+        {1, 0, 0, 0.0f, "[weather]\nair_temp_base=1000\nwind_speed_base=100000\n", 300.0f, 100.0f, density(300.0),
+         0.0f},
+        {1, 0, 0, 0.0f, "[weather]\nair_temp_base=-274\n", -273.0f, 0.0f, WEATHER_DENSITY_MAX, 0.0f},
         {1, 0, 0, 0.0f, "[track]\naltitude=100000\n", 20.0f, 0.0f, WEATHER_DENSITY_MIN, 0.0f},
+        // Hot enough to dry a wet track at once: kept as it is.
+        {0, 100, 0, 0.0f, "", 100.0f, 0.0f, density(100.0), 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.temperature) + " " + std::to_string(c.windSpeed) + " " + c.track);
@@ -244,7 +248,8 @@ TEST_F(SrvWeatherTest, WeatherBeyondWhatTheWorldsTakeIsHeldToIt)
             EXPECT_EQ(s->airTemperature, c.air) << session;
             EXPECT_EQ(s->windSpeed, c.wind) << session;
             EXPECT_EQ(s->airDensity, c.density) << session;
-            EXPECT_EQ(s->trackTemperature, static_cast<float>(c.air * 1.5 * static_cast<double>(1.1f))) << session;
+            const float ground = static_cast<float>(c.air * 1.5 * static_cast<double>(1.1f));
+            EXPECT_EQ(s->trackTemperature, std::max(ground, WEATHER_TRACK_TEMP_MIN)) << session;
         }
     }
 }

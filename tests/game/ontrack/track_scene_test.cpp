@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,6 +127,7 @@ protected:
 
 TEST_F(TrackSceneTest, SkyCountAndChoiceWithItsClampAndSharedSkies)
 {
+    const float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* skies;
         float value;
@@ -139,6 +141,15 @@ TEST_F(TrackSceneTest, SkyCountAndChoiceWithItsClampAndSharedSkies)
         {" sky=a.edf\n sky3=c.edf\n", 0.99f, "tracks\\park\\a.edf"},
         {" sky=*dusk.edf\n", 0.5f, "misc\\skies\\dusk.edf"},
         {" sky=dusk.edf\n", 0.5f, "tracks\\park\\dusk.edf"},
+        // Values a file can carry: past the list's ends, or no number.
+        {" sky=a.edf\n sky2=b.edf\n sky3=c.edf\n", 1e30f, "tracks\\park\\c.edf"},
+        {" sky=a.edf\n sky2=b.edf\n sky3=c.edf\n", kInf, "tracks\\park\\c.edf"},
+        {" sky=a.edf\n sky2=b.edf\n sky3=c.edf\n", -kInf, "tracks\\park\\a.edf"},
+        {" sky=a.edf\n sky2=b.edf\n sky3=c.edf\n", -1e30f, "tracks\\park\\a.edf"},
+        {" sky=a.edf\n sky2=b.edf\n sky3=c.edf\n", kNaN, "tracks\\park\\a.edf"},
+        // No sky at all: the one empty sky, drawn as none.
+        {"", 1e30f, "<null>"},
+        {"", kInf, "<null>"},
     };
     for (const Case& c : cases) {
         Write("tracks/park/park.amb", Amb(c.skies));

@@ -4,10 +4,18 @@
 // missing bike, and that taking down frees every handle a load made.
 #include "tests/game/replayui/rpl_ui_fixture.h"
 
+#include <climits>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <utility>
 
+#include "game/multiplayer/cli_display.h"
+#include "game/ontrack/ontrack.h"
+#include "game/replayui/rpl_clock.h"
+#include "game/replayui/rpl_screen.h"
+#include "game/shell/game_main.h"
 #include "interface/plugin_api.h"
 
 using namespace rplui;
@@ -308,6 +316,101 @@ TEST_F(RplSceneTest, TrackLayersGoToTheScene)
     EXPECT_EQ(RplApplyLiveTrackLayers(), 0);
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_GROOVE_EXPORT), 1);
     EXPECT_EQ(FakeEngineCountOf(EC_PHY_TRACK_WET_EXPORT), 1);
+}
+
+// A replay file is outside input. Whatever its header and weather carry,
+// opening it from the list and playing it either views or refuses it by
+// name, with the real track scene choosing sky and light: a sky value of
+// 1e30 picked far outside the sky list.
+TEST_F(RplSceneTest, HostileHeadersViewOrAreRefusedByName)
+{
+    // The track's own ambience beside what the build generates.
+    namespace fs = std::filesystem;
+    fs::remove("tracks");
+    fs::create_directories("tracks/morvalepark");
+    for (const char* from : {MORVALE_SOURCE_DIR "/data/tracks/morvalepark", MORVALE_BINARY_DIR "/generated/tracks/morvalepark"})
+        for (const fs::directory_entry& f : fs::directory_iterator(from))
+            if (!fs::exists(fs::path("tracks/morvalepark") / f.path().filename()))
+                fs::create_symlink(f.path(), fs::path("tracks/morvalepark") / f.path().filename());
+    fs::create_directories("replays");
+    OntBindEntries();
+    FakeEngineSetHandler(EC_GUI_SLIDER_GET_VALUE, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 1)) = 500;
+        return 0;
+    });
+    // The sky the scene was last given: none leaves the picture black.
+    static std::string sky;
+    FakeEngineSetHandler(EC_GL_SET_BACKGROUND, [](const FakeCall* c) {
+        sky = Str(c, 0);
+        return 0;
+    });
+    gGameClocks.frameMs = 10;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        void (*tamper)(ReplayHeader* h);
+        int condition = 0;
+        float wind = 0.0f, direction = 0.0f;
+    };
+    const Case cases[] = {
+        {"sky 1e30", [](ReplayHeader* h) { h->skyValue = 1e30f; }},
+        {"sky infinity", [](ReplayHeader* h) { h->skyValue = std::numeric_limits<float>::infinity(); }},
+        {"sky -infinity", [](ReplayHeader* h) { h->skyValue = -std::numeric_limits<float>::infinity(); }},
+        {"sky not a number", [](ReplayHeader* h) { h->skyValue = std::numeric_limits<float>::quiet_NaN(); }},
+        {"grid and stall counts INT_MAX", [](ReplayHeader* h) { h->gridCount = h->stallCount = INT_MAX; }},
+        {"grid and stall counts INT_MIN", [](ReplayHeader* h) { h->gridCount = h->stallCount = INT_MIN; }},
+        {"grid and stalls not numbers",
+         [](ReplayHeader* h) {
+             h->gridCount = h->stallCount = RPL_MAX_RIDERS;
+             for (auto& g : h->grid)
+                 g[0] = g[1] = std::numeric_limits<float>::quiet_NaN();
+             for (auto& st : h->stalls)
+                 st[0] = st[1] = st[2] = 1e30f;
+         }},
+        {"track values", [](ReplayHeader* h) {
+             h->finishLine = std::numeric_limits<float>::quiet_NaN();
+             h->splits[0] = h->speedTrap = std::numeric_limits<float>::infinity();
+         }},
+        {"race numbers and clocks", [](ReplayHeader* h) {
+             h->riders[0].raceNumber = INT_MIN;
+             h->riders[1].raceNumber = INT_MAX;
+             h->riders[1].leftFlag = h->riders[1].timedFlag = 1;
+             h->riders[1].leftClock = INT_MIN;
+             h->riders[1].timedClock = INT_MAX;
+         }},
+        {"weather condition 7, wind 1e30", [](ReplayHeader*) {}, 7, 1e30f, 1e30f},
+        {"weather condition -1, wind not a number", [](ReplayHeader*) {}, -1, nan, inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float lo[3] = {-500, -50, -500}, hi[3] = {500, 50, 500};
+        ASSERT_EQ(RplDefine(4000000, lo, hi, "morvalepark", "", kCheck1, kCheck2, 0, 0, 0, 0, "", 0.25f), 0);
+        int rows[2] = {-1, -1};
+        RplAddRider(&rows[0], "Ann", "demo1000", "", "demo_racer", "demo_helmet", "", "", "demo_road", 7);
+        RplAddRider(&rows[1], "Bob", "demo1000", "", "demo_racer", "demo_helmet", "", "", "demo_road", 9);
+        BikeTelemetry t{};
+        t.free = 1;
+        for (int f = 0; f < 20; ++f) {
+            RplPutWeather(c.condition, c.wind, c.direction);
+            for (int row : rows)
+                RplEncodeRider(row, 0, &t);
+            RplFlushRiders();
+        }
+        c.tamper(&gReplayHeader);
+        ASSERT_EQ(RplSave("replays/race.rpy", -1, -1), 0);
+        RplReset();
+        sky.clear();
+        ASSERT_EQ(RplScreenEnter(RPL_MODE_FILE), 0);
+        EXPECT_EQ(gReplayView.loadResult, RPL_LOAD_OK);
+        EXPECT_EQ(sky, "tracks\\morvalepark\\sky.edf");
+        for (int frame = 0; frame < 5; ++frame) {
+            RplScreenUpdate();
+            Drain();
+        }
+        RplScreenLeave();
+        ExpectNothingLeft();
+    }
+    CliBindDisplayEntries(nullptr);
 }
 
 } // namespace
