@@ -164,9 +164,9 @@ const Rect* GuiWidgetGuideAnchor(const Control* c);
 // the block's position when rect is null), dy lower.
 void GuiDrawWidgetText(float dy, const char* text, UiColor colour, const Rect* rect, const TextBlock* block);
 float GuiMeasureWidgetText(int font, float size, const char* text);
-// As GuiDrawWidgetText in rect, for a text wider than the rectangle less the
-// block's margin on either side: drawn smaller to fit, down to six tenths of
-// its size, and cut at its end beyond that.
+// As GuiDrawWidgetText in rect, for a text wider than the rectangle (less
+// the block's x position on either side, unless centred): drawn smaller to
+// fit, down to six tenths of its size, and cut at its end beyond that.
 void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const TextBlock* block);
 
 // Releases what the open of every item of an open dialog loaded (the

@@ -55,7 +55,10 @@ void GuiDrawWidgetText(float dy, const char* text, UiColor colour, const Rect* r
 
 void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const TextBlock* block)
 {
-    const float room = rect.x2 - rect.x1 - 2.0f * block->posX;
+    // A centred text's x position is the middle of its item (the layouts
+    // give it half the item's width), not a margin.
+    const float margin = block->align == TEXT_ALIGN_CENTRE ? 0.0f : block->posX;
+    const float room = rect.x2 - rect.x1 - 2.0f * margin;
     const float width = GuiMeasureWidgetText(block->fontHandle, block->fontSize, text);
     if (room <= 0 || width <= room) {
         GuiDrawWidgetText(0, text, colour, &rect, block);

@@ -87,7 +87,9 @@ dialog { name fit
   item_text { name ID_LEFT rect 0.1 0.1 0.4 0.2 color 255 255 255 255 backcolor 0 0 0 0
     text { font f.fnt fontsize 0.05 pos 0.01 0 align left } }
   item_text { name ID_RIGHT rect 0.1 0.5 0.4 0.6 color 255 255 255 255 backcolor 0 0 0 0
-    text { font f.fnt fontsize 0.05 pos 0.01 0 align right } } }
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align right } }
+  item_text { name ID_CENTRE rect 0.1 0.7 0.4 0.8 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.15 0 align center } } }
 )";
 
 class GuiRuntimeGl : public GuiInputTest {
@@ -589,7 +591,9 @@ TEST_F(GuiRuntimeGl, AModalDialogStandsApartFromThePageUnderIt)
 
 // A text wider than its item is drawn inside the item: smaller and whole
 // while it fits at six tenths of its size, cut beyond that; right-aligned
-// text likewise.
+// and centred text likewise. A text that fits keeps its size: a centred
+// one's x position (half the item's width, as the layouts give it) is no
+// margin.
 TEST_F(GuiRuntimeGl, ATextWiderThanItsItemStaysInsideIt)
 {
     OpenShow("fit");
@@ -597,26 +601,28 @@ TEST_F(GuiRuntimeGl, ATextWiderThanItsItemStaysInsideIt)
     struct Case {
         const char* item;
         int glyphs;
-        bool whole;
+        int top;   // the item's top, px
+        int width; // drawn whole: the text's width, px; 0 when cut
     };
-    // Each W is 24 px at size 0.05; the room is 0.28 x 640 = 179 px.
-    const Case cases[] = {
-        {"ID_LEFT", 10, true}, {"ID_LEFT", 30, false}, {"ID_RIGHT", 10, true}, {"ID_RIGHT", 30, false}};
+    // Each W is 24 px at size 0.05; the item is 192 px wide, the room within
+    // the margins of 0.01 either side 179 px.
+    const Case cases[] = {{"ID_LEFT", 10, 48, 179}, {"ID_LEFT", 30, 48, 0},    {"ID_RIGHT", 10, 240, 179},
+                          {"ID_RIGHT", 30, 240, 0}, {"ID_CENTRE", 2, 336, 48}, {"ID_CENTRE", 10, 336, 192},
+                          {"ID_CENTRE", 30, 336, 0}};
     for (const Case& c : cases) {
-        for (const char* item : {"ID_LEFT", "ID_RIGHT"})
+        for (const char* item : {"ID_LEFT", "ID_RIGHT", "ID_CENTRE"})
             GuiSetItemText(ItemHandle("fit", item), "");
         GuiSetItemText(ItemHandle("fit", c.item), std::string(static_cast<size_t>(c.glyphs), 'W').c_str());
         const GuiBox lit = Lit(Drawn());
         SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.glyphs));
         EXPECT_GE(lit.x1, 64);
         EXPECT_LE(lit.x2, 256);
-        const int top = std::string(c.item) == "ID_LEFT" ? 48 : 240;
-        EXPECT_GE(lit.y1, top);
-        EXPECT_LE(lit.y2, top + 48);
-        if (c.whole)
-            EXPECT_NEAR(lit.x2 - lit.x1, 179, 2);
+        EXPECT_GE(lit.y1, c.top);
+        EXPECT_LE(lit.y2, c.top + 48);
+        if (c.width > 0)
+            EXPECT_NEAR(lit.x2 - lit.x1, c.width, 2);
         else
-            EXPECT_LE(lit.x2 - lit.x1, 179);
+            EXPECT_LE(lit.x2 - lit.x1, 192);
     }
 }
 
