@@ -1,6 +1,7 @@
-// The boxes of text the dialog runtime lays over the dialogs: the tooltip
-// of the hovered item and the guide of the focus item, placed where they
-// cover no other item the pointer works.
+// The boxes the dialog runtime lays over the dialogs: the tooltip of the
+// hovered item and the guide of the focus item, placed where they cover no
+// other item the pointer works, and the frame that sets a modal dialog apart
+// from the page under it.
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_runtime.h"
@@ -9,6 +10,10 @@
 #include <algorithm>
 
 namespace {
+
+// The modal frame: a light line about the dialog and a soft shadow.
+constexpr UiColor MODAL_LINE = 0xffa0a0a0;
+constexpr UiColor MODAL_SHADOW = 0x90000000;
 
 struct TextBox {
     char text[GUI_LOOKUP_TEXT_SIZE];
@@ -225,4 +230,30 @@ int GuiGetGuideRect(Rect* r)
         return 1;
     *r = GuideReach(g);
     return 0;
+}
+
+void GuiDrawModalFrame(const Dialog* d)
+{
+    // The union of the shown items: a dialog drawn in its page's colours
+    // would otherwise seem to cut the page's labels at its edges.
+    Rect r{1.0f, 0.0f, 1.0f, 0.0f};
+    for (const Control* c : d->controls) {
+        const Rect* q = c != nullptr && !c->hidden ? GuiWidgetRect(c) : nullptr;
+        if (q == nullptr || !(q->x1 < q->x2 && q->y1 < q->y2))
+            continue;
+        r = {std::min(r.x1, q->x1), std::max(r.x2, q->x2), std::min(r.y1, q->y1), std::max(r.y2, q->y2)};
+    }
+    if (!(r.x1 < r.x2 && r.y1 < r.y2))
+        return;
+    // A line of two pixels of a 720-line screen, and a shadow below and to
+    // the right.
+    const float ty = 0.003f, tx = gUi.defAspect > 0 ? ty / gUi.defAspect : ty;
+    const float sy = 0.009f, sx = gUi.defAspect > 0 ? sy / gUi.defAspect : sy;
+    const Rect f{r.x1 - tx, r.x2 + tx, r.y1 - ty, r.y2 + ty};
+    DrwRectFilled(f.x2, f.y1 + sy, f.x2 + sx, f.y2 + sy, MODAL_SHADOW);
+    DrwRectFilled(f.x1 + sx, f.y2, f.x2, f.y2 + sy, MODAL_SHADOW);
+    DrwRectFilled(f.x1, f.y1, f.x2, r.y1, MODAL_LINE);
+    DrwRectFilled(f.x1, r.y2, f.x2, f.y2, MODAL_LINE);
+    DrwRectFilled(f.x1, r.y1, r.x1, r.y2, MODAL_LINE);
+    DrwRectFilled(r.x2, r.y1, f.x2, r.y2, MODAL_LINE);
 }

@@ -13,6 +13,7 @@
 #include "engine/gui/drw_prim.h"
 #include "engine/gui/gui.h"
 #include "engine/gui/gui_runtime.h"
+#include "engine/gui/gui_state.h"
 #include "engine/gui/spr_sprite.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@ namespace {
 constexpr int PULL_FIRST_BYTES = 100;
 constexpr int PULL_FIRST_INDEX = 10;
 constexpr const char* NO_TEXT = "?????";
-constexpr const char* CUT_MARK = "...";
 
 bool HasSearch(const PullItem* p)
 {
@@ -194,6 +194,56 @@ int RowsIn(const PullItem* p, float room)
     return rows >= static_cast<float>(p->visibleRows) ? p->visibleRows : rows > 0 ? static_cast<int>(rows) : 0;
 }
 
+const TextBlock* RowStyle(const PullItem* p)
+{
+    return HasSearch(p) ? &p->edit.style : &p->text;
+}
+
+// A list without a scroll bar that holds more entries than it shows marks
+// the ends that go on with a small arrow at the right of the end row, in a
+// column kept free of text; as wide as high.
+bool HasMarks(const PullItem* p)
+{
+    return !p->hasSlider && p->entryCount > p->listRows;
+}
+
+float MarkWidth(const PullItem* p)
+{
+    return gUi.defAspect > 0 ? p->spacing / gUi.defAspect : p->spacing;
+}
+
+// The right end of the rows' text: before the scroll bar or the marks.
+float RowsRight(const PullItem* p, float listRight)
+{
+    return listRight - (p->hasSlider ? p->sliderWidth : HasMarks(p) ? MarkWidth(p) : 0.0f);
+}
+
+// The item's own span across, which the open list starts from.
+void ItemSpan(const PullItem* p, float* x1, float* x2)
+{
+    *x1 = p->noSelection ? p->rect.x1 : p->textRect.x1;
+    *x2 = p->noSelection ? p->rect.x1 + p->pullWidth : p->textRect.x2;
+}
+
+// Two entries that differ only at their end ("Morvale Demo 1000" beside
+// "Morvale Demo 600") cut to one width would read alike: the list grows to
+// the right, then to the left, as far as the window lets it, until its
+// widest entry fits whole. Measured once as it opens, not every frame.
+void WidenList(PullItem* p)
+{
+    ItemSpan(p, &p->listX1, &p->listX2);
+    const TextBlock* style = RowStyle(p);
+    float widest = 0.0f;
+    for (int i = 0; i < p->entryCount; i++)
+        widest = std::max(widest, GuiMeasureWidgetText(style->fontHandle, style->fontSize, EntryText(p, i)));
+    const float need = widest + 2.0f * style->posX + (p->listX2 - RowsRight(p, p->listX2));
+    if (need <= p->listX2 - p->listX1)
+        return;
+    const float width = std::min(need, 1.0f);
+    p->listX1 = std::max(std::min(p->listX1, 1.0f - width), 0.0f);
+    p->listX2 = p->listX1 + width;
+}
+
 // The window ends the list: an item near its bottom (the replay bar's) would
 // open its list past the edge, out of reach. The list opens below when its
 // rows fit there, else above when they fit there, else on the roomier side
@@ -204,9 +254,10 @@ void PlaceList(PullItem* p)
     const int want = std::max(std::min(p->visibleCount, p->visibleRows), 1);
     p->listAbove = want > below && (want <= above || above > below);
     p->listRows = std::min(p->visibleRows, std::max(p->listAbove ? above : below, 1));
+    WidenList(p);
     if (!p->hasSlider)
         return;
-    const float right = p->noSelection ? p->rect.x1 + p->pullWidth : p->textRect.x2;
+    const float right = p->listX2;
     const float height = static_cast<float>(p->listRows) * p->spacing;
     const float top = p->listAbove ? ListTop(p) - height : ListBottom(p);
     GuiSliderPlace(&p->slider, {right - p->sliderWidth, right, top, top + height});
@@ -251,23 +302,6 @@ void Choose(Control* c)
     GuiPostMessage(c->dialogHandle, GUI_MSG_PULL, p->selected - 1, c);
 }
 
-// The text as it fits between the rectangle's margins in the style: as it
-// is, or cut with "..." at its end. An entry wider than its pull-down (a
-// long rider name) would run over the items beside it.
-std::string Fitted(const char* text, const Rect& r, const TextBlock* style)
-{
-    const float room = r.x2 - r.x1 - 2.0f * style->posX;
-    std::string fitted(text);
-    if (GuiMeasureWidgetText(style->fontHandle, style->fontSize, text) <= room)
-        return fitted;
-    while (!fitted.empty()) {
-        fitted.pop_back();
-        if (GuiMeasureWidgetText(style->fontHandle, style->fontSize, (fitted + CUT_MARK).c_str()) <= room)
-            break;
-    }
-    return fitted + CUT_MARK;
-}
-
 void StepSpin(Control* c, int steps, int dir)
 {
     PullItem* p = static_cast<PullItem*>(c->state);
@@ -300,6 +334,25 @@ PullItem* PullOf(int item, int* exists)
     if (p == nullptr)                                                                                                  \
         return exists_ ? 0 : 1;
 
+// An arrow pointing up in the first row while rows lie above it, one pointing
+// down in the last row while rows lie below it.
+void DrawMarks(const PullItem* p, const Rect& area)
+{
+    const int shown = std::min(p->visibleCount - p->firstRow, p->listRows);
+    const float w = MarkWidth(p), x1 = area.x2 - w * 0.75f, x2 = area.x2 - w * 0.25f, xm = (x1 + x2) / 2.0f;
+    const float h = p->spacing * 0.25f;
+    if (p->firstRow > 0) {
+        const float ym = area.y1 + p->spacing / 2.0f;
+        const float up[DRW_QUAD_FLOATS] = {xm, ym - h, 0, x1, ym + h, 0, x2, ym + h, 0, xm, ym - h, 0};
+        DrwPoly(up, p->pullTextColor1);
+    }
+    if (p->firstRow + shown < p->visibleCount) {
+        const float ym = area.y1 + (static_cast<float>(shown) - 0.5f) * p->spacing;
+        const float down[DRW_QUAD_FLOATS] = {x1, ym - h, 0, xm, ym + h, 0, xm, ym + h, 0, x2, ym - h, 0};
+        DrwPoly(down, p->pullTextColor1);
+    }
+}
+
 } // namespace
 
 // ---- Open list -------------------------------------------------------------------------
@@ -307,8 +360,8 @@ PullItem* PullOf(int item, int* exists)
 Rect GuiPullListArea(const PullItem* p)
 {
     Rect a;
-    a.x1 = p->noSelection ? p->rect.x1 : p->textRect.x1;
-    a.x2 = p->noSelection ? p->rect.x1 + p->pullWidth : p->textRect.x2;
+    a.x1 = p->listX1;
+    a.x2 = p->listX2;
     const float height = p->spacing * static_cast<float>(std::min(p->visibleCount, p->listRows));
     a.y1 = p->listAbove ? ListTop(p) - height : ListBottom(p);
     a.y2 = a.y1 + height;
@@ -381,18 +434,19 @@ void GuiPullDrawOpen()
     const PullItem* p = static_cast<const PullItem*>(c->state);
     const Rect area = GuiPullListArea(p);
     DrwRectFilled(area.x1, area.y1, area.x2, area.y2, p->pullBackColor);
-    const TextBlock* style = HasSearch(p) ? &p->edit.style : &p->text;
-    // Rows end where the scroll bar begins.
-    const float right = p->hasSlider ? area.x2 - p->sliderWidth : area.x2;
+    const TextBlock* style = RowStyle(p);
+    // Rows end where the scroll bar or the marks begin.
+    const float right = RowsRight(p, area.x2);
     for (int i = 0; i < p->listRows && p->firstRow + i < p->visibleCount; i++) {
         const int entry = p->visible[p->firstRow + i];
         const float y = area.y1 + static_cast<float>(i) * p->spacing;
-        const Rect row{area.x1, area.x2, y, y + p->spacing};
-        const std::string text = Fitted(EntryText(p, entry), {area.x1, right, y, y + p->spacing}, style);
-        GuiDrawWidgetText(0, text.c_str(), entry + 1 == p->hot ? p->pullTextColor2 : p->pullTextColor1, &row, style);
+        GuiDrawFittedText(EntryText(p, entry), entry + 1 == p->hot ? p->pullTextColor2 : p->pullTextColor1,
+                          {area.x1, right, y, y + p->spacing}, style);
     }
     if (p->hasSlider)
         GuiSliderDraw(&p->slider, c->disabled);
+    else if (HasMarks(p))
+        DrawMarks(p, area);
 }
 
 // ---- The item -----------------------------------------------------------------------------
@@ -430,6 +484,7 @@ void GuiPullItemReset(Control* c)
     EnsureStorage(p);
     p->open = p->listHovered = p->firstRow = p->listAbove = 0;
     p->listRows = p->visibleRows;
+    ItemSpan(p, &p->listX1, &p->listX2);
     p->searchText[0] = '\0';
     if (p->hasSlider) {
         const float top = p->noSelection ? r.y2 : p->textRect.y2;
@@ -518,7 +573,7 @@ void GuiPullItemDraw(Control* c)
         } else {
             const Rect& t = p->textRect;
             DrwRectFilled(t.x1, t.y1, t.x2, t.y2, p->backColor);
-            GuiDrawWidgetText(0, Fitted(p->text.text, t, &p->text).c_str(), p->textColor, &t, &p->text);
+            GuiDrawFittedText(p->text.text, p->textColor, t, &p->text);
         }
     }
     const Rect& s = p->switchRect;

@@ -306,6 +306,10 @@ struct PullItem {
     // fewer than visibleRows when the window cannot hold them all.
     int listAbove;
     int listRows;
+    // The open list's left and right edges, chosen as it opens: as wide as
+    // its widest entry needs where the window has room, never narrower than
+    // the item.
+    float listX1, listX2;
 };
 
 struct TextItem {

@@ -266,8 +266,11 @@ static void DrawAll()
     for (int i = 0; i < gUi.visibleCount && generation == f.generation; i++) {
         const VisibleDialog e = gUi.visible[i];
         Dialog* d = GuiDialogFromHandle(e.handle);
-        if (e.active && d != nullptr)
-            DrawDialog(d, e.handle);
+        if (!e.active || d == nullptr)
+            continue;
+        if (e.modal)
+            GuiDrawModalFrame(d);
+        DrawDialog(d, e.handle);
     }
     if (generation != f.generation)
         return;

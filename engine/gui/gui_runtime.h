@@ -43,6 +43,9 @@ int GuiGetGuideRect(Rect* r);
 void GuiGuideClickTest();
 void GuiDrawGuide();
 void GuiDrawTooltip();
+// A frame and a shadow about the items a modal dialog shows, drawn before
+// them.
+void GuiDrawModalFrame(const Dialog* d);
 
 // ---- The push face (buttons; the buttons of spins and sliders) ---------------------
 
@@ -161,6 +164,10 @@ const Rect* GuiWidgetGuideAnchor(const Control* c);
 // the block's position when rect is null), dy lower.
 void GuiDrawWidgetText(float dy, const char* text, UiColor colour, const Rect* rect, const TextBlock* block);
 float GuiMeasureWidgetText(int font, float size, const char* text);
+// As GuiDrawWidgetText in rect, for a text wider than the rectangle (less
+// the block's x position on either side, unless centred): drawn smaller to
+// fit, down to six tenths of its size, and cut at its end beyond that.
+void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const TextBlock* block);
 
 // Releases what the open of every item of an open dialog loaded (the
 // shutdown's share of a close, without messages).

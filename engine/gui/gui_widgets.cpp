@@ -280,29 +280,6 @@ void GuiFaceRelease(ButtonFace* f)
         FreeSprite(&sprite);
 }
 
-float GuiMeasureWidgetText(int font, float size, const char* text)
-{
-    float width = 0;
-    FntTextWidth(&width, font, size, text);
-    return width;
-}
-
-void GuiDrawWidgetText(float dy, const char* text, UiColor colour, const Rect* rect, const TextBlock* block)
-{
-    float x = block->posX, y = block->posY;
-    if (rect != nullptr) {
-        x = block->align == TEXT_ALIGN_RIGHT    ? rect->x2 - block->posX
-            : block->align == TEXT_ALIGN_CENTRE ? (rect->x1 + rect->x2) / 2.0f
-                                                : rect->x1 + block->posX;
-        y = rect->y1 + block->posY;
-    }
-    if (block->align == TEXT_ALIGN_RIGHT || block->align == TEXT_ALIGN_CENTRE) {
-        const float w = GuiMeasureWidgetText(block->fontHandle, block->fontSize, text);
-        x -= block->align == TEXT_ALIGN_RIGHT ? w : w / 2.0f;
-    }
-    FntDrawText(block->fontHandle, x, y + dy, block->fontSize, colour, text);
-}
-
 const Rect* GuiWidgetRect(const Control* c)
 {
     if (c->state == nullptr)
@@ -425,7 +402,7 @@ void GuiWidgetDraw(Control* c)
         // Disabled text items keep their colour.
         const TextItem* t = StateOf<TextItem>(c);
         DrwRectFilled(t->rect.x1, t->rect.y1, t->rect.x2, t->rect.y2, t->backColor);
-        GuiDrawWidgetText(0, t->text.text, t->text.color, &t->rect, &t->text);
+        GuiDrawFittedText(t->text.text, t->text.color, t->rect, &t->text);
         break;
     }
     case WIDGET_BITMAP: {

@@ -410,10 +410,10 @@ TEST_F(ReplayListTest, PluginsGetTheTimingLinesLiveAndFromTheReplay)
 
 // A rider's name may have 31 characters: the rider pull-down has the room
 // for its race number and such a name, and one that still does not fit (31
-// of the widest letter) is cut with "..." inside the pull-down, in the closed
-// item and in its open list, rather than running over the items beside it.
-// No item of the bar lies over another.
-TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
+// of the widest letter) is drawn smaller in the closed item and whole in the
+// open list, which grows for it within the window: neither runs past its own
+// edge over the items beside it. No item of the bar lies over another.
+TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndFitsOneTooWide)
 {
     const std::string name = "Maximilian Alexander Vanderberg", wide(31, 'W');
     ASSERT_EQ(name.size(), 31u);
@@ -466,8 +466,8 @@ TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
     const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
     ASSERT_FALSE(frame.empty());
     // Text is light on the pull-down's dark fill: none in the margin at the
-    // text area's right end, in the closed item and the list's two rows (a
-    // text running on would cross it).
+    // right end of the closed item's text area, nor at the right end of the
+    // list's two rows (a text running on would cross them).
     const auto inked = [&](float ux1, float ux2, float uy1, float uy2) {
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0, n = 0;
         UiToWindow(ux1, uy1, &x1, &y1);
@@ -480,10 +480,15 @@ TEST_F(ReplayListTest, TheRiderPullDownHoldsALongNameAndCutsOneTooWide)
         return n;
     };
     const Rect& t = p->textRect;
-    EXPECT_EQ(inked(t.x2 - p->text.posX / 2, t.x2, t.y1, t.y2 + 2.0f * p->spacing), 0) << "text in the margin";
+    EXPECT_EQ(inked(t.x2 - p->text.posX / 2, t.x2, t.y1, t.y2), 0) << "text in the item's margin";
+    const Rect area = GuiPullListArea(p);
+    EXPECT_LE(area.x2, 1.0f);
+    EXPECT_GE(area.x2 - area.x1 - 2.0f * p->text.posX,
+              GuiMeasureWidgetText(p->text.fontHandle, p->text.fontSize, ("11 " + wide).c_str()));
+    EXPECT_EQ(inked(area.x2 - p->text.posX / 2, area.x2, area.y1, area.y2), 0) << "text in the list's margin";
     KeepForALook(frame, width, height, 0.78f, "replay_bar_long_names");
 
-    // The cut name is only how it is shown: choosing it follows that rider.
+    // The name is only drawn smaller: choosing it follows that rider.
     UiPressAt(&ui_, x, y); // closes the list
     UiStep(&ui_, 2);
     ASSERT_FALSE(p->open);

@@ -33,6 +33,14 @@ dialog { name edge
     text { font f.fnt fontsize 0.04 } pullbackcolor 255 40 40 40 }
   item_pull { name ID_TALL rect 0.55 0.4 0.95 0.45 switchsize 0.05 visiblerows 30 spacing 0.05
     text { font f.fnt fontsize 0.04 } slider { rect 0 0 0 0 size 0.02 } sliderwidth 0.02 } }
+dialog { name names
+  item_pull { name ID_NARROW rect 0.1 0.1 0.3 0.15 switchsize 0.05 visiblerows 4 spacing 0.05
+    text { font f.fnt fontsize 0.04 pos 0.01 0 } pullbackcolor 255 40 40 40
+    pulltextcolor1 255 200 200 200 pulltextcolor2 255 255 255 255 }
+  item_pull { name ID_RIGHTMOST rect 0.7 0.3 0.95 0.35 switchsize 0.05 visiblerows 4 spacing 0.05
+    text { font f.fnt fontsize 0.04 pos 0.01 0 } pullbackcolor 255 40 40 40 pulltextcolor1 255 200 200 200 }
+  item_pull { name ID_MARKS rect 0.1 0.5 0.3 0.55 switchsize 0.05 visiblerows 4 spacing 0.05
+    text { font f.fnt fontsize 0.04 } pullbackcolor 255 40 40 40 pulltextcolor1 255 200 200 200 } }
 )";
 
 class PullGl : public GuiInputTest {
@@ -53,10 +61,11 @@ protected:
     // The dialog "edge" alone on screen: ID_LOW stands at the window's foot
     // with room for one row under it; ID_TALL has more rows than the window
     // holds, 11 of them fit under it and 8 above.
-    void ShowEdge()
+    void ShowEdge() { ShowAlone("edge"); }
+    void ShowAlone(const char* name)
     {
         ASSERT_EQ(GuiDialogHide(dialog_), 0);
-        OpenShow("edge");
+        OpenShow(name);
         gMessages.clear();
     }
     static std::string Chosen(int item)
@@ -332,6 +341,61 @@ TEST_F(PullGl, ServicesRefuseUnknownTextsAndWorkBeforeTheFirstOpen)
     ASSERT_EQ(GuiPullAddItem(item, "c"), 0);
     ASSERT_EQ(GuiPullSelectText(item, "c"), 0);
     EXPECT_EQ(Chosen(item), "c");
+}
+
+// Two names that differ at their end must both read whole in the open list:
+// it grows past its narrow item, and leftwards where the window ends.
+TEST_F(PullGl, AnOpenListShowsEachNameWhole)
+{
+    ShowAlone("names");
+    const int narrow = ItemHandle("names", "ID_NARROW");
+    // 17 and 16 glyphs of 0.03 across, behind a margin of 0.01.
+    for (const char* item : {"ID_NARROW", "ID_RIGHTMOST"})
+        Add(item, {"Morvale Demo 1000", "Morvale Demo 600"}, "names");
+    ASSERT_EQ(GuiPullSelectText(narrow, "Morvale Demo 1000"), 0);
+    Click(0.2f, 0.12f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(narrow));
+    Rect area = GuiPullListArea(Pull("ID_NARROW", "names"));
+    EXPECT_NEAR(area.x1, 0.15f, 1e-5f);
+    EXPECT_NEAR(area.x2, 0.68f, 1e-4f);
+    auto px = Drawn();
+    EXPECT_EQ(At(px, 419, 81), 0xffffffu);  // the last 0 of the first row, the chosen one
+    EXPECT_EQ(At(px, 400, 105), 0xc8c8c8u); // and of the second
+    Click(0.9f, 0.9f);
+    Click(0.85f, 0.32f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(ItemHandle("names", "ID_RIGHTMOST")));
+    area = GuiPullListArea(Pull("ID_RIGHTMOST", "names"));
+    EXPECT_NEAR(area.x2, 1.0f, 1e-5f);
+    EXPECT_NEAR(area.x1, 0.47f, 1e-4f);
+    px = Drawn();
+    EXPECT_EQ(At(px, 624, 177), 0xc8c8c8u);
+}
+
+// Without a scroll bar, a list longer than its rows shows an arrow at the end
+// that goes on: down first, up once scrolled to the end; none when all fit.
+TEST_F(PullGl, AListWithoutAScrollBarMarksTheEndsThatGoOn)
+{
+    ShowAlone("names");
+    const int marks = ItemHandle("names", "ID_MARKS");
+    Add("ID_MARKS", {"a", "b", "c", "d", "e", "f"}, "names");
+    Click(0.2f, 0.52f);
+    ASSERT_EQ(gGuiFrame.openPull, GuiItemFromHandle(marks));
+    // The marks' column ends the rows at x 0.3: its middle is pixel 180, the
+    // middle of the first row 276, of the fourth 348.
+    auto px = Drawn();
+    EXPECT_EQ(At(px, 180, 348), 0xc8c8c8u);
+    EXPECT_EQ(At(px, 180, 276), 0x282828u);
+    Wheel(-5);
+    px = Drawn();
+    EXPECT_EQ(At(px, 180, 348), 0x282828u);
+    EXPECT_EQ(At(px, 180, 276), 0xc8c8c8u);
+    Click(0.9f, 0.9f);
+    ASSERT_EQ(GuiPullClear(marks), 0);
+    Add("ID_MARKS", {"a", "b", "c", "d"}, "names");
+    Click(0.2f, 0.52f);
+    px = Drawn();
+    EXPECT_EQ(At(px, 180, 348), 0x282828u);
+    EXPECT_EQ(At(px, 180, 276), 0x282828u);
 }
 
 } // namespace

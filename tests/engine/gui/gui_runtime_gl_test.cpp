@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -80,6 +81,15 @@ dialog { name column
   item_button { name ID_G guide guide button { rect 0.1 0.1 0.3 0.2 } }
   item_button { name ID_NEXT button { rect 0.1 0.21 0.3 0.31 } }
   item_button { name ID_BESIDE button { rect 0.35 0.1 0.5 0.2 } } }
+dialog { name page item_darkbox { name ID_PANEL rect 0 0 1 1 color 255 50 50 50 } }
+dialog { name over item_darkbox { name ID_PANEL rect 0.25 0.25 0.75 0.75 color 255 50 50 50 } }
+dialog { name fit
+  item_text { name ID_LEFT rect 0.1 0.1 0.4 0.2 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align left } }
+  item_text { name ID_RIGHT rect 0.1 0.5 0.4 0.6 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align right } }
+  item_text { name ID_CENTRE rect 0.1 0.7 0.4 0.8 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.15 0 align center } } }
 )";
 
 class GuiRuntimeGl : public GuiInputTest {
@@ -552,6 +562,73 @@ TEST_F(GuiRuntimeGl, AHeldFaceRepeatsAlongTheCurveWithoutAClick)
     Frame(10);
     gGuiFrame.hoverClaim = nullptr;
     EXPECT_EQ(GuiFaceUpdate(&f, true), 0); // no click on release
+}
+
+// A modal dialog in its page's own colours: a frame sets it apart, so that
+// the page's items do not seem cut at its edges; shown plainly it has none,
+// and the page around it keeps its colour either way.
+TEST_F(GuiRuntimeGl, AModalDialogStandsApartFromThePageUnderIt)
+{
+    const uint32_t page = 0x323232;
+    OpenShow("page");
+    int over = 0;
+    ASSERT_EQ(GuiDialogOpen(&over, "over", Record), 0);
+    for (int flags : {1, 0}) {
+        ASSERT_EQ(GuiDialogShow(over, flags, 0), 0);
+        Move(0.02f, 0.02f);
+        const auto px = Drawn();
+        // The dialog spans 160..480 x 120..360.
+        const std::pair<int, int> edges[4] = {{480, 240}, {159, 240}, {320, 119}, {320, 360}};
+        for (const auto& [x, y] : edges) {
+            if (flags == 1) {
+                EXPECT_NE(At(px, x, y), page) << x << "," << y;
+                EXPECT_GT(At(px, x, y) & 0xff, 0x60u) << x << "," << y; // lighter than the panels
+            } else {
+                EXPECT_EQ(At(px, x, y), page) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(At(px, 320, 240), page);
+        EXPECT_EQ(At(px, 40, 40), page);
+        EXPECT_EQ(At(px, 600, 440), page);
+        ASSERT_EQ(GuiDialogHide(over), 0);
+    }
+}
+
+// A text wider than its item is drawn inside the item: smaller and whole
+// while it fits at six tenths of its size, cut beyond that; right-aligned
+// and centred text likewise. A text that fits keeps its size: a centred
+// one's x position (half the item's width, as the layouts give it) is no
+// margin.
+TEST_F(GuiRuntimeGl, ATextWiderThanItsItemStaysInsideIt)
+{
+    OpenShow("fit");
+    Move(0.9f, 0.9f);
+    struct Case {
+        const char* item;
+        int glyphs;
+        int top;   // the item's top, px
+        int width; // drawn whole: the text's width, px; 0 when cut
+    };
+    // Each W is 24 px at size 0.05; the item is 192 px wide, the room within
+    // the margins of 0.01 either side 179 px.
+    const Case cases[] = {{"ID_LEFT", 10, 48, 179}, {"ID_LEFT", 30, 48, 0},    {"ID_RIGHT", 10, 240, 179},
+                          {"ID_RIGHT", 30, 240, 0}, {"ID_CENTRE", 2, 336, 48}, {"ID_CENTRE", 10, 336, 192},
+                          {"ID_CENTRE", 30, 336, 0}};
+    for (const Case& c : cases) {
+        for (const char* item : {"ID_LEFT", "ID_RIGHT", "ID_CENTRE"})
+            GuiSetItemText(ItemHandle("fit", item), "");
+        GuiSetItemText(ItemHandle("fit", c.item), std::string(static_cast<size_t>(c.glyphs), 'W').c_str());
+        const GuiBox lit = Lit(Drawn());
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.glyphs));
+        EXPECT_GE(lit.x1, 64);
+        EXPECT_LE(lit.x2, 256);
+        EXPECT_GE(lit.y1, c.top);
+        EXPECT_LE(lit.y2, c.top + 48);
+        if (c.width > 0)
+            EXPECT_NEAR(lit.x2 - lit.x1, c.width, 2);
+        else
+            EXPECT_LE(lit.x2 - lit.x1, 192);
+    }
 }
 
 } // namespace

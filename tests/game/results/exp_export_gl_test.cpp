@@ -207,7 +207,8 @@ TEST_F(ExpExportGl, TypedNameIsWrittenAndAPickedOneReplacedAfterTheQuestion)
 }
 
 // The export dialog drawn alone, at the kit's rectangle 0.3, 0.2 - 0.7, 0.8,
-// with the two pages listed and the name box empty.
+// with the two pages listed and the name box empty; shown modal, it has a
+// frame a pixel wide about it (its shadow is black on black here).
 TEST_F(ExpExportGl, TheDialogStandsAtItsKitRectangle)
 {
     Write("exports/Lap Record.html", "x");
@@ -217,7 +218,7 @@ TEST_F(ExpExportGl, TheDialogStandsAtItsKitRectangle)
     GuiDraw();
     const std::vector<uint32_t> frame = Grab();
     const GuiBox box = Lit(frame);
-    EXPECT_EQ(box, (GuiBox{192, 72, 448, 288})) << "0.3 .. 0.7 of 640, 0.2 .. 0.8 of 360";
+    EXPECT_EQ(box, (GuiBox{191, 71, 449, 289})) << "0.3 .. 0.7 of 640, 0.2 .. 0.8 of 360, and the frame";
     const int w = 448 - 192, h = 288 - 72;
     const std::vector<uint32_t> px = Crop(frame, 192, 72, 448, 288);
     if (const char* u = std::getenv("MORVALE_UPDATE_GOLDEN"); u && std::string(u) == "1")
