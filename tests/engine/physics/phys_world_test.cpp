@@ -338,11 +338,9 @@ TEST_F(PhysWorldTest, WetnessRuleEveryTenSeconds)
 TEST_F(PhysWorldTest, TheWorldsWeatherDriesTheTrackFromAHundredDegrees)
 {
     const WetCase cases[] = {
-        {0, 100.0f, 0.0},
-        {1, 150.0f, 0.0},
-        {2, 100.0f, 0.0}, // rain wets less than the heat dries
-        {0, 1000.0f, 0.0},
-        {1, 99.0f, 0.5 - 10.0 * 99.0 / 3600.0}, // just below: 1 / (100 / 99 - 1) = 99 per hour
+        {0, 100.0f, 0.0},  {1, 150.0f, 0.0},
+        {2, 100.0f, 0.0},                                          // rain wets less than the heat dries
+        {0, 1000.0f, 0.0}, {1, 99.0f, 0.5 - 10.0 * 99.0 / 3600.0}, // just below: 1 / (100 / 99 - 1) = 99 per hour
     };
     for (const WetCase& c : cases) {
         SCOPED_TRACE(c.airTemperature);

@@ -328,7 +328,8 @@ TEST_F(RplSceneTest, HostileHeadersViewOrAreRefusedByName)
     namespace fs = std::filesystem;
     fs::remove("tracks");
     fs::create_directories("tracks/morvalepark");
-    for (const char* from : {MORVALE_SOURCE_DIR "/data/tracks/morvalepark", MORVALE_BINARY_DIR "/generated/tracks/morvalepark"})
+    for (const char* from :
+         {MORVALE_SOURCE_DIR "/data/tracks/morvalepark", MORVALE_BINARY_DIR "/generated/tracks/morvalepark"})
         for (const fs::directory_entry& f : fs::directory_iterator(from))
             if (!fs::exists(fs::path("tracks/morvalepark") / f.path().filename()))
                 fs::create_symlink(f.path(), fs::path("tracks/morvalepark") / f.path().filename());
@@ -367,11 +368,13 @@ TEST_F(RplSceneTest, HostileHeadersViewOrAreRefusedByName)
              for (auto& st : h->stalls)
                  st[0] = st[1] = st[2] = 1e30f;
          }},
-        {"track values", [](ReplayHeader* h) {
+        {"track values",
+         [](ReplayHeader* h) {
              h->finishLine = std::numeric_limits<float>::quiet_NaN();
              h->splits[0] = h->speedTrap = std::numeric_limits<float>::infinity();
          }},
-        {"race numbers and clocks", [](ReplayHeader* h) {
+        {"race numbers and clocks",
+         [](ReplayHeader* h) {
              h->riders[0].raceNumber = INT_MIN;
              h->riders[1].raceNumber = INT_MAX;
              h->riders[1].leftFlag = h->riders[1].timedFlag = 1;
