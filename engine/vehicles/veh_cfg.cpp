@@ -86,3 +86,97 @@ const char* VehSurfaceWord(int surfaceClass)
 {
     return (surfaceClass >= 0 && surfaceClass < TYRE_READ_SURFACES) ? kSurfaceWords[surfaceClass] : "";
 }
+
+// Each bound is the largest value at which the demo bike, kart or car, with
+// that one value raised, still rode eight seconds with finite bodies; the
+// next value tried (ten times as much, or three where that came near real
+// vehicles) aborted the dynamics library or left the finite numbers, which
+// freezes or ends the game. Every bound still lies above any real vehicle:
+// suspension travels of centimetres, tyres under a metre wide and high,
+// pressures of a few hundred kPa.
+const CfgNumberBound kVehNumberBounds[] = {
+    // Lengths of the suspension and steering setup (m).
+    {"Preload/Range", 0.1},
+    {"TopOutSpring/Length", 10.0},
+    {"BumpStop/Range", 0.1},
+    {"ForkOffset/Range", 10.0},
+    {"SpindleLength", 100.0},
+    {"CasterOffset", 100.0},
+    {"rideheight0/range", 100.0},
+    {"rideheight1/range", 100.0},
+    {"RearAxleLeftLink", 10.0},
+    {"RearAxleRightLink", 10.0},
+    {"horizontal/range", 100.0},
+    {"vertical/range", 100.0},
+    {"BumpThreshold", 10.0},
+    // Points and lengths of the geometry (m).
+    {"chassis_rsusp_min", 1000.0},
+    {"chassis_rsusp_max", 1000.0},
+    {"front_upper", 10.0},
+    {"front_lower", 3.0},
+    {"rsusp_joint", 3.0},
+    {"fsusp_mass", 3.0},
+    {"front_length", 1000.0},
+    {"shock_chassis", 100.0},
+    {"shock_swingarm", 100.0},
+    {"shock_minlength", 100.0},
+    {"rear_length", 100.0},
+    {"steer_mass", 10.0},
+    {"pressure_center", 10000.0},
+    {"pressure_center_vert", 1000.0},
+    {"rider_mass", 100000.0},
+    {"rear_sprocket", 1000.0},
+    {"radius", 1000.0},
+    {"chassisfront_mass", 1000.0},
+    {"chassiscentral_mass", 100.0},
+    {"chassisrear_mass", 1000.0},
+    {"engine_mass", 100.0},
+    {"driver_mass", 100.0},
+    // The frame's flex, the driveline, the engine's heat.
+    {"FrontLatDamping", 100.0},
+    {"RearTorsionalDamping", 1000.0},
+    {"FrontTorsionStiffness", 10000.0},
+    {"RearTorsionStiffness", 10000.0},
+    {"FrontTorsionDamping", 0.3},
+    {"RearTorsionDamping", 0.3},
+    {"BumpStop/DampingBase", 100.0},
+    {"BumpStop/DampingRisingRate", 10.0},
+    {"RearMass", 10000.0},
+    {"Driveline/Efficiency", 100.0},
+    {"DrivetrainFriction", 100.0},
+    {"HeatTransferFactor", 100.0},
+    // Aerodynamics.
+    {"AreaZ", 10000.0},
+    {"Area/Z", 1000.0},
+    {"Aero/Cl", 100.0},
+    {"Aero/Cx", 10000.0},
+    {"RotX", 10000.0},
+    {"Rot/X", 10000.0},
+    {"Rot/Y", 10000.0},
+    {"Rot/Z", 10000.0},
+    {"AoA/Cd", 100.0},
+    {"AoA/Cl", 10.0},
+    {"Front_Suspension/Area", 100.0},
+    // Tyres: the unloaded radius (m), the fit's coefficients, the heating,
+    // the pressure (kPa).
+    {"R0", 100.0},
+    {"p_Kx3", 10.0},
+    {"p_Dy2", 10.0},
+    {"p_Vx1", 10.0},
+    {"p_Vx2", 10.0},
+    {"p_Vy1", 10.0},
+    {"p_Vy2", 1.0},
+    {"p_Vy3", 1000.0},
+    {"p_Vy4", 100.0},
+    {"q_sx2", 1000.0},
+    {"q_sy1", 100.0},
+    {"q_sy2", 1000.0},
+    {"q_Dz1", 100000.0},
+    {"HeatingFactorLong", 1.0},
+    {"HeatingFactorRoll", 10.0},
+    {"OptimalPressure", 1000.0},
+    {"width", 1000.0},
+    {"TreadWidth", 1.0},
+    {"tyreHeaterTemperature", 300.0},
+};
+const int VEH_NUMBER_BOUND_COUNT = static_cast<int>(sizeof(kVehNumberBounds) / sizeof(kVehNumberBounds[0]));
