@@ -151,6 +151,8 @@ const CfgNumberBound kVehNumberBounds[] = {
     {"RearMass", 10000.0},
     {"Chassis/Mass", 100000.0},
     {"SpindleMass", 10000.0},
+    {"LowerMass", 10000.0},
+    {"UpperMass", 10000.0},
     {"SpindleInertiaBox", 10000.0},
     {"LowerInertiaBox", 10000.0},
     {"UpperInertiaBox", 1000.0},
