@@ -87,11 +87,11 @@ const char* VehSurfaceWord(int surfaceClass)
     return (surfaceClass >= 0 && surfaceClass < TYRE_READ_SURFACES) ? kSurfaceWords[surfaceClass] : "";
 }
 
-// Each bound is the largest value at which the demo bike, kart or car, with
-// that one value raised, still rode eight seconds with finite bodies; the
-// next value tried (ten times as much, or three where that came near real
-// vehicles) aborted the dynamics library or left the finite numbers, which
-// freezes or ends the game. Every bound still lies above any real vehicle:
+// Each bound is the largest value at which every demo vehicle reading the
+// key (bike, kart, car), with that one value raised, still rode eight seconds
+// with finite bodies; the next value tried (ten times as much, or three where
+// that came near real vehicles) aborted the dynamics library or left the
+// finite numbers, which freezes or ends the game. Every bound still lies above any real vehicle:
 // suspension travels of centimetres, tyres under a metre wide and high,
 // pressures of a few hundred kPa.
 const CfgNumberBound kVehNumberBounds[] = {
