@@ -125,6 +125,8 @@ const CfgNumberBound kVehNumberBounds[] = {
     {"pressure_center", 1000.0},
     {"pressure_center2", 1000.0},
     {"diffuser", 10000.0},
+    {"hub_link", 100.0},
+    {"tie_bodylink", 100000.0},
     {"wing_frontleft", 1000.0},
     {"wing_frontright", 1000.0},
     {"wing_rear", 1000.0},
