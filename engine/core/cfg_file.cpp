@@ -59,6 +59,8 @@ constexpr size_t kCfgKeepBytes = 1 << 20;
 CfgFile sFiles[CFG_FILE_COUNT];
 uint32_t sClock;
 double sNumberPeak; // CfgNumberPeak
+const CfgNumberBound* sBounds; // CfgSetNumberBounds
+int sBoundCount;
 
 bool CfgIsBlank(char c)
 {
@@ -394,6 +396,20 @@ int CfgReadString(int handle, char* text, int size, const char* keyFormat, ...)
     return CfgLookup(handle - 1, text, size, key);
 }
 
+// The bound of its own that key is held to (CfgSetNumberBounds); infinity
+// when none.
+static double CfgBoundOf(const char* key)
+{
+    const size_t length = std::strlen(key);
+    for (int i = 0; i < sBoundCount; i++) {
+        const size_t tail = std::strlen(sBounds[i].key);
+        if (tail <= length && (tail == length || key[length - tail - 1] == '/') &&
+            StrICmp1252(key + length - tail, sBounds[i].key) == 0)
+            return sBounds[i].max;
+    }
+    return INFINITY;
+}
+
 // Reads the value of key into a buffer of 112 and calls convert on each
 // comma-separated piece, up to count pieces; 0 when the key was found.
 template <typename T, typename Convert>
@@ -408,13 +424,15 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
     char value[CFG_KEY_SIZE];
     if (CfgLookup(handle - 1, value, sizeof(value), key) != 0)
         return 1;
+    const double bound = CfgBoundOf(key);
     char* p = value;
     for (int i = 0; i < count; i++) {
         char* comma = std::strchr(p, ',');
         if (comma)
             *comma = 0;
         out[i] = convert(p);
-        sNumberPeak = std::max(sNumberPeak, std::fabs(static_cast<double>(out[i])));
+        const double magnitude = std::fabs(static_cast<double>(out[i]));
+        sNumberPeak = std::max(sNumberPeak, magnitude > bound ? INFINITY : magnitude);
         if (!comma)
             break;
         p = comma + 1;
@@ -430,6 +448,18 @@ double CfgNumberPeak()
 void CfgSetNumberPeak(double peak)
 {
     sNumberPeak = peak;
+}
+
+void CfgNumberBounds(const CfgNumberBound** bounds, int* count)
+{
+    *bounds = sBounds;
+    *count = sBoundCount;
+}
+
+void CfgSetNumberBounds(const CfgNumberBound* bounds, int count)
+{
+    sBounds = bounds;
+    sBoundCount = bounds ? count : 0;
 }
 
 int CfgReadIntsV(int handle, int* out, int count, const char* key)

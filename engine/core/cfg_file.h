@@ -62,6 +62,20 @@ int CfgClose(int handle);
 double CfgNumberPeak();
 void CfgSetNumberPeak(double peak);
 
+// A bound of its own for the numbers of the keys that end in key (whole
+// segments, without regard to case): the largest magnitude they may hold.
+struct CfgNumberBound {
+    const char* key;
+    double max;
+};
+
+// The bounds the readers above hold keys to while a loader reads (count
+// entries; none at first), and setting them: a number beyond its key's
+// bound raises the peak to infinity. A key matching no entry holds no
+// bound of its own.
+void CfgNumberBounds(const CfgNumberBound** bounds, int* count);
+void CfgSetNumberBounds(const CfgNumberBound* bounds, int count);
+
 // Formats keyFormat into buffer (CFG_KEY_SIZE bytes) and returns it; null
 // when the key does not fit, since a cut key could find another key's value.
 // For readers of their own that take a key format.

@@ -79,15 +79,26 @@ constexpr double VEH_RPM_TO_RPS = 1.0 / 60.0;
 // refused as an unreadable one is.
 constexpr double VEH_FILE_NUMBER_MAX = 1.0e6;
 
+// Keys whose numbers break the models well below VEH_FILE_NUMBER_MAX, each
+// with the largest magnitude at which they still hold (veh_cfg.cpp).
+extern const CfgNumberBound kVehNumberBounds[];
+extern const int VEH_NUMBER_BOUND_COUNT;
+
 // Runs load, which reads files of a vehicle and answers 0 or 1 (1: refused),
 // and answers 1 as well when any number those files gave lies beyond
-// VEH_FILE_NUMBER_MAX. Such loads may nest.
+// VEH_FILE_NUMBER_MAX or beyond its key's bound in kVehNumberBounds. Such
+// loads may nest.
 template <class Load> int VehLoadBounded(Load load)
 {
     const double outer = CfgNumberPeak();
+    const CfgNumberBound* outerBounds = nullptr;
+    int outerCount = 0;
+    CfgNumberBounds(&outerBounds, &outerCount);
     CfgSetNumberPeak(0.0);
+    CfgSetNumberBounds(kVehNumberBounds, VEH_NUMBER_BOUND_COUNT);
     const int status = load();
     const double peak = CfgNumberPeak();
+    CfgSetNumberBounds(outerBounds, outerCount);
     CfgSetNumberPeak(outer > peak ? outer : peak);
     return status != 0 || !(peak <= VEH_FILE_NUMBER_MAX) ? 1 : 0;
 }

@@ -32,6 +32,12 @@ const HostileValue kBikeValues[] = {
     {"geometry point 1e30 m away", "bikes/demo1000/geometry.cfg", "fwheel", "0, 1e30, 1.13564", false},
     {"frame stiffness of 100000 digits", "bikes/demo1000/demo1000.cfg", "Chassis/FrontLatStiffness", kHostileDigits,
      false},
+    // Below the million, where a key breaks the model at its own bound.
+    {"tyre unloaded radius 1e6 m", "tyres/demo_slicks/front.cfg", "R0", "1e6", false},
+    {"frame damping 1e4", "bikes/demo1000/demo1000.cfg", "Chassis/FrontLatDamping", "1e4", false},
+    {"rear preload 1000 m", "bikes/demo1000/demo1000.cfg", "Rear_Suspension/Preload/Range", "1000, 0.001, 0.020",
+     false},
+    {"shock mount 1000 m aside", "bikes/demo1000/geometry.cfg", "shock_chassis", "1000, 0.6837, 0.3350", false},
     {"rider mass 1e400", "rider/racer.cfg", "mass", "1e400", true},
 };
 

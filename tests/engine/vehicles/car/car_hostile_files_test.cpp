@@ -29,6 +29,9 @@ const HostileValue kCarValues[] = {
     {"spring rate 1e12 N/m", "cars/demo2000/demo2000.cfg", "axle0/shock0/Spring/Range", "1e12, 10000, 1e12", false},
     {"geometry point 1e30 m away", "cars/demo2000/geometry.cfg", "chassis_mass", "0, 1e30, -0.30", false},
     {"spindle mass of 100000 digits", "cars/demo2000/demo2000.cfg", "axle0/side0/SpindleMass", kHostileDigits, false},
+    {"drivetrain friction 1000", "cars/demo2000/demo2000.cfg", "Driveline/DrivetrainFriction", "1000", false},
+    {"tyre unloaded radius 1e4 m", "cars/demo2000/tyres/slick_front.cfg", "R0", "1e4", false},
+    {"chassis mass 1e6 kg", "cars/demo2000/demo2000.cfg", "Chassis/Mass", "1e6", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, CarHostileFilesTest, ::testing::ValuesIn(kCarValues), HostileValueName);

@@ -31,6 +31,8 @@ const HostileValue kKartValues[] = {
     {"axle stiffness 1e12 N/m", "karts/demo125/chassis.cfg", "rearaxle/axletype1/K", "1e12", false},
     {"geometry point 1e30 m away", "karts/demo125/chassis_geom.cfg", "chassiscentral_mass", "0, 1e30, 0", false},
     {"driver mass of 100000 digits", "karts/demo125/driver.cfg", "mass", kHostileDigits, false},
+    {"spindle length 1000 m", "karts/demo125/chassis.cfg", "spindle0/SpindleLength", "1000", false},
+    {"tyre shift coefficient 100", "karts/demo125/tyres/slick_front.cfg", "p_Vx2", "100", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, KartHostileFilesTest, ::testing::ValuesIn(kKartValues), HostileValueName);
