@@ -58,7 +58,7 @@ constexpr size_t kCfgKeepBytes = 1 << 20;
 
 CfgFile sFiles[CFG_FILE_COUNT];
 uint32_t sClock;
-double sNumberPeak; // CfgNumberPeak
+double sNumberPeak;            // CfgNumberPeak
 const CfgNumberBound* sBounds; // CfgSetNumberBounds
 int sBoundCount;
 
