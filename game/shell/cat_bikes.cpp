@@ -84,7 +84,7 @@ static bool CatBikeLoads(const BikeInfo* bike, const char* dataPath, const char*
     if (tyres != 0)
         EngBikeTyreSetFree(tyres);
     if (!loads) {
-        char line[CAT_NAME_SIZE + 2 * CAT_PATH_SIZE + 100];
+        char line[CAT_NAME_SIZE + 2 * CAT_PATH_SIZE + 160];
         std::snprintf(line, sizeof line,
                       "Bike \"%s\" left out: the engine refused %s or %s (files that do not match, or values beyond "
                       "what the physics bears)",
