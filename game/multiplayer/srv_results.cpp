@@ -335,8 +335,13 @@ void SaveReplay(int session, const Stamp& s, const char* track)
     const DedSettings& d = gDedSettings;
     const char* word = Kind() == RACE_KIND_TESTING_DAY ? "testingday" : SessionWord(session);
     char path[PATH_SIZE * 2];
-    std::snprintf(path, sizeof path, "%s%s%04d%02d%02d-%02d%02d%02d-%s-%s.rpy", d.replayDir, d.replayPrefix, s.year,
-                  s.month, s.day, s.hour, s.minute, s.second, word, track);
+    const int length = std::snprintf(path, sizeof path, "%s%s%04d%02d%02d-%02d%02d%02d-%s-%s.rpy", d.replayDir,
+                                     d.replayPrefix, s.year, s.month, s.day, s.hour, s.minute, s.second, word, track);
+    // A cut name would save the replay under another file's name.
+    if (length < 0 || length >= static_cast<int>(sizeof path)) {
+        NotWritten(path);
+        return;
+    }
     SrvMakeFolders(d.replayDir);
     if (RplSave(path, SrvSessionStartClock(), -1) != 0)
         NotWritten(path);

@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
+const std::string kData = std::string(MORVALE_SOURCE_DIR "/data/");
 
 int CreateDemo(int* id, int world = 1, const char* expectedId = "demo1000",
                const std::string& rider = "rider/racer.cfg")

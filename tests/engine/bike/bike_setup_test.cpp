@@ -22,7 +22,7 @@
 
 namespace {
 
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
+const std::string kData = std::string(MORVALE_SOURCE_DIR "/data/");
 
 bool SameSetup(const BikeSetup& a, const BikeSetup& b)
 {

@@ -332,7 +332,7 @@ TEST_F(BikeStepTest, MotionSlotsSampleTheirKind)
 // never gives more than its depth limit, and the bike stays finite.
 TEST_F(BikeStepTest, GravelTakesTheTyresNoDeeperThanItsLayer)
 {
-    const std::string patch = std::string(MORVALE_BINARY_DIR) + "/testdata/gravel_patch.trh";
+    const std::string patch = std::string(MORVALE_BINARY_DIR "/testdata/gravel_patch.trh");
     ASSERT_EQ(PhyWorldLoadTrack(1, patch.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
               0);
     ASSERT_EQ(BikeRespawnHeld(id_, 12.0f, 9.5f, 0.0f, 2.0f, 0), 0);

@@ -16,8 +16,8 @@
 
 #include <string>
 
-inline const std::string kDemoData = std::string(MORVALE_SOURCE_DIR) + "/data/";
-inline const std::string kDemoTrack = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+inline const std::string kDemoData = std::string(MORVALE_SOURCE_DIR "/data/");
+inline const std::string kDemoTrack = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
 
 // Creates the demo bike in a world as it stands (a flat ground plane, say).
 inline int DemoBikeCreateBike(int* id, int world)

@@ -149,8 +149,8 @@ TEST_F(RiderAidsTest, CornerLookWithinTheBrakingReachOnly)
 {
     int line = 0;
     ASSERT_EQ(PhyTrackLoadLine(1, &line,
-                               (std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/bestline.tl").c_str(),
-                               0, 0),
+                               (std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/bestline.tl")).c_str(), 0,
+                               0),
               0);
     BikeRider& r = bike_->rider;
     const struct {

@@ -102,7 +102,7 @@ TEST(DamperLaw, SelectsTheCurrentRows)
 
 // ---- the demo bike on posed bodies ----
 
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
+const std::string kData = std::string(MORVALE_SOURCE_DIR "/data/");
 
 class DemoSuspensionTest : public ::testing::Test {
 protected:

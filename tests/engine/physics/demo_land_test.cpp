@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+const std::string kDemo = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
 
 // A point inside the loop of the main line and at least margin from it.
 bool InfieldPoint(const CentreLine& line, float margin, float* outX, float* outZ)

@@ -53,7 +53,7 @@ void OpenGround(TrackSurface* s, const FixtureBytes& f, int withDelta, int noLay
 
 std::string PatchPath()
 {
-    return std::string(MORVALE_BINARY_DIR) + "/testdata/gravel_patch.trh";
+    return std::string(MORVALE_BINARY_DIR "/testdata/gravel_patch.trh");
 }
 
 std::string TempPath(const std::string& name)

@@ -77,7 +77,7 @@ inline void RideThroughWeather(int world, const Vec3& forward, const char* name)
 // answers its forward axis; then the ride.
 template <class Make> void RideEveryHostileWeather(Make make)
 {
-    const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     for (const HostileWeather& c : kHostileWeathers) {
         ASSERT_EQ(PhyInit(2, nullptr), 0);
         ASSERT_EQ(

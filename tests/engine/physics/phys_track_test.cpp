@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(PhyInit(2, nullptr), 0);
-        const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+        const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
         // Shutdown releases what is left loaded.
         ASSERT_EQ(SrfOpen(&PhyWorldGet(2)->surface, path.c_str(), nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
     }
@@ -183,7 +183,7 @@ TEST_F(PhysTrackTest, TrackPositionsAndPointsRoundTripAllRoundTheLap)
 // within a vehicle's step they stay that vehicle's.
 TEST_F(PhysTrackTest, QueriesWhereAVehicleRidesUseItsGroundSlot)
 {
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(SrfOpen(&PhyWorldGet(1)->surface, path.c_str(), nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
     TrackSurface* s = &PhyWorldGet(2)->surface;
     ASSERT_NE(s->walkCache, nullptr);

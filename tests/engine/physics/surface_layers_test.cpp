@@ -77,7 +77,7 @@ bool AllZero(const int32_t* cells, int n)
 
 std::string DemoPath()
 {
-    return std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    return std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
 }
 
 // The demo circuit with layers and delta buffers, its main grid at hand.

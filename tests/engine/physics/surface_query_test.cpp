@@ -787,7 +787,7 @@ std::vector<uint8_t> HitBytes(const TrackSurface& s)
 // The demo circuit's ground mesh with its cache.
 ::testing::AssertionResult OpenDemoSurface(TrackSurface* s)
 {
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     if (SrfReadTrp(s, path.c_str()) != 0 || !s->walkCache)
         return ::testing::AssertionFailure() << "cannot read " << path;
     return ::testing::AssertionSuccess();
@@ -815,7 +815,7 @@ std::vector<uint8_t> HitBytes(const TrackSurface& s)
 TEST(SurfaceMeshCache, SameHitsAsTheWalkAllOverTheDemoCircuit)
 {
     TrackSurface s{};
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
     ASSERT_GT(s.nodeCount, 1);
     const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
@@ -962,7 +962,7 @@ TEST(SurfaceMeshCache, ARidingVehiclesSlotReachesAhead)
 TEST(SurfaceMeshCache, AWideVehicleKeepsOneBox)
 {
     TrackSurface s{};
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
     ASSERT_NE(s.walkCache, nullptr);
     const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
@@ -1041,7 +1041,7 @@ Position ReferenceLocateMain(TrackSurface* s, float x, float z, float y)
 TEST(SurfaceMeshCache, DemoCircuitPositionsMatchTheFullSearch)
 {
     ScopedSurface s;
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(SrfReadTrp(&s.s, path.c_str()), 0);
     const int last = s.s.main.segmentCount - 1;
     const int hints[][2] = {{-2, 0}, {0, 0}, {0, last / 2}, {0, last}, {0, last + 1}, {5, 0}};
@@ -1176,7 +1176,7 @@ TEST(SurfaceQueryRadiusMany, RepeatedPointsKeepTheirOwnMaterialsBumps)
 TEST(SurfaceMeshCache, CrowdedGroundFallsBackToTheWalk)
 {
     TrackSurface s{};
-    const std::string path = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string path = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(SrfReadTrp(&s, path.c_str()), 0);
     const auto* v = reinterpret_cast<const Vec3*>(s.vertices);
     const float x = v[s.triangles[0]].x, z = v[s.triangles[0]].z;

@@ -20,8 +20,8 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
-const std::string kPatch = std::string(MORVALE_BINARY_DIR) + "/testdata/gravel_patch.trh";
+const std::string kDemo = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
+const std::string kPatch = std::string(MORVALE_BINARY_DIR "/testdata/gravel_patch.trh");
 
 class TrackLoadTest : public CfgFolderTest {
 protected:
@@ -459,7 +459,7 @@ TEST_F(TrackLoadTest, TrackLinesOfTheLoadedTrack)
     EXPECT_EQ(PhyTrackLoadLine(4, &handle, "x.tl", 1, 1), 1);
     EXPECT_EQ(handle, 0);
     ASSERT_EQ(Load(kDemo), 0);
-    const std::string best = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/bestline.tl";
+    const std::string best = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/bestline.tl");
     ASSERT_EQ(PhyTrackLoadLine(1, &handle, best.c_str(), 1, 0), 0);
     EXPECT_GT(handle, 0);
     float lateral = 100.0f;

@@ -176,7 +176,7 @@ int AskAt(void* vehicle, int k)
 
 TEST_F(VehicleGroundCacheTest, SameIdOfTwoKindsKeepsTwoSlots)
 {
-    const std::string track = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string track = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(PhyWorldLoadTrack(1, track.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
               0);
     PhysWorld* w = PhyWorldGet(1);

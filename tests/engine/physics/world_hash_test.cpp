@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+const std::string kDemo = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
 
 // The hash world 1 reaches after kSteps steps of the scene with variant 0.
 // A deliberate change of the physics updates it, and says so in its commit.

@@ -85,12 +85,12 @@ protected:
         root_ = std::string(tmpl) + "/";
         for (const std::string& f : folders) {
             std::filesystem::create_directories(root_ + f);
-            std::filesystem::copy(std::string(MORVALE_SOURCE_DIR) + "/data/" + f, root_ + f,
+            std::filesystem::copy(std::string(MORVALE_SOURCE_DIR "/data/") + f, root_ + f,
                                   std::filesystem::copy_options::recursive);
         }
         HostileSetValue(root_ + GetParam().file, GetParam().key, GetParam().value);
         ASSERT_EQ(PhyInit(2, nullptr), 0);
-        const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+        const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
         ASSERT_EQ(
             PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1), 0);
     }

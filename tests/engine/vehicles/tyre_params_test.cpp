@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kData = std::string(MORVALE_SOURCE_DIR) + "/data/";
+const std::string kData = std::string(MORVALE_SOURCE_DIR "/data/");
 
 using TyreParamsTest = TyreFileTest;
 

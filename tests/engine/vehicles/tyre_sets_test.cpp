@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kDemoTyres = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/tyres/tyresets.cfg";
+const std::string kDemoTyres = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/tyres/tyresets.cfg");
 
 class TyreSetsTest : public TyreFileTest {
 protected:

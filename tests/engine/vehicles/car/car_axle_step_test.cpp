@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
+const std::string kDemo = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/");
 
 CarShock Steel(float k, float rest)
 {

@@ -24,8 +24,8 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
-const std::string kFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures/cars/";
+const std::string kDemo = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/");
+const std::string kFixtures = std::string(MORVALE_SOURCE_DIR "/tests/fixtures/cars/");
 
 int CreateDemo(int* id, int world = 1, const char* expected = "demo2000")
 {

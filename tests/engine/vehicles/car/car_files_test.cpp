@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
-const std::string kFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures/cars/";
+const std::string kDemo = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/");
+const std::string kFixtures = std::string(MORVALE_SOURCE_DIR "/tests/fixtures/cars/");
 
 using Lines = std::vector<std::string>;
 

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-inline const std::string kCarDemo = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
-inline const std::string kCarFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures/cars/";
+inline const std::string kCarDemo = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/");
+inline const std::string kCarFixtures = std::string(MORVALE_SOURCE_DIR "/tests/fixtures/cars/");
 
 // Sends the car off on the demo circuit's start straight, running, with
 // automatic shifting and clutch at half throttle; its forward axis.

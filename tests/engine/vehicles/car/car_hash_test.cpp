@@ -36,7 +36,7 @@ constexpr int kSteps = 1000;
 int DemoCarAt(int world, float x, float z, float heading)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
-    const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     EXPECT_EQ(
         PhyWorldLoadTrack(world, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1), 0);
     int id = 0;

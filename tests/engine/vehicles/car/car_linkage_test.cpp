@@ -22,8 +22,8 @@
 
 namespace {
 
-const std::string kDemoGeom = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/geometry.cfg";
-const std::string kFixtures = std::string(MORVALE_SOURCE_DIR) + "/tests/fixtures/cars/";
+const std::string kDemoGeom = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/geometry.cfg");
+const std::string kFixtures = std::string(MORVALE_SOURCE_DIR "/tests/fixtures/cars/");
 
 Vec3 V(const float* p)
 {

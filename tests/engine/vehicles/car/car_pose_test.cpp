@@ -24,7 +24,7 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_SOURCE_DIR) + "/data/cars/demo2000/";
+const std::string kDemo = std::string(MORVALE_SOURCE_DIR "/data/cars/demo2000/");
 
 class CarPoseTest : public TempFolderTest {
 protected:

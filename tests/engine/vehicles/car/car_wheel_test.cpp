@@ -243,7 +243,7 @@ protected:
     void SetUp() override
     {
         CarWheelTest::SetUp();
-        const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+        const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
         ASSERT_EQ(
             PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0), 0);
     }

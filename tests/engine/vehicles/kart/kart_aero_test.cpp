@@ -201,7 +201,7 @@ TEST_F(KartAeroTest, AWakeAheadThinsTheAir)
 TEST_F(KartAeroTest, ARemoteBikeAheadThinsTheAir)
 {
     BikeRegisterModel();
-    const std::string data = std::string(MORVALE_SOURCE_DIR) + "/data/";
+    const std::string data = std::string(MORVALE_SOURCE_DIR "/data/");
     int id = 0;
     ASSERT_EQ(BikeRemoteCreate(&id, 1, (data + "bikes/demo1000/demo1000.cfg").c_str(),
                                (data + "tyres/demo_slicks/demo_slicks.cfg").c_str(), (data + "rider/racer.cfg").c_str(),

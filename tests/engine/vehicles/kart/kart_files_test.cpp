@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string kDemo = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+const std::string kDemo = std::string(MORVALE_SOURCE_DIR "/data/karts/demo125/");
 
 class KartFilesTest : public TyreFileTest {
 protected:

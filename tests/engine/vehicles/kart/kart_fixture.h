@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-inline const std::string kDemoKart = std::string(MORVALE_SOURCE_DIR) + "/data/karts/demo125/";
+inline const std::string kDemoKart = std::string(MORVALE_SOURCE_DIR "/data/karts/demo125/");
 
 // Sends the kart off on the demo circuit's start straight, running, with
 // automatic shifting and clutch at half throttle; its forward axis.

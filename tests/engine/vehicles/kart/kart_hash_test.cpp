@@ -30,7 +30,7 @@ constexpr int kSteps = 1000;
 uint64_t RunHeldKart(int world, bool remote = false)
 {
     EXPECT_EQ(PhyInit(2, nullptr), 0);
-    const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     EXPECT_EQ(
         PhyWorldLoadTrack(world, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1), 0);
     const auto at = [](const char* n) { return kDemoKart + n; };

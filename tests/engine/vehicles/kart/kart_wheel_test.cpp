@@ -163,7 +163,7 @@ TEST_F(KartWheelTest, WaterDragSlowsARollingWheel)
 // the penetration, k_t / K of the tyre's own.
 TEST_F(KartWheelTest, GravelSharesThePenetration)
 {
-    const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+    const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
     ASSERT_EQ(PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0),
               0);
     PhysWorld* world = PhyWorldGet(1);
@@ -201,7 +201,7 @@ protected:
     void SetUp() override
     {
         KartWheelTest::SetUp();
-        const std::string trp = std::string(MORVALE_BINARY_DIR) + "/generated/tracks/morvalepark/morvalepark.trp";
+        const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
         ASSERT_EQ(
             PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0), 0);
     }
