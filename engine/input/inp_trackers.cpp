@@ -59,10 +59,12 @@ void HtrSetLibraryFolder(const char* folder)
     StrCopy(sHtr.folder, sizeof(sHtr.folder), folder ? folder : "");
 }
 
-template <class F> static bool Find(void* library, F& out, const char* name)
+// 1 when found. An int: the results are joined by '&', so that every entry
+// is resolved, where '&&' would stop at the first missing one.
+template <class F> static int Find(void* library, F& out, const char* name)
 {
     out = reinterpret_cast<F>(PlatLibSymbol(library, name));
-    return out != nullptr;
+    return out != nullptr ? 1 : 0;
 }
 
 // Opens the tracker's library from the program's folder; null (and one log

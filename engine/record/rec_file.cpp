@@ -193,12 +193,13 @@ static uint8_t* ReadFile(const char* path, size_t* size)
 // creation time and blob length.
 constexpr size_t kIdentityBytes = 30;
 
-enum Identity { IDENTITY_FOREIGN, IDENTITY_CUT, IDENTITY_OURS };
+enum Identity { IDENTITY_FOREIGN, IDENTITY_DAMAGED, IDENTITY_OURS };
 
 // What a file's first n bytes say of it: another program's, stream's or
-// version's file; the caller's cut inside its identity (an empty file too);
-// or the caller's, whole up to the blob. The creation time and the name's
-// bytes after its terminator may be anything.
+// version's file; the caller's cut inside its identity (an empty file too)
+// or with another blob length than the caller's version writes, which no
+// save of it makes; or the caller's, whole up to the blob. The creation
+// time and the name's bytes after its terminator may be anything.
 static Identity ReadIdentity(const uint8_t* p, size_t n, const char* name, int userVersion, int blobLength)
 {
     const size_t nameLength = name ? std::strlen(name) : kNameBytes;
@@ -212,11 +213,13 @@ static Identity ReadIdentity(const uint8_t* p, size_t n, const char* name, int u
     RecSetI32(want + 18, userVersion);
     RecSetI32(want + 26, blobLength);
     for (size_t i = 0; i < kIdentityBytes; ++i)
-        care[i] = i < 8 || (i >= 8 && i <= 8 + nameLength) || (i >= 18 && i < 22) || i >= 26;
+        care[i] = i < 8 || (i >= 8 && i <= 8 + nameLength) || (i >= 18 && i < 22);
     for (size_t i = 0; i < n && i < kIdentityBytes; ++i)
         if (care[i] && p[i] != want[i])
             return IDENTITY_FOREIGN;
-    return n < kIdentityBytes ? IDENTITY_CUT : IDENTITY_OURS;
+    if (n < kIdentityBytes || std::memcmp(p + 26, want + 26, 4) != 0)
+        return IDENTITY_DAMAGED;
+    return IDENTITY_OURS;
 }
 
 // Identity, blob and clock range as RecLoad and RecReadHeader check them:
@@ -229,7 +232,7 @@ static int ReadHead(Reader* r, const char* name, int userVersion, void* blob, in
         return 1;
     const Identity identity = ReadIdentity(r->p, r->left, name, userVersion, blobLength);
     if (identity != IDENTITY_OURS)
-        return identity == IDENTITY_CUT ? REC_FILE_DAMAGED : 1;
+        return identity == IDENTITY_DAMAGED ? REC_FILE_DAMAGED : 1;
     Take(r, 22);
     *creationTime = TakeI32(r);
     Take(r, 4);
@@ -481,7 +484,7 @@ int RecLoad(int* outHandle, const char* path, const char* name, int userVersion,
     int failed = 0;
     const Identity identity = ReadIdentity(data, size, name, userVersion, blobLength);
     if (identity != IDENTITY_OURS)
-        failed = identity == IDENTITY_CUT ? REC_FILE_DAMAGED : 1;
+        failed = identity == IDENTITY_DAMAGED ? REC_FILE_DAMAGED : 1;
     else if (RecCreate(&handle, name, userVersion) != 0)
         failed = 1;
     else if (LoadStream(&r, handle, blob, blobLength, name, userVersion) != 0) {

@@ -69,8 +69,10 @@ int GlResolveCoreProcs()
 
 // Resolves the named entry points of one extension; when any is missing the
 // feature cannot be used, so the flag is cleared rather than left to crash
-// on a null call later.
-#define GL_RESOLVE(name) (Resolve(gGlProcs.name, #name), gGlProcs.name != nullptr)
+// on a null call later. An int, 1 when found: the flags are these joined
+// by '&', which resolves every entry where '&&' would stop at the first
+// missing one.
+#define GL_RESOLVE(name) (Resolve(gGlProcs.name, #name), gGlProcs.name != nullptr ? 1 : 0)
 
 static int ReadInt(GLenum name)
 {

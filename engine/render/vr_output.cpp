@@ -53,10 +53,12 @@ void VrSetLibraryFolder(const char* folder)
     StrCopy(sVr.folder, sizeof(sVr.folder), folder ? folder : "");
 }
 
-template <typename Fn> static bool Resolve(void* module, Fn& out, const char* name)
+// 1 when found. An int: the results are joined by '&', so that every entry
+// is resolved, where '&&' would stop at the first missing one.
+template <typename Fn> static int Resolve(void* module, Fn& out, const char* name)
 {
     out = reinterpret_cast<Fn>(PlatLibSymbol(module, name));
-    return out != nullptr;
+    return out != nullptr ? 1 : 0;
 }
 
 // Opens the library by its full path only: a wrapper is the file in the

@@ -6,6 +6,8 @@
 #include "engine/core/pkz.h"
 #include "engine/core/str.h"
 #include "engine/core/vfs.h"
+#include "engine/platform/plat_log.h"
+#include "engine/render/img_file.h"
 #include "engine/render/tex_cache.h"
 #include "engine/scene/mdl_file.h"
 #include "engine/scene/mdl_texture.h"
@@ -23,6 +25,26 @@ constexpr int MDL_PAINT_ENTRY_HEAD = MDL_PAINT_NAME_SIZE + 4 + 4 + 16;
 bool MdlTexSizeFits(int width, int height)
 {
     return width > 0 && height > 0 && static_cast<int64_t>(width) * height <= INT_MAX / 4;
+}
+
+// An entry larger than any texture the renderer makes would fail the model
+// that takes it, so the part would not be drawn at all: it is left out of
+// the list, and the part keeps its own texture. Named once for each paint
+// and entry in a row, as every part of a bike reads the same paint.
+static bool MdlPaintEntryRefused(const MdlFile* f, const PaintEntry& e)
+{
+    if (e.width <= IMG_MAX_SIDE && e.height <= IMG_MAX_SIDE)
+        return false;
+    static char named[sizeof(f->path) + sizeof(e.name) + 1];
+    char line[sizeof named];
+    std::snprintf(line, sizeof line, "%s|%s", f->path, e.name);
+    if (std::strcmp(line, named) != 0) {
+        StrCopy(named, sizeof named, line);
+        PlatLogError("Paint %s: texture \"%s\" of %dx%d is larger than the renderer's largest texture; the "
+                     "part keeps its own",
+                     f->path, e.name, e.width, e.height);
+    }
+    return true;
 }
 
 // Walks the whole entry table so that a paint cut short is told from a good
@@ -44,7 +66,7 @@ static bool MdlPaintWalk(MdlFile* f, char* model, std::vector<PaintEntry>* entri
         e.position = MdlFileTell(f);
         if (!MdlFileInt(f, &size) || !MdlFileSkip(f, size))
             return false;
-        if (entries)
+        if (entries && !MdlPaintEntryRefused(f, e))
             entries->push_back(e);
     }
     return true;

@@ -87,17 +87,74 @@ int ReadInt(const char* file, const char* section, const char* key, int def)
     return value;
 }
 
-// An int of the settings file that must lie in lo..hi (hi INT_MAX: no upper
-// bound). A value outside is named on the console with what is used instead:
-// the nearer bound when clamp is set, else the default. A session of -5
-// minutes would end as it starts, a race of no laps never start, a delay of
-// -1 s restart the event the moment it is over.
-int ReadBounded(const char* section, const char* key, int def, int lo, int hi, bool clamp)
+// Whether text is a number as one writes it by hand: a sign, digits and,
+// for a float, a point and an exponent. The readers take the leading digits
+// of anything else ("1e30" as 1, "0x40" as 0), so that the value in use would
+// not be the one written, without a word.
+bool NumberWritten(const char* text, bool whole)
 {
+    const char* p = text;
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char* digits = p;
+    while (std::isdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (whole)
+        return p > digits && *p == '\0';
+    bool any = p > digits;
+    if (*p == '.') {
+        const char* fraction = ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        any = any || p > fraction;
+    }
+    if (any && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        const char* exponent = p;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        any = p > exponent;
+    }
+    return any && *p == '\0';
+}
+
+// Whether a key that is there holds a number as NumberWritten reads one:
+// "abc" reads as 0, which would be named as out of range, or pass as a
+// value. A key that holds none is named with def, which is used.
+bool NumberOrMissing(const char* section, const char* key, const char* def, bool whole)
+{
+    char value[1024] = "";
+    if (EngIniReadString(sStart.file, section, key, value, static_cast<int>(sizeof value)) != 0 ||
+        NumberWritten(value, whole))
+        return true;
+    char line[400];
+    std::snprintf(line, sizeof line, "Settings \"%.259s\": [%s] \"%s\" \"%.40s\" is not a%s number; %s is used",
+                  sStart.file, section, key, value, whole && NumberWritten(value, false) ? " whole" : "", def);
+    DedConsolePrint(line);
+    return false;
+}
+
+// What an int outside its range gives way to: the default, the nearer
+// bound, or the upper bound above and the default below.
+enum Hold { HOLD_DEFAULT, HOLD_NEARER, HOLD_TOP };
+
+// An int of the settings file that must lie in lo..hi (hi INT_MAX: no upper
+// bound). A value outside, or a text that is no whole number, is named on
+// the console with what is used instead. A session of -5 minutes would end
+// as it starts, a race of no laps never start, a delay of -1 s restart the
+// event the moment it is over.
+int ReadBounded(const char* section, const char* key, int def, int lo, int hi, Hold hold)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", def);
+    if (!NumberOrMissing(section, key, text, true))
+        return def;
     const int value = ReadInt(sStart.file, section, key, def);
     if (value >= lo && value <= hi)
         return value;
-    const int used = !clamp ? def : value < lo ? lo : hi;
+    const int used = hold == HOLD_NEARER ? (value < lo ? lo : hi) : hold == HOLD_TOP && value > hi ? hi : def;
     char range[40];
     if (hi == INT_MAX)
         std::snprintf(range, sizeof range, "%d or more", lo);
@@ -110,46 +167,13 @@ int ReadBounded(const char* section, const char* key, int def, int lo, int hi, b
     return used;
 }
 
-// Whether a key that is there holds a number where the readers look for one
-// (blanks, a sign, then a digit or a point and a digit): "abc" reads as 0,
-// which would be named as out of range, or pass as a value, when it is no
-// number at all. A key that holds none is named with def, which is used.
-bool NumberOrMissing(const char* section, const char* key, const char* def)
-{
-    char value[1024] = "";
-    if (EngIniReadString(sStart.file, section, key, value, static_cast<int>(sizeof value)) != 0)
-        return true;
-    const char* p = value;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    if (*p == '+' || *p == '-')
-        ++p;
-    if (*p == '.')
-        ++p;
-    if (std::isdigit(static_cast<unsigned char>(*p)))
-        return true;
-    char line[400];
-    std::snprintf(line, sizeof line, "Settings \"%.259s\": [%s] \"%s\" \"%.40s\" is not a number; %s is used",
-                  sStart.file, section, key, value, def);
-    DedConsolePrint(line);
-    return false;
-}
-
-// ReadBounded for a key that must hold a number.
-int ReadBoundedNumber(const char* section, const char* key, int def, int lo, int hi, bool clamp)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", def);
-    return NumberOrMissing(section, key, text) ? ReadBounded(section, key, def, lo, hi, clamp) : def;
-}
-
 // A float of the settings file held to lo..hi: a value outside is named on
 // the console with the nearer bound, which is used.
 float ReadBoundedFloat(const char* section, const char* key, float def, float lo, float hi)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(def));
-    if (!NumberOrMissing(section, key, text))
+    if (!NumberOrMissing(section, key, text, false))
         return def;
     float value = def;
     EngIniReadFloat(sStart.file, section, key, &value);
@@ -254,7 +278,7 @@ int ReadConnectionKeys()
     StrCopy(d.sessionName, sizeof d.sessionName, "dedicatedSession");
     ReadText(f, "connection", "name", d.sessionName, sizeof d.sessionName);
     // The network server takes 1..50 peers; the summary shows what it takes.
-    d.maxClients = ReadBoundedNumber("connection", "maxclient", 20, 1, SERVER_PEERS_MAX, true);
+    d.maxClients = ReadBounded("connection", "maxclient", 20, 1, SERVER_PEERS_MAX, HOLD_NEARER);
     if (ReadPassword(f, "connection", "password", d.password, sizeof d.password) != 0 ||
         ReadPassword(f, "connection", "admin_password", d.adminPassword, sizeof d.adminPassword) != 0)
         return 1;
@@ -400,13 +424,13 @@ void ReadEventKeys()
     e.dynamicSurfaceDisabled = ReadInt(f, "dynamicsurface", "disable", 0);
     e.persistentSurface = ReadInt(f, "dynamicsurface", "persistent", 0);
     e.realisticWeather = ReadInt(f, "weather", "realistic", 1);
-    e.fixedCondition = ReadBoundedNumber("weather", "conditions", 0, 0, 2, false); // clear, cloudy, rain
+    e.fixedCondition = ReadBounded("weather", "conditions", 0, 0, 2, HOLD_DEFAULT); // clear, cloudy, rain
     // Held to what the worlds take, as the session weather would hold them,
     // so that the console says what the riders get.
-    e.fixedTemperature = ReadBoundedNumber("weather", "temperature", 20, static_cast<int>(WEATHER_AIR_TEMP_MIN),
-                                           static_cast<int>(WEATHER_AIR_TEMP_MAX), true);
-    e.fixedWindDirection = ReadBoundedNumber("weather", "wind_direction", 0, 0, 7, false); // steps of 45 degrees
-    e.fixedWindSpeed = ReadBoundedNumber("weather", "wind_speed", 0, 0, static_cast<int>(WEATHER_WIND_MAX), true);
+    e.fixedTemperature = ReadBounded("weather", "temperature", 20, static_cast<int>(WEATHER_AIR_TEMP_MIN),
+                                     static_cast<int>(WEATHER_AIR_TEMP_MAX), HOLD_NEARER);
+    e.fixedWindDirection = ReadBounded("weather", "wind_direction", 0, 0, 7, HOLD_DEFAULT); // steps of 45 degrees
+    e.fixedWindSpeed = ReadBounded("weather", "wind_speed", 0, 0, static_cast<int>(WEATHER_WIND_MAX), HOLD_NEARER);
     e.fixedTrackConditions = ReadBoundedFloat("weather", "track_conditions", 0.0f, 0.0f, 1.0f); // dry .. wet
     e.forceCockpit = ReadInt(f, "hardcore", "force_cockpit", 0);
     e.noAids = ReadInt(f, "hardcore", "no_aids", 0);
@@ -580,17 +604,19 @@ void ReadRaceKeys()
     e.eventKind = EVENT_RACE_WEEKEND;
     SetPaint(row0, EVENT_RACE_WEEKEND);
     e.quickRace = ReadInt(f, "race", "quick_race", 0);
-    // A session of 0 minutes is one the weekend leaves out.
-    e.practiceMinutes = ReadBounded("race", "practice_length", 20, 0, INT_MAX, false);
-    e.qualifyMinutes = ReadBounded("race", "qualify_length", 20, 0, INT_MAX, false);
-    e.warmupMinutes = ReadBounded("race", "warmup_length", 20, 0, INT_MAX, false);
+    // A session of 0 minutes is one the weekend leaves out. A longer one than
+    // the session's clock (an int of ms) holds would stop short of its length.
+    constexpr int kMostMinutes = INT_MAX / 60000;
+    e.practiceMinutes = ReadBounded("race", "practice_length", 20, 0, kMostMinutes, HOLD_TOP);
+    e.qualifyMinutes = ReadBounded("race", "qualify_length", 20, 0, kMostMinutes, HOLD_TOP);
+    e.warmupMinutes = ReadBounded("race", "warmup_length", 20, 0, kMostMinutes, HOLD_TOP);
     e.sightingLap = ReadInt(f, "race", "sighting_lap", 0);
     e.warmupLap = ReadInt(f, "race", "warmup_lap", 0);
-    d.raceLaps = ReadBounded("race", "race_laps", 10, 1, INT_MAX, false);
+    d.raceLaps = ReadBounded("race", "race_laps", 10, 1, INT_MAX, HOLD_DEFAULT);
     e.raceLengthInLaps = ReadInt(f, "race", "race_use_laps", 0);
-    e.raceLength = e.raceLengthInLaps ? d.raceLaps : ReadBounded("race", "race_length", 10, 1, INT_MAX, false);
+    e.raceLength = e.raceLengthInLaps ? d.raceLaps : ReadBounded("race", "race_length", 10, 1, INT_MAX, HOLD_DEFAULT);
     // 0 is a setting of its own: the event is kept once over, never restarted.
-    r.restartDelaySec = ReadBounded("race", "restart_delay", 300, 0, INT_MAX, false);
+    r.restartDelaySec = ReadBounded("race", "restart_delay", 300, 0, INT_MAX, HOLD_DEFAULT);
     ReadText(f, "race", "resume", d.resumeFile, sizeof d.resumeFile);
     d.pause = ReadInt(f, "race", "pause", 0);
     char word[100] = "";

@@ -52,6 +52,21 @@ void BoundHeader(ReplayHeader* h)
     h->skyValue = !(sky > 0.0f) ? 0.0f : sky < 1.0f ? sky : 1.0f;
     h->gridCount = ClampCount(h->gridCount);
     h->stallCount = ClampCount(h->stallCount);
+    // The race model gives numbers 1..99; the bar and panels print them.
+    for (ReplayRider& r : h->riders)
+        if (r.inUse)
+            r.raceNumber = std::clamp(r.raceNumber, 1, 99);
+}
+
+// Whether a header that read whole holds what the recorder writes: each
+// row's use flag is 0 or 1. A blob of noise fails it (50 flags of 0 or 1 by
+// chance); a tampered name or count does not, those are held where read.
+bool HeaderHoldsTogether(const ReplayHeader& h)
+{
+    for (const ReplayRider& r : h.riders)
+        if (r.inUse != 0 && r.inUse != 1)
+            return false;
+    return true;
 }
 
 // The channels as the game records them and as its getters' buffers are
@@ -174,15 +189,6 @@ void LogRefused(const char* path, const char* channel)
     else
         std::snprintf(line, sizeof line, "Replay refused: its %s channel does not fit the track", channel);
     EngSysLogWrite(line);
-}
-
-int LogDamaged(const char* path)
-{
-    char line[512];
-    std::snprintf(line, sizeof line, "Replay \"%s\" is damaged: it is cut short or does not hold together",
-                  path ? path : "");
-    EngSysLogWrite(line);
-    return REC_FILE_DAMAGED;
 }
 
 // ---- The file's channel table ----
@@ -398,6 +404,15 @@ int RplSave(const char* path, int from, int to)
     return EngRecSave(gRplStream, path, from, to, &gReplayHeader, sizeof gReplayHeader);
 }
 
+int RplLogDamaged(const char* path)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "Replay \"%s\" is damaged: it is cut short or does not hold together",
+                  path ? path : "");
+    EngSysLogWrite(line);
+    return REC_FILE_DAMAGED;
+}
+
 int RplOpen(const char* path)
 {
     RplReset();
@@ -406,7 +421,7 @@ int RplOpen(const char* path)
     static ReplaySummary head;
     const int read = RplReadHeader(path, &head);
     if (read != 0)
-        return read == REC_FILE_DAMAGED ? LogDamaged(path) : 1;
+        return read == REC_FILE_DAMAGED ? RplLogDamaged(path) : 1;
     static FileChannels file;
     if (ReadFileChannels(path, &file) != 0 || CheckChannels(file, path) != 0)
         return 1;
@@ -417,7 +432,7 @@ int RplOpen(const char* path)
         if (h != 0)
             EngRecDestroy(h);
         std::memset(&gReplayHeader, 0, sizeof gReplayHeader);
-        return loaded == REC_FILE_DAMAGED ? LogDamaged(path) : 1;
+        return loaded == REC_FILE_DAMAGED ? RplLogDamaged(path) : 1;
     }
     gRplStream = h;
     sLayers.present = FileShape(file, RPL_CH_TRACK_LAYERS, &sLayers.shape) == 0;
@@ -450,6 +465,8 @@ int RplReadHeader(const char* path, ReplaySummary* summary)
         EngRecReadHeader(path, RPL_STREAM_NAME, RPL_USER_VERSION, &scratch, sizeof scratch, &length, &created);
     if (read != 0)
         return read == REC_FILE_DAMAGED ? REC_FILE_DAMAGED : 1;
+    if (!HeaderHoldsTogether(scratch))
+        return REC_FILE_DAMAGED;
     CopyName(summary->track, scratch.track);
     CopyName(summary->layout, scratch.layout);
     summary->lengthSeconds = length / 1000;

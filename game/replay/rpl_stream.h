@@ -137,6 +137,8 @@ int RplCheckTrackLayers(int width, int height, int tileWidth, int tileHeight);
 // 1 when the file is refused, REC_FILE_DAMAGED when it is one of this
 // game's replays cut short or damaged (the summary then empty).
 int RplReadHeader(const char* path, ReplaySummary* summary);
+// Names the file in the log as a damaged replay; returns REC_FILE_DAMAGED.
+int RplLogDamaged(const char* path);
 // Out names take 32 bytes each and always come back terminated.
 int RplGetNames(char* track, char* layout, int* trackCheck1, int* trackCheck2, char* paint);
 int RplGetSkyValue(float* skyValue);

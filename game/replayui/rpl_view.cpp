@@ -35,6 +35,7 @@ struct ViewState {
     int sortColumn; // 0 none, else column + 1
     int descending;
     int deleteFailed; // shown once the list comes back
+    int damagedNamed; // the log has named this visit's damaged replays
 };
 ViewState sView;
 
@@ -127,6 +128,9 @@ void AddRow(int list, const char* file)
     if (EngGuiListAddRow(list, &row, name) != 0 || row < 0)
         return;
     if (damaged) {
+        // Once a visit: the list is filled again on every return to it.
+        if (!sView.damagedNamed)
+            RplLogDamaged(path);
         char mark[2048] = "";
         EngGuiTextLookup(kDamaged, mark);
         mark[sizeof mark - 1] = '\0';
@@ -194,6 +198,7 @@ int RplListFill()
             EngVfsListClose(handle);
         }
     }
+    sView.damagedNamed = 1;
     ApplySort();
     return 0;
 }
@@ -210,6 +215,7 @@ int RplViewScreenEnter(int)
 {
     sView.listDialog = sView.confirmDialog = 0;
     sView.deleteFailed = 0;
+    sView.damagedNamed = 0;
     GamOpenDialog(&sView.listDialog, "idd_viewreplays", RplViewReplaysProc);
     GamOpenDialog(&sView.confirmDialog, "idd_confirm_replay_delete", RplConfirmDeleteProc);
     EngGuiDialogShow(sView.listDialog, 0, 0);

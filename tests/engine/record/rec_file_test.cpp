@@ -259,11 +259,14 @@ TEST_F(RecFileTest, MismatchesAreRefused)
         const char* name;
         int version;
         int blobLength;
+        int result;
     };
-    for (const Case& c : {Case{"morval", 19, 2}, Case{"morvalex", 19, 2}, Case{"morvale", 18, 2},
-                          Case{"morvale", 19, 3}, Case{"morvale", 19, 1}}) {
-        EXPECT_EQ(RecReadHeader(path.c_str(), c.name, c.version, blob, c.blobLength, &length, &created), 1);
-        EXPECT_EQ(RecLoad(&h, path.c_str(), c.name, c.version, blob, c.blobLength), 1);
+    // Another stream or version is not the caller's; the caller's own with
+    // another blob length than his version writes is damaged.
+    for (const Case& c : {Case{"morval", 19, 2, 1}, Case{"morvalex", 19, 2, 1}, Case{"morvale", 18, 2, 1},
+                          Case{"morvale", 19, 3, REC_FILE_DAMAGED}, Case{"morvale", 19, 1, REC_FILE_DAMAGED}}) {
+        EXPECT_EQ(RecReadHeader(path.c_str(), c.name, c.version, blob, c.blobLength, &length, &created), c.result);
+        EXPECT_EQ(RecLoad(&h, path.c_str(), c.name, c.version, blob, c.blobLength), c.result);
         EXPECT_EQ(h, 0);
     }
     EXPECT_EQ(RecLoad(&h, (dir + "/missing.rpy").c_str(), "morvale", 19, blob, 2), 1);

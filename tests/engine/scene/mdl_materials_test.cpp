@@ -1,6 +1,7 @@
 // Material slots without a display: frames, emission into shading records,
 // shifts, layers, repainting (editable textures decoded, resource textures
 // kept alive), live-screen settings and the wet-track factors.
+#include "engine/platform/plat_log.h"
 #include "engine/render/gl_log.h"
 #include "engine/render/mtl_shading.h"
 #include "engine/scene/mdl_instance.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -136,6 +138,47 @@ TEST_F(MaterialTest, RepaintingReplacesWhatThePaintHas)
     EXPECT_EQ(num->workPixels[0], 0xFF3264C8u) << "the painted pixels, not black";
     EXPECT_EQ(num->basePixels[15], 0xFF3264C8u);
     EXPECT_EQ(MdlTexCount(), 3) << "the replaced textures were let go";
+}
+
+// A paint entry larger than any texture the renderer makes is left out by
+// name: the model still loads, or repaints, and that part keeps its own
+// texture while the paint's other entries apply.
+TEST_F(MaterialTest, APaintEntryTooLargeForTheRendererIsLeftOutByName)
+{
+    WritePaint("p.pnt", "paint rim solid 10 200 10\npaint lamp solid 10 200 10\n");
+    std::string bytes = Read("p.pnt");
+    const size_t at = bytes.find(std::string("rim\0", 4));
+    ASSERT_NE(at, std::string::npos);
+    const int32_t width = 8192, height = 65535;
+    std::memcpy(&bytes[at + 100], &width, 4);
+    std::memcpy(&bytes[at + 104], &height, 4);
+    Write("p.pnt", bytes);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    PlatLogSetFile(log);
+    int painted = 0;
+    ASSERT_EQ(MdlCreateFromFileSimple(&painted, "m.edf", "p.pnt", 0), 0);
+    TextureEntry* rim = Slot(rim_)->texture;
+    const TextureEntry* lamp = Slot(lamp_)->texture;
+    ASSERT_EQ(MdlApplyPaint(h_, "p.pnt"), 0);
+    PlatLogSetFile(nullptr);
+    for (int inst : {painted, h_}) {
+        int rimSlot = 0, lampSlot = 0;
+        ASSERT_EQ(MdlFindMaterial(&rimSlot, inst, "rim"), 0);
+        ASSERT_EQ(MdlFindMaterial(&lampSlot, inst, "lamp"), 0);
+        EXPECT_EQ(MdlSlotOf(inst, rimSlot)->texture->width, 4) << inst;
+        EXPECT_NE(MdlSlotOf(inst, lampSlot)->texture, lamp) << inst << ": the lamp is painted";
+    }
+    EXPECT_EQ(Slot(rim_)->texture, rim);
+    std::rewind(log);
+    std::string text;
+    for (int c; (c = std::fgetc(log)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(log);
+    const std::string line = "Paint p.pnt: texture \"rim\" of 8192x65535 is larger than the renderer's largest texture";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "named once for the two reads";
+    MdlDelete(painted);
 }
 
 TEST_F(MaterialTest, ResourceTexturesOutliveARepaint)

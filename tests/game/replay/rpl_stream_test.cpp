@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,7 +80,7 @@ TEST_F(RplStreamTest, FiftyRidersSavedAndReopenedFrameForFrame)
     const float splits[3] = {400.0f, 900.0f, 1500.0f};
     RplSetTrackValues(12.5f, splits, 777.0f);
     for (int r = 0; r < 50; ++r)
-        ASSERT_EQ(AddRider("rider" + std::to_string(r), 100 + r), r);
+        ASSERT_EQ(AddRider("rider" + std::to_string(r), 40 + r), r);
     int full = 0;
     EXPECT_EQ(RplAddRider(&full, "51st", "", "", "", "", "", "", "", 1), 1);
     EXPECT_EQ(full, -1);
@@ -162,7 +164,7 @@ TEST_F(RplStreamTest, FiftyRidersSavedAndReopenedFrameForFrame)
     int raceNumber = 0;
     char names[8][32];
     ASSERT_EQ(RplGetRiderNames(49, &raceNumber, names), 0);
-    EXPECT_EQ(raceNumber, 149);
+    EXPECT_EQ(raceNumber, 89);
     EXPECT_STREQ(names[0], "rider49");
     EXPECT_STREQ(names[7], "sport");
 
@@ -494,6 +496,31 @@ TEST_F(RplStreamTest, TamperedHeaderReadsClampedAndRefusedFilesFail)
         EXPECT_EQ(RplOpen(f.path), f.result) << f.path;
         EXPECT_EQ(gRplStream, 0) << f.path;
         EXPECT_EQ(RplReadHeader(f.path, &summary), f.result) << f.path;
+    }
+}
+
+// A rider's race number comes back within the 1..99 the race model gives,
+// whatever the file holds: the bar and panels print it before the name.
+TEST_F(RplStreamTest, RaceNumbersAreHeldToTheirRange)
+{
+    Define();
+    const struct {
+        int stored;
+        int held;
+    } cases[] = {{INT_MIN, 1}, {-5, 1}, {0, 1}, {1, 1}, {42, 42}, {99, 99}, {100, 99}, {INT_MAX, 99}};
+    for (const auto& c : cases) {
+        int row = -1;
+        ASSERT_EQ(RplAddRider(&row, "x", "", "", "", "", "", "", "", 5), 0);
+        gReplayHeader.riders[row].raceNumber = c.stored;
+    }
+    RplFlushRiders();
+    ASSERT_EQ(RplSave("numbers.rpy", -1, -1), 0);
+    ASSERT_EQ(RplOpen("numbers.rpy"), 0);
+    char names[8][32];
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        int number = 0;
+        ASSERT_EQ(RplGetRiderNames(row, &number, names), 0);
+        EXPECT_EQ(number, cases[row].held) << cases[row].stored;
     }
 }
 

@@ -328,9 +328,20 @@ uintmax_t InsideTheLastFrame(const std::string& path)
     return 0;
 }
 
-// A replay cut short anywhere is listed under its name, marked damaged with
-// no length or date, and opening it says so and names the file; the whole
-// one beside it is listed as ever.
+// Writes bytes over a file at offset.
+void Overwrite(const std::string& path, long offset, const std::string& bytes)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> gLogLines;
+
+// A replay cut short anywhere, or whose header no recorder wrote (a blob
+// length of its own, a blob of noise), is listed under its name, marked
+// damaged with no length or date, and named once in the log; opening it
+// says so and names the file. The whole one beside it is listed as ever.
 TEST_F(RplViewTest, ACutReplayIsListedAndOpenedAsDamaged)
 {
     GamScreenUseTables(kRealReplay, nullptr);
@@ -355,10 +366,48 @@ TEST_F(RplViewTest, ACutReplayIsListedAndOpenedAsDamaged)
         std::filesystem::copy_file("replays/whole.rpy", path);
         std::filesystem::resize_file(path, c.cut);
     }
+    std::string noise(15536, '\0');
+    uint32_t seed = 191;
+    for (char& b : noise)
+        b = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const struct {
+        const char* name;
+        long offset;
+        std::string bytes;
+    } patches[] = {
+        {"g_blob_max", 26, std::string("\xff\xff\xff\x7f", 4)},
+        {"h_blob_minus", 26, std::string("\xff\xff\xff\xff", 4)},
+        {"i_noise", 30, noise},
+    };
+    for (const auto& p : patches) {
+        const std::string path = std::string("replays/") + p.name + ".rpy";
+        std::filesystem::copy_file("replays/whole.rpy", path);
+        Overwrite(path, p.offset, p.bytes);
+    }
+    gLogLines.clear();
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* c) {
+        gLogLines.emplace_back(static_cast<const char*>(c->slots[0].p));
+        return 0;
+    });
     Enter();
-    EXPECT_EQ(Column(0), (Rows{"a_empty", "b_identity", "c_header", "d_channels", "e_frames", "f_marks", "whole"}));
+    const Rows damaged = {"a_empty", "b_identity", "c_header",     "d_channels", "e_frames",
+                          "f_marks", "g_blob_max", "h_blob_minus", "i_noise"};
+    Rows all = damaged;
+    all.push_back("whole");
+    EXPECT_EQ(Column(0), all);
+    for (const std::string& name : damaged) {
+        const std::string line = "Replay \"replays\\" + name + ".rpy\" is damaged";
+        EXPECT_EQ(std::count_if(gLogLines.begin(), gLogLines.end(),
+                                [&](const std::string& l) { return l.rfind(line, 0) == 0; }),
+                  1)
+            << name;
+    }
+    // Filled again on a return to the list, it names them no more.
+    const size_t named = gLogLines.size();
+    Send("idd_viewreplays", GUI_MSG_ACTIVATE, 0, "");
+    EXPECT_EQ(gLogLines.size(), named);
     const Item& list = Ctl("idd_viewreplays", "ID_REPLAYLIST");
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < 9; ++row) {
         SCOPED_TRACE(list.rows[static_cast<size_t>(row)][0].text);
         EXPECT_EQ(list.rows[static_cast<size_t>(row)][1].text, "cc_replaydamaged");
         for (int column : {2, 3}) {
@@ -366,11 +415,11 @@ TEST_F(RplViewTest, ACutReplayIsListedAndOpenedAsDamaged)
             EXPECT_EQ(list.rows[static_cast<size_t>(row)][static_cast<size_t>(column)].data, -1);
         }
     }
-    EXPECT_EQ(list.rows[6][1].text, gTracks.items[track_].name);
-    EXPECT_EQ(list.rows[6][2].text, "00:01");
+    EXPECT_EQ(list.rows[9][1].text, gTracks.items[track_].name);
+    EXPECT_EQ(list.rows[9][2].text, "00:01");
 
     // Opened: the screen shows what the file is, by name, and builds nothing.
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < 9; ++row) {
         const std::string name = Column(0)[static_cast<size_t>(row)];
         SCOPED_TRACE(name);
         Select(row);
