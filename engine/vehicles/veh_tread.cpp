@@ -24,12 +24,19 @@ int VehTreadCool(VehTyreRecord* record, double* core, float airTemperature, floa
     return 0;
 }
 
+// The rule is the gas law of the air in the tyre, which holds while that air
+// stays a gas at any pressure: above air's critical temperature (-140.6 C).
+// The world takes air down to -273 C, where a tenth of a kelvin would double
+// the pressure; both temperatures are counted at no less than the bound, so a
+// tyre set in colder air keeps its set pressure until it warms past it.
+static constexpr double kTyreGasLowest = -140.0;
+
 float VehHotPressure(float coldPressure, double core, double referenceTemperature)
 {
-    const double ref = referenceTemperature + 273.15;
+    const double ref = std::max(referenceTemperature, kTyreGasLowest) + 273.15;
     if (!(std::fabs(ref) > 1e-9))
         return coldPressure;
-    return static_cast<float>((coldPressure + 100.0) * (core + 273.15) / ref - 100.0);
+    return static_cast<float>((coldPressure + 100.0) * (std::max(core, kTyreGasLowest) + 273.15) / ref - 100.0);
 }
 
 int VehTrackClass(int cls)

@@ -10,6 +10,7 @@
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/vehicles/kart/kart_data.h"
+#include "engine/vehicles/kart/kart_driver.h"
 #include "engine/vehicles/kart/kart_logger.h"
 #include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
@@ -160,7 +161,7 @@ static bool KartBuildable(const LocalKart* kart, dMass* driverMass)
         !VehParameterMass(&m, c.rearMass, c.rearInertia))
         return false;
     const float* box = kart->driver.inertiaBox;
-    if (!VehBoxMass(driverMass, kart->driver.mass, Vec3{box[0], box[1], box[2]}))
+    if (!VehBoxMass(driverMass, kart->driver.mass, Vec3{box[0], box[1], box[2]}) || !KartSeatHolds(kart->driver.mass))
         return false;
     for (const KartWheel& w : kart->wheels) {
         if (!VehFinitePositive(w.tyre.radius) || !VehFinitePositive(w.tyre.width))

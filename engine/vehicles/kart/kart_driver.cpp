@@ -239,6 +239,11 @@ void HeadStep(KartDriverAnim* a, float dt)
 
 } // namespace
 
+int KartSeatHolds(float driverMass)
+{
+    return driverMass * 9.81f < kForceLimit ? 1 : 0;
+}
+
 int KartDriverStep(LocalKart* kart, float dt)
 {
     SeatForces(kart, dt);

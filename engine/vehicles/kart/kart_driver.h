@@ -9,3 +9,8 @@
 // Seat forces and lean torques between the driver and the central body, then
 // the animation state for one step. 0.
 int KartDriverStep(LocalKart* kart, float dt);
+
+// 1 when the seat's springs bear the driver's weight: their force is bounded,
+// and a driver heavier than that falls through the kart, his pull on the
+// seat from ever farther away spinning the kart apart. 0 otherwise.
+int KartSeatHolds(float driverMass);

@@ -266,6 +266,10 @@ TEST(VehTreadHeat, CoolingPressureAndHeat)
     EXPECT_NEAR(core, 20.0, 0.1);
     EXPECT_FLOAT_EQ(VehHotPressure(70.0f, 20.0, 20.0), 70.0f);
     EXPECT_NEAR(VehHotPressure(70.0f, 60.0, 20.0), 170.0 * 333.15 / 293.15 - 100.0, 1e-3);
+    // Set near absolute zero, a kelvin's warming is no sevenfold pressure;
+    // warmed past where air is sure to be a gas, the rule counts from there.
+    EXPECT_FLOAT_EQ(VehHotPressure(70.0f, -272.0, -273.0), 70.0f);
+    EXPECT_NEAR(VehHotPressure(70.0f, 20.0, -273.0), 170.0 * 293.15 / 133.15 - 100.0, 1e-3);
 
     TyreCompound comp = {};
     comp.heatingFactorLat = 1.0;

@@ -151,7 +151,12 @@ TEST_F(KartCreateTest, RefusalsLeaveNothing)
         std::ofstream f(dir / "heavy_driver.cfg");
         f << "id = demo125_driver\nmass = 0\ninertiabox = 0.45, 0.75, 0.35\n";
     }
+    {
+        std::ofstream f(dir / "ten_tonne_driver.cfg");
+        f << "id = demo125_driver\nmass = 10000\ninertiabox = 0.45, 0.75, 0.35\n";
+    }
     KartPaths massless{dir.string() + "/", "heavy_driver.cfg"};
+    KartPaths unseated{dir.string() + "/", "ten_tonne_driver.cfg"};
     KartPaths missing{kDemoKart, "no_such_driver.cfg"};
     KartPaths noFolder{"/no/such/folder/", "driver.cfg"};
     struct Case {
@@ -165,6 +170,7 @@ TEST_F(KartCreateTest, RefusalsLeaveNothing)
         {"other id", 1, "other", nullptr},
         {"missing definition", 1, "demo125", &noFolder},
         {"driver the dynamics cannot take", 1, "demo125", &massless},
+        {"driver heavier than the seat holds", 1, "demo125", &unseated},
         {"missing driver file", 1, "demo125", &missing},
     };
     for (const Case& c : cases) {
