@@ -192,9 +192,11 @@ static bool IniEndsOpen(const char* path)
     return end != '\n';
 }
 
-// Whether a read of section/key in path finds it on the file's last line,
-// with another value than a read of reference gives.
-static bool IniFoundLastDiffering(const char* path, const char* reference, const char* section, const char* key)
+// Whether a read of section/key in path finds it on the file's last line
+// with a value that reference's was cut to: empty, or a beginning of it.
+// Any other value there is an edit by hand (an editor that ends no file with
+// a line end), never a cut.
+static bool IniFoundLastCut(const char* path, const char* reference, const char* section, const char* key)
 {
     IniFileSource source{};
     if (VfsOpenSettings(&source.handle, path) != 0)
@@ -205,12 +207,24 @@ static bool IniFoundLastDiffering(const char* path, const char* reference, const
     VfsClose(source.handle);
     char other[INI_LINE_SIZE];
     return found && last && IniReadString(reference, section, key, other, sizeof(other)) == 0 &&
-           std::strcmp(value, other) != 0;
+           std::strcmp(value, other) != 0 && std::strncmp(other, value, std::strlen(value)) == 0;
+}
+
+int IniEndLastLine(const char* path)
+{
+    if (!path || !IniEndsOpen(path))
+        return 0;
+    // Only a plain file: one read from an archive has none to end.
+    FILE* f = PlatFileOpen(path, "r+b");
+    if (!f)
+        return errno == ENOENT ? 0 : 1;
+    const bool failed = fseeko(f, 0, SEEK_END) != 0 || std::fputc('\n', f) == EOF;
+    return std::fclose(f) != 0 || failed ? 1 : 0;
 }
 
 // Calls missing(section, key) for every key line of the first section of each
-// name in reference (as reads find them) that path lacks, or holds with
-// another value on a last line that may have been cut, in file order, until
+// name in reference (as reads find them) that path lacks, or holds on a last
+// line that was cut, in file order, until
 // it returns false. 1 when reference does not open.
 template <typename Missing> static int IniEachMissingKey(const char* path, const char* reference, Missing missing)
 {
@@ -246,7 +260,7 @@ template <typename Missing> static int IniEachMissingKey(const char* path, const
             wanted[l.key.size()] = 0;
             char value[4];
             if (IniReadString(path, name, wanted, value, sizeof(value)) != 0 ||
-                (endsOpen && IniFoundLastDiffering(path, reference, name, wanted)))
+                (endsOpen && IniFoundLastCut(path, reference, name, wanted)))
                 going = missing(name, wanted);
         }
     }

@@ -42,9 +42,11 @@ int IniWriteFloat(const char* path, const char* section, const char* key, float 
 
 // The first key of reference that path lacks: every key line of the first
 // section of each name in reference (as reads find them) is looked up in
-// path. A key that path holds on a last line without its line end, with
-// another value, counts as lacking: every writer ends its lines, so that
-// value was cut. 0 with that section and key (cut to their sizes); 1 when
+// path. A key that path holds on a last line without its line end counts as
+// lacking when its value is empty or a beginning of reference's other one:
+// every writer ends its lines, so that value was cut. Another value there is
+// an edit by hand and counts as held. 0 with that section and key (cut to
+// their sizes); 1 when
 // path holds them all or reference does not open. A settings file that lacks
 // a key its older copy holds was cut short.
 int IniFindMissingKey(const char* path, const char* reference, char* section, int sectionSize, char* key, int keySize);
@@ -55,6 +57,11 @@ int IniFindMissingKey(const char* path, const char* reference, char* section, in
 // was, when either file cannot be read or path cannot be written whole. For a
 // file cut short whose older copy holds what it lost; not for a held file.
 int IniAddMissingKeys(const char* path, const char* reference);
+
+// Ends path's last line when the plain file lacks its final line end (an
+// edit by hand), so that no later check takes that line for one cut short.
+// 0, also when there was nothing to end; 1 when the file cannot be written.
+int IniEndLastLine(const char* path);
 
 // ---- Edits: several keys of one file, replaced once -----------------------
 // The new text is built in memory by the same rewrite as IniWriteString, so a

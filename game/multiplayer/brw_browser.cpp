@@ -22,7 +22,7 @@
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
-BrwPage gBrwPage = {1, 0, "", 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1};
+BrwPage gBrwPage = {1, 0, "", 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1, 0, 0};
 
 namespace {
 
@@ -250,6 +250,16 @@ int BrwRunRowAction(int action, int list, int passwordBox, int row)
 
 // ---- The tab dialog ------------------------------------------------------------------
 
+namespace {
+
+bool MasterSet()
+{
+    char server[100] = "";
+    return EngIniReadString(GAM_MAIN_SETTINGS, "master", "server", server, sizeof server) == 0 && server[0] != '\0';
+}
+
+} // namespace
+
 int BrwBrowserProc(int dialog, int message, int arg, const char* text)
 {
     BrwPage& p = gBrwPage;
@@ -257,6 +267,10 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
     case GUI_MSG_OPEN:
         p.worldFlag = 1;
         ReadProfileInt("ui", "browser_input", &p.worldFlag);
+        // With no master server the Internet list can only say so: the
+        // page opens on the local one, which works.
+        if (!MasterSet())
+            p.worldFlag = 0;
         p.filterBits = 0;
         ReadProfileInt("ui", "browser_filters", &p.filterBits);
         p.filterText[0] = '\0';

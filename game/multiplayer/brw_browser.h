@@ -35,7 +35,9 @@ struct BrwPage {
     int browser, lan, world, info, info2, trackError, bikesError; // dialog handles
     int masterState;                                              // BrwMasterState of the world list's last request
     int masterAskedMs;                                            // the game's clock at that request
-    int masterShown; // the state the world list's line says, -1 for none yet
+    int masterShown;    // the state the world list's line says, -1 for none yet
+    int lanSearched;    // 1: the LAN list's last search started (it could end with none)
+    int lanSilentShown; // 1: the LAN list's line says that no server answered
 };
 extern BrwPage gBrwPage;
 

@@ -221,6 +221,18 @@ void ShowMasterState(int dialog)
                                                               : nullptr);
 }
 
+// The LAN list's line once a search that ran has ended without a single
+// answer; gone again when a late answer comes in.
+void ShowLanState(int dialog)
+{
+    BrwPage& p = gBrwPage;
+    const int silent = p.lanSearched && p.fetchPosition == 0 && !EngLanIsSearching() ? 1 : 0;
+    if (silent == p.lanSilentShown)
+        return;
+    p.lanSilentShown = silent;
+    SayOverList(dialog, silent ? "CC_lannoanswer" : nullptr);
+}
+
 void Draw(int dialog)
 {
     BrwPage& p = gBrwPage;
@@ -265,6 +277,8 @@ void Draw(int dialog)
     EngGuiListTruncate(list, p.rowCount);
     if (world)
         ShowMasterState(dialog);
+    else
+        ShowLanState(dialog);
 }
 
 // Clears the selection and starts the fill again.
@@ -281,7 +295,10 @@ void StartSearch(int dialog)
     // again (an open one stays as it is), so the list fills once the port
     // is free.
     EngLanOpen();
-    SayOverList(dialog, EngLanStartSearch() != 0 ? "CC_lanunavailable" : nullptr);
+    BrwPage& p = gBrwPage;
+    p.lanSearched = EngLanStartSearch() == 0 ? 1 : 0;
+    p.lanSilentShown = 0;
+    SayOverList(dialog, p.lanSearched ? nullptr : "CC_lanunavailable");
 }
 
 int Click(int dialog, const char* text)

@@ -17,6 +17,7 @@
 
 #include "engine/core/str.h"
 #include "game/shell/catalogue.h"
+#include "game/shell/game_main.h"
 #include "interface/engine_call.h"
 
 namespace {
@@ -116,10 +117,21 @@ struct LayerScan {
     // reader's line length: the layer it names cannot be told, so every
     // layer stays.
     bool keepAll;
+    // The first state that is there but cannot be read (its permissions, a
+    // read error): it names nothing a reader can see, its layers may be any,
+    // so every layer stays while it is so. Empty when none.
+    std::string unreadable;
 };
 
 void NoteLayersOf(const char* state, LayerScan* scan)
 {
+    const char* why = "";
+    if (GamFileUnreadable(state, &why)) {
+        if (scan->unreadable.empty())
+            scan->unreadable = std::string("\"") + state + "\" " + why;
+        scan->keepAll = true;
+        return;
+    }
     for (const auto& layer : kLayerKeys) {
         char path[600] = "";
         if (EngIniReadString(state, "event", layer.key, path, sizeof path) != 0 || !path[0])
@@ -162,10 +174,16 @@ int VisitLayer(const CatListEntry* entry, void* context)
 void RemoveUnnamedLayers(const char* folder, const char* resumeFile, int32_t now)
 {
     static const char* const kLayers[] = {"grv", "mrb", "wet", nullptr};
-    LayerScan scan{{folder, "", kLayers, now}, {}, false};
+    LayerScan scan{{folder, "", kLayers, now}, {}, false, {}};
     CatForEachListed(folder, "ini", VisitState, &scan);
     if (resumeFile[0])
         NoteLayersOf(resumeFile, &scan);
+    if (!scan.unreadable.empty()) {
+        char line[800];
+        std::snprintf(line, sizeof line, "The state file %s: every surface layer in %s is kept",
+                      scan.unreadable.c_str(), folder);
+        DedConsolePrint(line);
+    }
     for (const char* const* e = kLayers; *e; ++e)
         CatForEachListedEntry(folder, *e, VisitLayer, &scan);
 }

@@ -107,8 +107,8 @@ bool PrfFolderHoldsProfile(const char* folder)
 }
 
 // Writes the edited name and race number into the folder's "profile.ini",
-// and a new profile's rider id when id is given; 0, or 1 when the name could
-// not be written.
+// and a new profile's rider id and first guide when id is given; 0, or 1
+// when the name could not be written.
 int PrfWriteInfo(const char* folder, const uint8_t* id)
 {
     char path[CAT_PATH_SIZE];
@@ -123,6 +123,9 @@ int PrfWriteInfo(const char* folder, const uint8_t* id)
         char guid[19];
         PrfFormatGuid(guid, id);
         EngIniWriteString(path, "info", "guid", guid);
+        // Made on this page, the new profile has been shown it: the home
+        // page's first guide, which leads here, is done for it too.
+        EngIniWriteInt(path, "guide", "profiles", 1);
     }
     if (held && IniHoldCommit() != 0)
         failed = 1;

@@ -293,8 +293,13 @@ void PrfLogIncomplete(const char* incomplete, const char* outcome)
 bool PrfCompleteFromBackup(const char* path, const char* backup)
 {
     char line[PRF_INCOMPLETE_LINE_SIZE];
-    if (!PrfIsIncomplete(path, backup, line, sizeof line))
+    if (!PrfIsIncomplete(path, backup, line, sizeof line)) {
+        // A last line without its end that was not cut is the rider's own
+        // edit: ended, it is never taken for a cut one. Should that write
+        // fail, the next load keeps the value the same way.
+        IniEndLastLine(path);
         return false;
+    }
     PrfLogIncomplete(line, IniAddMissingKeys(path, backup) == 0
                                ? "the missing settings were taken from the backup, which was kept"
                                : "they could not be added from the backup: missing settings took their defaults "

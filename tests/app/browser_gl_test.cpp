@@ -339,9 +339,10 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
     ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << ReadLog(game);
 }
 
-// The world list is the browser's first: when it was never fetched it says
-// why over the empty list, in words, rather than look like a master that
-// lists no server. No master server is set in the shipped settings; a master
+// An empty list says why over it, in words, rather than look like a master
+// or a network that lists no server. No master server is set in the shipped
+// settings: the page opens on the local list, whose search no server
+// answers here, and the world list says that no master is set; a master
 // that is set but never answers is given up after the listing's 30 s (on
 // the test's clock).
 TEST_F(BrowserTest, AnEmptyWorldListSaysWhyItWasNeverFetched)
@@ -354,6 +355,13 @@ TEST_F(BrowserTest, AnEmptyWorldListSaysWhyItWasNeverFetched)
     UiStep(&ui_, 30);
     ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
+    UiStep(&ui_, 5);
+    ASSERT_TRUE(UiVisible("idd_multi_lan"));
+    EXPECT_FALSE(UiVisible("idd_multi_world"));
+    for (int frame = 0; frame < 1000 && UiItemText("idd_multi_lan", "ID_MESSAGE").empty(); ++frame)
+        ASSERT_TRUE(UiStep(&ui_));
+    EXPECT_EQ(UiItemText("idd_multi_lan", "ID_MESSAGE"), "No server answered on the local network");
+    ASSERT_TRUE(UiClick(&ui_, "idd_server_browser", "ID_WORLD"));
     UiStep(&ui_, 5);
     ASSERT_TRUE(UiVisible("idd_multi_world"));
     EXPECT_EQ(MstGetAddressCount(), 0);

@@ -410,6 +410,46 @@ TEST_F(IniFileTest, FindsTheFirstKeyAFileLacks)
     EXPECT_EQ(IniFindMissingKey("ref.ini", "nofile.ini", section, sizeof section, key, sizeof key), 1);
 }
 
+// A last line without its end was cut only when its value is empty or a
+// beginning of the reference's: any other value there is an edit by hand,
+// kept, and its line ended.
+TEST_F(IniFileTest, ALastLineIsCutOnlyWhereItBeginsTheReferencesValue)
+{
+    Write("ref.ini", "[a]\nname=Annabel Lee\nk=1\n");
+    struct Case {
+        const char* last; // after "[a]\nk=1\n"
+        bool cut;
+    };
+    const Case cases[] = {
+        {"name=", true},         {"name=Anna", true},           {"name=Annabel ", true}, {"name=Annabel Lee", false},
+        {"name=Ann Lee", false}, {"name=Annabel Leeds", false}, {"name=annabel", false}, {"name=Bo", false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = std::string("[a]\nk=1\n") + c.last;
+        Write("f.ini", file);
+        char section[8] = "", key[8] = "";
+        EXPECT_EQ(IniFindMissingKey("f.ini", "ref.ini", section, sizeof section, key, sizeof key), c.cut ? 0 : 1)
+            << c.last;
+        EXPECT_EQ(IniEndLastLine("f.ini"), 0);
+        EXPECT_EQ(Read("f.ini"), file + "\n") << c.last;
+        EXPECT_EQ(IniFindMissingKey("f.ini", "ref.ini", section, sizeof section, key, sizeof key), 1) << c.last;
+    }
+    // A file that ends its lines, an empty one or none: nothing to end.
+    for (const char* text : {"[a]\nk=1\n", ""}) {
+        Write("g.ini", text);
+        EXPECT_EQ(IniEndLastLine("g.ini"), 0);
+        EXPECT_EQ(Read("g.ini"), text);
+    }
+    EXPECT_EQ(IniEndLastLine("nofile.ini"), 0);
+    struct stat st;
+    EXPECT_NE(stat("nofile.ini", &st), 0);
+    Write("h.ini", "[a]\nk=2");
+    PlatFileSetFailHook([](int o, const char*) { return o == PLAT_FILE_OPEN_WRITE ? 1 : 0; });
+    EXPECT_EQ(IniEndLastLine("h.ini"), 1);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_EQ(Read("h.ini"), "[a]\nk=2");
+}
+
 // What a file lacks is added with the value reads of the reference give, in
 // one replacement; a refused write leaves the file as it was.
 TEST_F(IniFileTest, AddsTheKeysAFileLacks)

@@ -1,5 +1,7 @@
 #include "tests/game/menus/front_fixture.h"
 
+#include "game/shell/profiles.h"
+
 namespace front_test {
 namespace {
 
@@ -65,6 +67,27 @@ TEST_F(MainMenuTest, ANewProfileIsGuidedToProfilesThenSettingsOnce)
     TheExtra().focus.clear();
     Open();
     EXPECT_TRUE(TheExtra().focus.empty());
+}
+
+// The first guide leads a new player to make a profile of their own: the
+// one made there has been shown that page, and home guides it on to the
+// settings at once.
+TEST_F(MainMenuTest, AProfileMadeOnTheProfilesPageIsGuidedOnToSettings)
+{
+    Open();
+    EXPECT_EQ(MenuMainProc(main_, GUI_MSG_CLICK, 0, "ID_PROFILES"), 1);
+    ASSERT_STREQ(GamScreenTopName(), "profiles");
+    const int profiles = DialogOf("idd_profiles");
+    EXPECT_EQ(PrfEditDialogProc(profiles, GUI_MSG_CLICK, 0, "ID_NEW"), 1);
+    StrCopy(gProfileScreen.editName, sizeof gProfileScreen.editName, "Bea");
+    EXPECT_EQ(PrfNewDialogProc(DialogOf("idd_profilemodify"), GUI_MSG_CLICK, 0, "ID_OK"), 1);
+    TheExtra().focus.clear();
+    EXPECT_EQ(PrfEditDialogProc(profiles, GUI_MSG_CLICK, 0, "ID_DONE"), 1);
+    ASSERT_STREQ(GamScreenTopName(), "main_menu");
+    EXPECT_STREQ(gGameFolders.profileName, "Bea");
+    main_ = DialogOf("main_menu");
+    MenuMainProc(main_, GUI_MSG_ACTIVATE, 0, "");
+    EXPECT_EQ(TheExtra().focus, std::vector<std::string>{"+ID_SETTINGS"});
 }
 
 TEST_F(MainMenuTest, TheProfilesGuideShownMovesTheFocusOn)

@@ -897,6 +897,32 @@ TEST_F(BrwTest, TabsShowTheirListAndTheWorldGuideIsSeenOnce)
     EXPECT_NE(Profile().find("browser_input=1"), std::string::npos) << Profile();
 }
 
+// With no master server the Internet list can only say so: the page opens
+// on the local list whichever tab the profile last had.
+TEST_F(BrwTest, WithoutAMasterServerThePageOpensOnTheLocalList)
+{
+    const struct {
+        const char* ini; // morvale.ini, none when null
+        const char* tab;
+    } cases[] = {
+        {nullptr, "ID_LOCAL"},
+        {"[master]\nserver=\n", "ID_LOCAL"},
+        {"[master]\nserver=127.0.0.1:9\n", "ID_WORLD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini ? c.ini : "no morvale.ini");
+        std::filesystem::remove("morvale.ini");
+        if (c.ini)
+            Write("morvale.ini", c.ini);
+        PutProfile("[ui]\nbrowser_input=1\n[guide]\nworld=1\n");
+        BrwOpenMultiSetup(0);
+        BrwBrowserProc(gBrwPage.browser, GUI_MSG_ACTIVATE, 0, "");
+        EXPECT_EQ(Item(gBrwPage.browser, c.tab).state, 1);
+        BrwCloseMultiSetup();
+    }
+    std::filesystem::remove("morvale.ini");
+}
+
 TEST_F(BrwTest, TheWorldScreenClosesOnlyTheWorldListsOpenDialogs)
 {
     PutProfile("[ui]\nbrowser_input=0\n");
@@ -944,6 +970,43 @@ TEST_F(BrwTest, ALanSearchThatCannotStartSaysWhy)
     EXPECT_EQ(FakeEngineCountOf(EC_LAN_START_SEARCH), searches);
     Click(gBrwPage.lan, BrwLanProc, "ID_HOST");
     EXPECT_EQ(sMoves, (std::vector<std::string>{"hostsetup:0"}));
+}
+
+// A LAN search that ended without a single answer says so; a late answer
+// takes the line away, and servers that answered but are filtered out are
+// no silence.
+TEST_F(BrwTest, ALanSearchNoServerAnsweredSaysSo)
+{
+    FakeEngineSetResult(EC_LAN_IS_SEARCHING, 1);
+    Open(false);
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 1);
+    FakeEngineSetResult(EC_LAN_IS_SEARCHING, 0);
+    Draw();
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "CC_lannoanswer");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 0);
+    G().lan = {Server("Late")};
+    Draw();
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "");
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 1);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Late"});
+    Item(gBrwPage.lan, "ID_FILTER").text = "nothing like it";
+    BrwLanProc(gBrwPage.lan, GUI_MSG_EDIT, 0, "ID_FILTER");
+    Draw();
+    EXPECT_TRUE(List().rows.empty());
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 1);
+    // A refresh searches again: silent until it ends empty.
+    G().lan.clear();
+    Item(gBrwPage.lan, "ID_FILTER").text = "";
+    BrwLanProc(gBrwPage.lan, GUI_MSG_EDIT, 0, "ID_FILTER");
+    FakeEngineSetResult(EC_LAN_IS_SEARCHING, 0);
+    Click(gBrwPage.lan, BrwLanProc, "ID_REFRESHLIST");
+    FakeEngineSetResult(EC_LAN_IS_SEARCHING, 1);
+    Draw();
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").hidden, 1);
+    FakeEngineSetResult(EC_LAN_IS_SEARCHING, 0);
+    Draw();
+    EXPECT_EQ(Item(gBrwPage.lan, "ID_MESSAGE").text, "CC_lannoanswer");
+    FakeEngineSetResult(EC_LAN_IS_SEARCHING, 0);
 }
 
 // ---- The password page ------------------------------------------------------------------

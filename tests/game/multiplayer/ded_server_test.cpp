@@ -814,6 +814,31 @@ TEST_F(DedServerTest, LayersNoStateNamesAreRemoved)
     StartLeaving({{"resume/20261217-111500-alpha.grv", true, false}});
 }
 
+// A state that cannot be read names nothing a reader sees: while it is so,
+// every layer of the folder stays, and the state is named. Readable again,
+// the layers no state names go as before.
+TEST_F(DedServerTest, AStateThatCannotBeReadKeepsEveryLayer)
+{
+    FakeEnginePassThrough(EC_SYS_GET_TIME);
+    const std::string resume = gNet.userDir + "resume/";
+    Put("server.ini", "[race]\nsave=1\n");
+    Put("user/resume/20261217-101500-alpha.ini",
+        "[event]\ntrack_id=alpha\ntrack_groove=" + resume + "20261217-101500-alpha.grv\n");
+    const std::vector<Leftover> unreadable = {
+        {"resume/20261217-101500-alpha.grv", true, false},
+        {"resume/20261217-111500-alpha.mrb", true, false},
+    };
+    sFailing = "20261217-101500-alpha.ini";
+    PlatFileSetFailHook(FailReadingOne);
+    StartLeaving(unreadable);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_TRUE(Printed("The state file \"" + resume + "20261217-101500-alpha.ini\" cannot be read: every surface " +
+                        "layer in " + resume + " is kept"));
+    DedShutdown();
+    Reset();
+    StartLeaving({{"resume/20261217-101500-alpha.grv", true, false}, {"resume/20261217-111500-alpha.mrb", true, true}});
+}
+
 TEST_F(DedServerTest, PauseAndSaveSessions)
 {
     Put("server.ini", "[race]\npause=1\npause_session=Qualify\nsave_session=race\n");

@@ -475,7 +475,7 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
     EXPECT_EQ(Click(DLG_MODIFY, "ID_OK"), 1);
     EXPECT_EQ(ShowsAndHides().back(), "hide 2");
     EXPECT_EQ(Read("user/profiles/New_Rider_/profile.ini"),
-              "\n[info]\nname=New Rider.\nrace_number=7\nguid=010000000000000000\n");
+              "\n[info]\nname=New Rider.\nrace_number=7\nguid=010000000000000000\n\n[guide]\nprofiles=1\n");
     EXPECT_EQ(RowFolders(), (std::vector<std::string>{"My_Rider_1_0", "z", "New_Rider_"}));
     EXPECT_EQ(gProfileScreen.selected, 2);
     EXPECT_EQ(gProfileScreen.entries[2].loaded, 0);
@@ -608,7 +608,7 @@ TEST_F(ProfilesScreen, TheRiderIdFollowsTheChosenProfile)
     Click(DLG_MODIFY, "ID_OK");
     EXPECT_EQ(shown(), "778899445566112233");
     EXPECT_EQ(Read("user/profiles/Newcomer/profile.ini"),
-              "\n[info]\nname=Newcomer\nrace_number=2\nguid=778899445566112233\n");
+              "\n[info]\nname=Newcomer\nrace_number=2\nguid=778899445566112233\n\n[guide]\nprofiles=1\n");
     Click(DLG_PROFILES, "ID_GUIDCOPY");
     EXPECT_EQ(sTexts[EC_SYS_CLIPBOARD_SET_TEXT], "778899445566112233");
     Pull(DLG_PROFILES, "ID_CURPROFILE", "Home");

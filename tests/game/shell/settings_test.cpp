@@ -429,6 +429,24 @@ TEST_F(ProfileSettingsTest, AValueCutAtTheEndIsTakenFromTheBackup)
     }
 }
 
+// An editor that ends no file with a line end: the rider's last value is
+// no beginning of the backup's, so it is an edit, kept, and its line ended.
+TEST_F(ProfileSettingsTest, AValueEditedByHandAtTheEndIsKept)
+{
+    const std::string older = "\n[info]\nname=Rider\nguid=AB0807060504030201\nrace_number=7\n"
+                              "\n[sound]\nmaster_volume=0.350000\n";
+    for (const std::string edited : {"master_volume=0.8", "master_volume=0.3500001", "master_volume=1"}) {
+        SCOPED_TRACE(edited);
+        const std::string primary = older.substr(0, older.find("master_volume=")) + edited;
+        Put(kPrimary, primary);
+        Put(kBackup, older);
+        ASSERT_EQ(PrfLoadSettings(), 0);
+        EXPECT_FLOAT_EQ(gProfileSettings.masterVolume, std::stof(edited.substr(14)));
+        EXPECT_EQ(Read(kPrimary), primary + "\n");
+        EXPECT_EQ(Read(kBackup), primary + "\n");
+    }
+}
+
 // The longest path, section and key there can be: the log line still names
 // all three whole.
 TEST_F(ProfileSettingsTest, IncompleteProfileLineNamesTheLongestSettingWhole)
