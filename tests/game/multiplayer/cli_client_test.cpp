@@ -519,6 +519,34 @@ TEST_F(CliClientTest, ABikeTheEngineRefusesRefusesTheStart)
     CliClearSlots();
 }
 
+// A remote rider whose bike this client cannot build stays in the lists,
+// his bike left out of the world, named once in log.txt; the next rider's
+// bike is built.
+TEST_F(CliClientTest, ARemoteBikeTheEngineRefusesIsLeftOutAndNamedOnce)
+{
+    FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, [](const FakeCall* c) {
+        const bool refused = std::strcmp(static_cast<const char*>(c->slots[5].p), "vintage") == 0;
+        *static_cast<int*>(Out(c, 0)) = refused ? 0 : ++gNet.nextHandle;
+        return refused ? 1 : 0;
+    });
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
+    gNet.clients.push_back({30, Rider("Cy", "vintage", 12, 77)});
+    gNet.clients.push_back({31, Rider("Di", "demo1000", 13, 78)});
+    ASSERT_EQ(CliLoadRemoteRider(30, 1), 0);
+    ASSERT_EQ(CliLoadRemoteRider(31, 1), 0);
+    ASSERT_EQ(SlotsInUse(), 2);
+    EXPECT_EQ(gRiderSlots[0].remoteBike, 0);
+    EXPECT_NE(gRiderSlots[1].remoteBike, 0);
+    int named = 0;
+    for (int i = 0; i < FakeEngineCallCount(); i++) {
+        const FakeCall* c = FakeEngineGetCall(i);
+        named += c->opcode == EC_SYS_LOG_WRITE &&
+                 std::strstr(static_cast<const char*>(c->slots[0].p), "rider #12's bike \"vintage\" cannot be built");
+    }
+    EXPECT_EQ(named, 1);
+    CliClearSlots();
+}
+
 // The session defaults of "default.ini" become the local setup's names; a
 // name too long for the record or one the name rules refuse is dropped, not
 // cut, since a cut name would name another file.
