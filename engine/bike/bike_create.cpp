@@ -11,15 +11,18 @@
 #include "engine/vehicles/curve_eval.h"
 #include "engine/bike/remote_bike.h"
 #include "engine/bike/rider_body.h"
+#include "engine/core/cfg_file.h"
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_cfg.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 // Collide bits by collide mode: parts and spaces, wheels.
@@ -104,35 +107,130 @@ LocalBike* PhyWorldFindBikeLocal(int globalId)
 }
 
 // ---- checks ------------------------------------------------------------------
+// Each check names what it refuses (file, key, value), so that whoever made
+// the bike can mend it from the log.
 
-// The tyre formulas divide by these and the tyre cylinder is built of them.
-static bool BikeTyreOk(const TyreData& t)
+// The tyre file of kind k of wheel w, as the tyre list names it; the list
+// itself when it names none.
+static void BikeTyreFile(char* path, const char* tyresPath, int wheel, int kind)
 {
-    return VehFinitePositive(t.radius) && VehFinitePositive(t.torusRadius) && t.torusRadius < t.radius &&
-           VehFinitePositive(t.width) && VehFinitePositive(t.mf.Fz0);
+    StrCopy(path, STR_PATH_SIZE, tyresPath ? tyresPath : "");
+    int list = 0;
+    if (!tyresPath || CfgOpen(&list, tyresPath) != 0)
+        return;
+    char file[STR_PATH_SIZE];
+    if (VehCfgReadFile(list, file, StrPathFolder(tyresPath), "wheel%d/tyre%d/params", wheel, kind) == 0)
+        StrCopy(path, STR_PATH_SIZE, file);
+    CfgClose(list);
 }
 
-static bool BikeTyresOk(const LocalBike* bike)
+// The tyre formulas divide by these and the tyre cylinder is built of them.
+static bool BikeTyreOk(const TyreData& t, const char* tyresPath, int wheel, int kind)
 {
-    for (const BikeWheel& wheel : bike->wheels) {
-        if (!wheel.tyre || !BikeTyreOk(*wheel.tyre))
+    const struct {
+        const char* key;
+        double value;
+        bool ok;
+    } checks[] = {
+        {"Radius", t.radius, VehFinitePositive(t.radius)},
+        {"TorusRadius", t.torusRadius, VehFinitePositive(t.torusRadius) && t.torusRadius < t.radius},
+        {"Width", t.width, VehFinitePositive(t.width)},
+        {"Fz0", t.mf.Fz0, VehFinitePositive(t.mf.Fz0)},
+    };
+    for (const auto& c : checks) {
+        if (c.ok)
+            continue;
+        char path[STR_PATH_SIZE];
+        BikeTyreFile(path, tyresPath, wheel, kind);
+        VehNameRefusal(path, c.key,
+                       "a tyre needs a radius, a tread radius below it, a width and a reference load above 0; the "
+                       "bike is refused",
+                       "%g", c.value);
+        return false;
+    }
+    return true;
+}
+
+static bool BikeTyresOk(const LocalBike* bike, const char* tyresPath)
+{
+    for (int w = 0; w < 2; w++) {
+        const BikeWheel& wheel = bike->wheels[w];
+        if (!wheel.tyre || !BikeTyreOk(*wheel.tyre, tyresPath, w, wheel.currentTyre))
             return false;
         for (int k = 0; k < wheel.tyreCount && k < TYRE_MAX_KINDS; k++) {
-            if (!BikeTyreOk(wheel.tyres[k]))
+            if (!BikeTyreOk(wheel.tyres[k], tyresPath, w, k))
                 return false;
         }
     }
     return true;
 }
 
-static bool BikeWheelMass(dMass* m, const BikeWheel& wheel)
+// A body's mass from its total and its moments (a box's sides when box is
+// set); false, with the keys named, when the dynamics library cannot take it.
+static bool BikePartMass(dMass* m, bool box, double mass, const Vec3& moments, const char* dataPath, const char* part)
 {
-    const BrakeDisc& disc =
-        wheel.discs[wheel.discCurrent >= 0 && wheel.discCurrent < BIKE_MAX_DISCS ? wheel.discCurrent : 0];
+    if (box ? VehBoxMass(m, mass, moments) : VehParameterMass(m, mass, moments))
+        return true;
+    char key[CFG_KEY_SIZE];
+    if (!VehFinitePositive(mass)) {
+        std::snprintf(key, sizeof(key), "%s/Mass", part);
+        VehNameRefusal(dataPath, key, "a mass must be above 0; the bike is refused", "%g", mass);
+    } else {
+        std::snprintf(key, sizeof(key), "%s/%s", part, box ? "InertiaBox" : "Inertia");
+        VehNameRefusal(dataPath, key,
+                       box ? "a body's sides must be above 0; the bike is refused"
+                           : "no body has these moments of inertia with its mass (each above 0, none larger than "
+                             "the other two together); the bike is refused",
+                       "%g, %g, %g", moments.x, moments.y, moments.z);
+    }
+    return false;
+}
+
+// The wheel body weighs the selected brake disc and the current tyre.
+static bool BikeWheelMass(dMass* m, const BikeWheel& wheel, int w, const char* dataPath, const char* tyresPath)
+{
+    const int d = wheel.discCurrent >= 0 && wheel.discCurrent < BIKE_MAX_DISCS ? wheel.discCurrent : 0;
+    const BrakeDisc& disc = wheel.discs[d];
     const TyreData& tyre = *wheel.tyre;
     Vec3 inertia;
     Vec3Add(&inertia, &disc.inertia, &tyre.inertia);
-    return VehParameterMass(m, disc.mass + tyre.mass, inertia);
+    if (VehParameterMass(m, disc.mass + tyre.mass, inertia))
+        return true;
+    char key[CFG_KEY_SIZE];
+    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Mass", w, d);
+    char path[STR_PATH_SIZE];
+    BikeTyreFile(path, tyresPath, w, wheel.currentTyre);
+    char why[STR_PATH_SIZE + 240];
+    std::snprintf(why, sizeof(why),
+                  "with the disc's Inertia = %g, %g, %g and the tyre's Mass = %g and Inertia = %g, %g, %g (%s) the "
+                  "wheel has no mass a body can have; the bike is refused",
+                  disc.inertia.x, disc.inertia.y, disc.inertia.z, tyre.mass, tyre.inertia.x, tyre.inertia.y,
+                  tyre.inertia.z, path);
+    VehNameRefusal(dataPath, key, why, "%g", disc.mass);
+    return false;
+}
+
+// The masses of every body the bike will have, each checked before anything
+// is built.
+struct BikeMasses {
+    dMass chassis, steer, wheels[2], fork, swingarm;
+};
+
+static bool BikeMassesOk(const LocalBike* bike, BikeMasses* m, const char* dataPath, const char* tyresPath)
+{
+    const BikeGeometry& g = bike->geometry;
+    if (!BikePartMass(&m->chassis, false, bike->chassis.mass, bike->chassis.inertia, dataPath, "Chassis") ||
+        !BikePartMass(&m->steer, true, bike->steering.mass, bike->steering.inertiaBox, dataPath, "Steer") ||
+        !BikeWheelMass(&m->wheels[0], bike->wheels[0], 0, dataPath, tyresPath) ||
+        !BikeWheelMass(&m->wheels[1], bike->wheels[1], 1, dataPath, tyresPath))
+        return false;
+    if (g.frontKind != BIKE_FRONT_RIGID &&
+        !BikePartMass(&m->fork, true, bike->frontSuspension.mass, bike->frontSuspension.inertiaBox, dataPath,
+                      "Front_Suspension"))
+        return false;
+    return g.rearKind == BIKE_REAR_HARDTAIL ||
+           BikePartMass(&m->swingarm, true, bike->rearSuspension.mass, bike->rearSuspension.inertiaBox, dataPath,
+                        "Rear_Suspension");
 }
 
 // ---- bodies ------------------------------------------------------------------
@@ -158,23 +256,17 @@ static dBodyID BikeBody(dWorldID world, const dMass& m)
 // Builds every dynamics-library object of the bike; on failure what was built
 // stays in the record for BikeRelease. No anchor, axis or limit is set: the
 // placement sets them from the setup.
-static int BikeCreateBodies(LocalBike* bike)
+static int BikeCreateBodies(LocalBike* bike, const BikeMasses& m)
 {
     PhysWorld* w = bike->world;
     const BikeGeometry& g = bike->geometry;
     const bool fork = g.frontKind != BIKE_FRONT_RIGID;
     const bool swingarm = g.rearKind != BIKE_REAR_HARDTAIL;
-
-    // Every mass is checked before anything is built.
-    dMass chassisMass, steerMass, wheelMass[2], forkMass, swingarmMass;
-    if (!VehParameterMass(&chassisMass, bike->chassis.mass, bike->chassis.inertia) ||
-        !VehBoxMass(&steerMass, bike->steering.mass, bike->steering.inertiaBox) ||
-        !BikeWheelMass(&wheelMass[0], bike->wheels[0]) || !BikeWheelMass(&wheelMass[1], bike->wheels[1]))
-        return 1;
-    if (fork && !VehBoxMass(&forkMass, bike->frontSuspension.mass, bike->frontSuspension.inertiaBox))
-        return 1;
-    if (swingarm && !VehBoxMass(&swingarmMass, bike->rearSuspension.mass, bike->rearSuspension.inertiaBox))
-        return 1;
+    const dMass& chassisMass = m.chassis;
+    const dMass& steerMass = m.steer;
+    const dMass* wheelMass = m.wheels;
+    const dMass& forkMass = m.fork;
+    const dMass& swingarmMass = m.swingarm;
 
     bike->space = dSimpleSpaceCreate(w->space);
     dGeomSetCategoryBits(reinterpret_cast<dGeomID>(bike->space), COLL_CAT_BIKE_BODY | COLL_CAT_BIKE_WHEEL);
@@ -338,11 +430,24 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
         return 1;
     // The data reader frees its own arrays when it fails; the tyres are
     // checked before anything divides by them.
+    const int named = VehRefusalsNamed();
     if (BikeLoadData(bike, dataPath, tyresPath) != 0) {
+        if (VehRefusalsNamed() == named)
+            VehNameRefusedFile(dataPath ? dataPath : "(no data file)",
+                               "the bike's files do not load: a file it names is missing, or a list index (a "
+                               "...Setting key) lies outside its list; the bike is refused");
         PhyWorldRemoveBikeLocal(id);
         return 1;
     }
-    if ((expectedId && StrICmp1252(bike->id, expectedId) != 0) || !BikeTyresOk(bike)) {
+    if (expectedId && StrICmp1252(bike->id, expectedId) != 0) {
+        char why[160];
+        std::snprintf(why, sizeof(why),
+                      "the bike is asked for as \"%.40s\" (its folder), and a bike's ID names its folder; "
+                      "the bike is refused",
+                      expectedId);
+        VehNameRefusal(dataPath, "ID", why, "%s", bike->id);
+    }
+    if ((expectedId && StrICmp1252(bike->id, expectedId) != 0) || !BikeTyresOk(bike, tyresPath)) {
         BikeFreeData(bike);
         PhyWorldRemoveBikeLocal(id);
         return 1;
@@ -376,7 +481,8 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
     bike->timerReport = timerReport;
     bike->logger.ring.on = 0;
 
-    if (BikeCreateBodies(bike) != 0) {
+    BikeMasses masses;
+    if (!BikeMassesOk(bike, &masses, dataPath, tyresPath) || BikeCreateBodies(bike, masses) != 0) {
         BikeRelease(bike);
         PhyWorldRemoveBikeLocal(id);
         return 1;

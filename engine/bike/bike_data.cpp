@@ -55,16 +55,26 @@ int BikeReadHead(LocalBike* bike, int h, const char* folder)
 {
     char type[32];
     CfgReadString(h, type, sizeof(type), "type");
-    if (StrICmp1252(type, "bike") != 0)
+    if (StrICmp1252(type, "bike") != 0) {
+        VehNameRefusal(CfgFilePath(h), "type", "a bike's data file says type = bike; the bike is refused", "%s", type);
         return 1;
+    }
     char geomId[sizeof(BikeGeometry::geomId)];
     if (VehCfgReadId(h, bike->id, sizeof(bike->id), "ID") == 2 ||
-        VehCfgReadId(h, geomId, sizeof(geomId), "geom_id") == 2)
+        VehCfgReadId(h, geomId, sizeof(geomId), "geom_id") == 2) {
+        VehNameRefusedFile(CfgFilePath(h), "its ID or geom_id is longer than 31 characters; the bike is refused");
         return 1;
+    }
     char path[STR_PATH_SIZE];
     VehCfgReadFile(h, path, folder, "geom");
-    if (BikeLoadGeometry(&bike->geometry, bike, path) != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0)
+    if (BikeLoadGeometry(&bike->geometry, bike, path) != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0) {
+        char why[STR_PATH_SIZE + 120];
+        std::snprintf(why, sizeof(why),
+                      "the geometry file \"%s\" does not open or its id is \"%s\"; the bike is refused", path,
+                      bike->geometry.geomId);
+        VehNameRefusal(CfgFilePath(h), "geom_id", why, "%s", geomId);
         return 1;
+    }
     return BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 ? 1 : 0;
 }
 
@@ -132,6 +142,8 @@ int BikeLoadDirectSteer(LocalBike* bike, const char* dataPath)
         return 0;
     });
     CfgClose(h);
+    if (status != 0)
+        VehNameRefusedFile(path, "set aside for the number named above: the direct steering takes its defaults");
     return status;
 }
 

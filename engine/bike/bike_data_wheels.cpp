@@ -20,12 +20,20 @@ int BikeReadTyres(LocalBike* bike, int h, const char* tyresPath)
     if (VehCfgReadId(h, bike->tyreListId, sizeof(bike->tyreListId), "tyres/id") == 2)
         return 1;
     int list = 0;
-    if (!tyresPath || CfgOpen(&list, tyresPath) != 0)
+    if (!tyresPath || CfgOpen(&list, tyresPath) != 0) {
+        VehNameRefusedFile(tyresPath ? tyresPath : "(no tyre list)",
+                           "the tyre list does not open; the bike is refused");
         return 1;
+    }
     char listId[sizeof(bike->tyreListId)];
     int status = 0;
-    if (VehCfgReadId(list, listId, sizeof(listId), "id") == 2 || StrICmp1252(listId, bike->tyreListId) != 0)
+    if (VehCfgReadId(list, listId, sizeof(listId), "id") == 2 || StrICmp1252(listId, bike->tyreListId) != 0) {
+        char why[80];
+        std::snprintf(why, sizeof(why), "the bike's data file asks for tyres/id = %.31s; the bike is refused",
+                      bike->tyreListId);
+        VehNameRefusal(tyresPath, "id", why, "%s", listId);
         status = 1;
+    }
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(tyresPath));
     for (int w = 0; w < 2 && status == 0; w++) {

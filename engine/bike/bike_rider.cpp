@@ -155,6 +155,8 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
     });
     CfgClose(h);
     if (refused) {
+        VehNameRefusedFile(path, "the rider file is set aside for the number named above: the rider rides with the "
+                                 "defaults of the bike's rider kind");
         bike->rider = kept;
         return 1;
     }

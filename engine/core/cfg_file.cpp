@@ -59,6 +59,7 @@ constexpr size_t kCfgKeepBytes = 1 << 20;
 CfgFile sFiles[CFG_FILE_COUNT];
 uint32_t sClock;
 double sNumberPeak;            // CfgNumberPeak
+CfgNumberSource sPeakSource;   // CfgNumberPeakSource
 const CfgNumberBound* sBounds; // CfgSetNumberBounds
 int sBoundCount;
 
@@ -432,7 +433,14 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
             *comma = 0;
         out[i] = convert(p);
         const double magnitude = std::fabs(static_cast<double>(out[i]));
-        sNumberPeak = std::max(sNumberPeak, magnitude > bound ? INFINITY : magnitude);
+        const double weight = magnitude > bound ? INFINITY : magnitude;
+        if (weight > sNumberPeak) {
+            sNumberPeak = weight;
+            StrCopy(sPeakSource.path, sizeof(sPeakSource.path), sFiles[handle - 1].path);
+            StrCopy(sPeakSource.key, sizeof(sPeakSource.key), key);
+            sPeakSource.value = static_cast<double>(out[i]);
+            sPeakSource.bound = bound;
+        }
         if (!comma)
             break;
         p = comma + 1;
@@ -448,6 +456,24 @@ double CfgNumberPeak()
 void CfgSetNumberPeak(double peak)
 {
     sNumberPeak = peak;
+}
+
+static_assert(sizeof(CfgNumberSource::path) == STR_PATH_SIZE, "a source holds any path the reader opens");
+
+const char* CfgFilePath(int handle)
+{
+    const CfgFile* f = CfgGet(handle);
+    return f ? f->path : "";
+}
+
+const CfgNumberSource& CfgNumberPeakSource()
+{
+    return sPeakSource;
+}
+
+void CfgSetNumberPeakSource(const CfgNumberSource& source)
+{
+    sPeakSource = source;
 }
 
 void CfgNumberBounds(const CfgNumberBound** bounds, int* count)

@@ -53,6 +53,9 @@ int CfgReadFloats(int handle, float* out, int count, const char* keyFormat, ...)
 // As CfgReadIntsV, each piece read as a decimal number in the "C" locale.
 int CfgReadFloatsV(int handle, float* out, int count, const char* key);
 
+// The path the file of handle was opened with; "" for an invalid handle.
+const char* CfgFilePath(int handle);
+
 // Closes the file and frees the slot; 0, or 1 for an invalid handle.
 int CfgClose(int handle);
 
@@ -68,6 +71,19 @@ struct CfgNumberBound {
     const char* key;
     double max;
 };
+
+// Where the number that last raised the peak was read: the file, the key and
+// the value as read, and the key's own bound (infinity when none). Once the
+// peak is infinite it names the first number beyond its bound, so that a
+// refused file can be named with what to mend.
+struct CfgNumberSource {
+    char path[260];
+    char key[CFG_KEY_SIZE];
+    double value;
+    double bound;
+};
+const CfgNumberSource& CfgNumberPeakSource();
+void CfgSetNumberPeakSource(const CfgNumberSource& source);
 
 // The bounds the readers above hold keys to while a loader reads (count
 // entries; none at first), and setting them: a number beyond its key's

@@ -2,6 +2,7 @@
 #include "engine/vehicles/veh_cfg.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/platform/plat_log.h"
 #include "engine/vehicles/tyre_model.h"
 
 #include <cstdarg>
@@ -75,6 +76,54 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
     const int missing = VehCfgLookupV(handle, name, keyFormat, args);
     va_end(args);
     return missing ? 1 : VehJoinPath(path, folder, name);
+}
+
+static int sRefusalsNamed;
+
+// One refusal line into the log; the same line as the one before is not
+// repeated (a nested load and its caller, or the catalogue's build and the
+// session's, would name one refusal twice in a row).
+static void VehLogRefusal(const char* line)
+{
+    sRefusalsNamed++;
+    static char last[4096];
+    if (std::strcmp(line, last) == 0)
+        return;
+    StrCopy(last, sizeof(last), line);
+    PlatLogError("%s", line);
+}
+
+void VehNameRefusal(const char* file, const char* key, const char* why, const char* valueFormat, ...)
+{
+    char value[CFG_LINE_SIZE];
+    va_list args;
+    va_start(args, valueFormat);
+    std::vsnprintf(value, sizeof(value), valueFormat, args);
+    va_end(args);
+    char line[4096];
+    std::snprintf(line, sizeof(line), "%s: %s = %s: %s", file, key, value, why);
+    VehLogRefusal(line);
+}
+
+void VehNameRefusedFile(const char* file, const char* why)
+{
+    char line[4096];
+    std::snprintf(line, sizeof(line), "%s: %s", file, why);
+    VehLogRefusal(line);
+}
+
+int VehRefusalsNamed()
+{
+    return sRefusalsNamed;
+}
+
+void VehNameNumberBeyond(const CfgNumberSource& source)
+{
+    const double bound = source.bound < VEH_FILE_NUMBER_MAX ? source.bound : VEH_FILE_NUMBER_MAX;
+    char why[160];
+    std::snprintf(why, sizeof(why),
+                  "beyond what the vehicle's model bears (at most %g either way); the file is refused", bound);
+    VehNameRefusal(source.path, source.key, why, "%g", source.value);
 }
 
 static const char* const kSurfaceWords[TYRE_READ_SURFACES] = {

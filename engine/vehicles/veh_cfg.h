@@ -84,13 +84,32 @@ constexpr double VEH_FILE_NUMBER_MAX = 1.0e6;
 extern const CfgNumberBound kVehNumberBounds[];
 extern const int VEH_NUMBER_BOUND_COUNT;
 
+// Names in the log why the engine refuses a vehicle's file: "<file>: <key> =
+// <value>: <why>", so that whoever made the file can mend it from the line.
+// The value is formatted as printf does (valueFormat and what follows); a
+// line the same as the one named last is not repeated.
+void VehNameRefusal(const char* file, const char* key, const char* why, const char* valueFormat, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Names a refused file whose refusal has no key of its own: "<file>: <why>".
+void VehNameRefusedFile(const char* file, const char* why);
+
+// How many refusals have been named so far (repeats left out of the log
+// included): a caller sees whether a load it ran named why it failed.
+int VehRefusalsNamed();
+
+// Names the number that made a bounded load refuse its files (the peak's
+// source), with the bound it broke.
+void VehNameNumberBeyond(const CfgNumberSource& source);
+
 // Runs load, which reads files of a vehicle and answers 0 or 1 (1: refused),
 // and answers 1 as well when any number those files gave lies beyond
-// VEH_FILE_NUMBER_MAX or beyond its key's bound in kVehNumberBounds. Such
-// loads may nest.
+// VEH_FILE_NUMBER_MAX or beyond its key's bound in kVehNumberBounds; that
+// number is named in the log with its file and key. Such loads may nest.
 template <class Load> int VehLoadBounded(Load load)
 {
     const double outer = CfgNumberPeak();
+    const CfgNumberSource outerSource = CfgNumberPeakSource();
     const CfgNumberBound* outerBounds = nullptr;
     int outerCount = 0;
     CfgNumberBounds(&outerBounds, &outerCount);
@@ -98,7 +117,15 @@ template <class Load> int VehLoadBounded(Load load)
     CfgSetNumberBounds(kVehNumberBounds, VEH_NUMBER_BOUND_COUNT);
     const int status = load();
     const double peak = CfgNumberPeak();
+    const bool beyond = !(peak <= VEH_FILE_NUMBER_MAX);
+    if (beyond)
+        VehNameNumberBeyond(CfgNumberPeakSource());
     CfgSetNumberBounds(outerBounds, outerCount);
-    CfgSetNumberPeak(outer > peak ? outer : peak);
-    return status != 0 || !(peak <= VEH_FILE_NUMBER_MAX) ? 1 : 0;
+    if (outer > peak) {
+        CfgSetNumberPeak(outer);
+        CfgSetNumberPeakSource(outerSource);
+    } else {
+        CfgSetNumberPeak(peak);
+    }
+    return status != 0 || beyond ? 1 : 0;
 }

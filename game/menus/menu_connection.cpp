@@ -73,7 +73,8 @@ void ShowRandomTip(int dialog)
 void ShowRefusal(int dialog, int result, int detail, int extra)
 {
     static const char* const kGameRefusals[] = {"CC_wrongcategory", "CC_racestarted",    "CC_pitlanefull", nullptr,
-                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted", "CC_noname"};
+                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted", "CC_noname",
+                                                "CC_bikenotbuilt"};
     static const char* const kMismatches[] = {"Track Mismatch", "Bike Mismatch", "Tyres Mismatch", "Rider Mismatch"};
     static const char* const kBans[] = {"CC_banadmin", "CC_banpoll", "CC_banping"};
     switch (result) {
@@ -84,7 +85,7 @@ void ShowRefusal(int dialog, int result, int detail, int extra)
             SetText(dialog, "ID_MESSAGE", "Bike Unknown to Server");
         else if (extra == 9)
             SetText(dialog, "ID_MESSAGE", "Internal Error 2");
-        else if (extra >= 6 && extra <= 13 && kGameRefusals[extra - 6])
+        else if (extra >= 6 && extra <= 14 && kGameRefusals[extra - 6])
             SetKey(dialog, "ID_MESSAGE", kGameRefusals[extra - 6]);
         else
             SetText(dialog, "ID_MESSAGE", "error");
@@ -243,6 +244,15 @@ int MenuConnectionShowWelcome()
 
 int MenuConnectionFollow(int dialog)
 {
+    // A bike the engine would not build ends the start here, with why,
+    // until Cancel goes back to the page it came from.
+    if (gCliBikeRefused[0]) {
+        SetKey(dialog, "ID_MESSAGE", "CC_bikenotbuilt");
+        char text[kTextSize];
+        std::snprintf(text, sizeof text, "bikes/%s: log.txt names the file, key and value", gCliBikeRefused);
+        SetText(dialog, "ID_INFO", text);
+        return 0;
+    }
     int summary = 0, result = 0, detail = 0, extra = 0;
     EngNetClientGetState(&summary, &result, &detail, &extra);
     switch (summary) {

@@ -228,6 +228,10 @@ extern LocalClient gLocalClient;
 extern uint8_t gTyreSetWear[2][25][3];
 // Set once the connection page saw the client enter the world.
 extern int gCliWorldEntered;
+// The folder of the local rider's bike when the engine refused to build it:
+// the start is refused (the connection page says so) and the client leaves
+// the server; "" otherwise, and again at each join.
+extern char gCliBikeRefused[CLI_TEXT_SIZE];
 
 // A client connecting: 0, or 1 when the list is full, the bike is not
 // installed or no slot is free.
@@ -270,7 +274,8 @@ void CliSceneSlots(RdrSceneSlots* out);
 // The client's own bike and files, shared by the world build and the local
 // entry: the local bike in world 1, its animations, the tyre-set wear,
 // entering data, default setups and the garage bike. 0, or 1 when the bike
-// is missing.
+// is missing or the engine refuses to build it (then named in log.txt and
+// in gCliBikeRefused, and the client has left the server).
 int CliCreateLocalBike(RiderSlot* slot, int spectator);
 // The local slot's graphics and plug-in record (world build step 8 and the
 // local entry). 0.

@@ -153,6 +153,7 @@ int CliJoinBegin(int)
     }
     CliBeginLoading();
     gCliWorldEntered = 0;
+    gCliBikeRefused[0] = '\0';
     sFailureSaid = 0;
     return 0;
 }
@@ -188,6 +189,7 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
         {SRV_REFUSE_NOT_WHITELISTED, "the server admits only the riders on its list"},
         {SRV_REFUSE_BLACKLISTED, "the server does not admit this rider (its blacklist)"},
         {SRV_REFUSE_NO_NAME, "the rider has no name: set one in the profile"},
+        {SRV_REFUSE_BIKE_NOT_BUILT, "the server cannot build the rider's bike from its files (its log names why)"},
     };
     static const char* const kBans[] = {" by an administrator", " by a vote", " for a high ping",
                                         " by a content check"};

@@ -62,6 +62,29 @@ int CliSendEventInit(const RiderSlot* s)
     return 0;
 }
 
+char gCliBikeRefused[CLI_TEXT_SIZE];
+
+// A bike the engine will not build is never a session: named on the error
+// output, and so in log.txt (the engine's line before names the file, key
+// and value), the client
+// leaves the server and the connection page refuses the start.
+static int CliRefuseLocalBike(const BikeInfo& b, const CliBikeFiles& f)
+{
+    char line[sizeof f.bikeFile + sizeof f.tyreFile + sizeof f.riderFile + CAT_NAME_SIZE + 300];
+    std::snprintf(line, sizeof line,
+                  "Client: the bike \"%s\" cannot be built from %s, %s and %s: the start is refused (the line "
+                  "before names the file, key and value to mend)",
+                  b.folder, f.bikeFile, f.tyreFile, f.riderFile);
+    // The error output reaches log.txt too.
+    std::fprintf(stderr, "%s\n", line);
+    // A spectator in the world who asked to ride stays a spectator.
+    if (!gCliWorldEntered) {
+        StrCopy(gCliBikeRefused, sizeof gCliBikeRefused, b.folder);
+        EngNetClientDisconnect();
+    }
+    return 1;
+}
+
 int CliCreateLocalBike(RiderSlot* s, int spectator)
 {
     int trackCount = 0, sumA = 0, sumB = 0;
@@ -82,8 +105,11 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
         return 1;
     CliBikeFiles f;
     CliGetBikeFiles(&f, bike);
-    EngBikeCreate(&s->physicsBike, CLIENT_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
-                  gCliServerData.limitedTyreSets, 0, 1);
+    if (EngBikeCreate(&s->physicsBike, CLIENT_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
+                      gCliServerData.limitedTyreSets, 0, 1) != 0) {
+        s->physicsBike = 0;
+        return CliRefuseLocalBike(gBikes.items[bike], f);
+    }
     const int triples[5][3] = {{0, 0, 160}, {1, 1, 240}, {4, 2, 100}, {2, 3, 200}, {3, 3, 10}};
     for (const auto& t : triples)
         EngBikeSetRiderAnimation(s->physicsBike, t[0], t[1], t[2]);
@@ -124,10 +150,15 @@ int CliCreateLocalBike(RiderSlot* s, int spectator)
     if (local.garageBike)
         EngBikeDestroy(local.garageBike);
     int garage = 0;
-    EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile, gCliServerData.limitedTyreSets,
-                  0, 0);
-    local.garageBike = garage;
-    return 0;
+    const int refused = EngBikeCreate(&garage, GARAGE_WORLD, f.bikeFile, f.tyreFile, s->bikeId, f.riderFile,
+                                      gCliServerData.limitedTyreSets, 0, 0);
+    local.garageBike = refused ? 0 : garage;
+    if (!refused)
+        return 0;
+    EngBikeDestroy(s->physicsBike);
+    s->physicsBike = 0;
+    local.bike = 0;
+    return CliRefuseLocalBike(gBikes.items[bike], f);
 }
 
 int CliLoadLocalGraphics(RiderSlot* s)
@@ -170,7 +201,12 @@ int CliSetupLocalEntry()
     gLocalClient.spectator = 0;
     RiderSlot* s = &gRiderSlots[index];
     CliOpenSlot(s, j);
-    CliCreateLocalBike(s, 0);
+    if (CliCreateLocalBike(s, 0) != 0) {
+        *s = RiderSlot{};
+        gLocalRiderSlot = 0;
+        gLocalClient.spectator = 1;
+        return 1;
+    }
     EngBikeSetTrackLine(s->physicsBike, TscGetRacingLine());
     s->entityKey = j.entityKey;
     CliLoadLocalGraphics(s);

@@ -301,10 +301,21 @@ void CreateRemoteBike(RiderSlot* s, int bike)
         s->bikePresent = 1;
         CliBikeFiles f;
         CliGetBikeFiles(&f, bike);
-        if (f.bikeData && f.tyreData && f.riderData)
-            EngBikeCreateRemote(&s->remoteBike, CLIENT_WORLD, f.bikeData, f.tyreData, f.riderData, s->bikeId);
-        else
-            EngBikeRemoteCreate(&s->remoteBike, CLIENT_WORLD, f.bikeFile, f.tyreFile, f.riderFile, s->bikeId);
+        const int refused =
+            f.bikeData && f.tyreData && f.riderData
+                ? EngBikeCreateRemote(&s->remoteBike, CLIENT_WORLD, f.bikeData, f.tyreData, f.riderData, s->bikeId)
+                : EngBikeRemoteCreate(&s->remoteBike, CLIENT_WORLD, f.bikeFile, f.tyreFile, f.riderFile, s->bikeId);
+        // The rider stays in the lists but his bike is left out of the
+        // world: named once, as the slot is filled once.
+        if (refused != 0) {
+            s->remoteBike = 0;
+            char line[sizeof f.bikeFile + CLI_TEXT_SIZE + 200];
+            std::snprintf(line, sizeof line,
+                          "Client: rider #%d's bike \"%s\" cannot be built from %s: it is left out of the world (the "
+                          "line before names the file, key and value)",
+                          s->raceNumber, s->bikeId, f.bikeFile);
+            EngSysLogWrite(line);
+        }
     }
     static uint8_t data[CLI_PAYLOAD_SIZE];
     int length = 0;

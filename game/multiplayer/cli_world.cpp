@@ -576,6 +576,10 @@ int CliBuildWorld(int* a, int* b)
 {
     *a = 0;
     *b = 0;
+    // A start refused for its bike builds no further: its failed step is not
+    // tried again.
+    if (gCliBikeRefused[0])
+        return 0;
     CliQueue& q = gCliQueue;
     if (q.position > 0 && !q.idle) {
         // A step may queue more, which moves the entries: work on a copy.

@@ -206,8 +206,21 @@ void ResetTyreSets(ServerClient* row)
     wear(row->rearTyreSets, row->rearTyreSetCount, resume->rearSets, resume->rearSetCount);
 }
 
-// The rider's bike in the server world and its standalone record.
-void CreateBike(ServerClient* row, const BikeInfo& bike, bool resetTyres)
+// The rider's bike and record given back, for a rider who does not ride.
+void DropBike(ServerClient* row)
+{
+    if (row->bikeRecord)
+        EngBikeStandaloneFree(row->bikeRecord);
+    if (row->remoteBike)
+        EngBikeRemoteDestroy(row->remoteBike);
+    row->bikeRecord = 0;
+    row->remoteBike = 0;
+}
+
+// The rider's bike in the server world and its standalone record: true;
+// false, with nothing left behind, when the engine refuses either (its line
+// in the log names the file, key and value).
+bool CreateBike(ServerClient* row, const BikeInfo& bike, bool resetTyres)
 {
     char bikeFile[CAT_PATH_SIZE * 2];
     std::snprintf(bikeFile, sizeof bikeFile, "%sbikes\\%s\\%s.cfg", bike.root, bike.folder, bike.folder);
@@ -221,20 +234,26 @@ void CreateBike(ServerClient* row, const BikeInfo& bike, bool resetTyres)
     const RiderSetInfo* riders = CatFindRiderSet(&rider, riderSet) == 0 ? &gRiderSets.items[rider] : nullptr;
     row->bikeRecord = 0;
     row->remoteBike = 0;
+    int refused = 0;
     if (bike.bikeData && tyres && tyres->tyreData && riders && riders->riderData) {
-        EngBikeCreateRecord(&row->bikeRecord, bike.bikeData, tyres->tyreData);
-        EngBikeCreateRemote(&row->remoteBike, SERVER_WORLD, bike.bikeData, tyres->tyreData, riders->riderData,
-                            row->bikeId);
+        refused |= EngBikeCreateRecord(&row->bikeRecord, bike.bikeData, tyres->tyreData);
+        refused |= EngBikeCreateRemote(&row->remoteBike, SERVER_WORLD, bike.bikeData, tyres->tyreData,
+                                       riders->riderData, row->bikeId);
     } else {
         char tyreFile[CAT_PATH_SIZE * 2 + ENG_CFG_TEXT_SIZE], riderFile[CAT_PATH_SIZE + ENG_CFG_TEXT_SIZE];
         std::snprintf(tyreFile, sizeof tyreFile, "%styres\\%s\\%s.cfg", tyres ? tyres->root : "", tyreId, tyreId);
         std::snprintf(riderFile, sizeof riderFile, "%srider\\%s.cfg", riders ? riders->root : "", riderSet);
-        EngBikeStandaloneLoad(&row->bikeRecord, bikeFile, tyreFile);
-        EngBikeRemoteCreate(&row->remoteBike, SERVER_WORLD, bikeFile, tyreFile, riderFile, row->bikeId);
+        refused |= EngBikeStandaloneLoad(&row->bikeRecord, bikeFile, tyreFile);
+        refused |= EngBikeRemoteCreate(&row->remoteBike, SERVER_WORLD, bikeFile, tyreFile, riderFile, row->bikeId);
+    }
+    if (refused != 0) {
+        DropBike(row);
+        return false;
     }
     if (resetTyres)
         ResetTyreSets(row);
     row->bikeChecksum = bike.checksumAll;
+    return true;
 }
 
 // A dedicated server recording a replay follows the rider's particles and
@@ -428,6 +447,15 @@ int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
 
     if (!row->spectator) {
         const BikeInfo& bike = gBikes.items[bikeIndex];
+        // Built before the entry is made, so that a bike the engine refuses
+        // leaves no entry behind.
+        if (!CreateBike(row, bike, kind != RETURN_SAME))
+            return SRV_REFUSE_BIKE_NOT_BUILT;
+        // The bike is given back when the rider ends up not riding.
+        auto refuse = [row](int verdict) {
+            DropBike(row);
+            return verdict;
+        };
         char category[CAT_NAME_SIZE];
         CatGetBikeFirstCategory(bike.folder, category);
         bool added = true;
@@ -435,7 +463,7 @@ int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
             added = false;
             const int code = RaceSrvReassignPitStall(row->raceNumber);
             if (code != 0)
-                return code == RACE_ADD_NO_STALL ? SRV_REFUSE_PITS_FULL : SRV_REFUSE_ERROR;
+                return refuse(code == RACE_ADD_NO_STALL ? SRV_REFUSE_PITS_FULL : SRV_REFUSE_ERROR);
         } else if (reserved) {
             const int code = RaceSrvAddReservedEntry(row->raceNumber, row->name, bike.name, bike.shortName, category,
                                                      row->userId, row->extraText);
@@ -443,10 +471,11 @@ int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
                 row->spectator = 1;
                 row->raceNumber = 0;
                 added = false;
+                DropBike(row);
             } else if (code == RACE_ADD_FULL) {
-                return SRV_REFUSE_FULL;
+                return refuse(SRV_REFUSE_FULL);
             } else if (code != 0) {
-                return EntryRefusal(code, false);
+                return refuse(EntryRefusal(code, false));
             }
         } else {
             int number = 0;
@@ -455,10 +484,11 @@ int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
             if (code == RACE_ADD_CLOSED) {
                 row->spectator = 1;
                 added = false;
+                DropBike(row);
             } else if (code == RACE_ADD_FULL) {
-                return SRV_REFUSE_FULL;
+                return refuse(SRV_REFUSE_FULL);
             } else if (code != 0) {
-                return EntryRefusal(code, true);
+                return refuse(EntryRefusal(code, true));
             }
             row->raceNumber = number;
         }
@@ -469,10 +499,8 @@ int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
     if (!row->spectator)
         EngNetServerAllocEntity(&row->entityKey, clientId);
     PublishClient(*row, clientId, r);
-    if (!row->spectator) {
-        CreateBike(row, gBikes.items[bikeIndex], kind != RETURN_SAME);
+    if (!row->spectator)
         AddToReplay(row, gBikes.items[bikeIndex], bikeIndex, false);
-    }
     SetCheckValues(*row, clientId);
     row->inUse = 1;
     row->state = SRV_CLIENT_CONNECTED;
@@ -605,6 +633,10 @@ int SpectatorJoin(int clientId, JoinRequest& r)
     const char* name = resume ? resume->name : r.name;
     if (Nameless(name))
         return SRV_REFUSE_NO_NAME;
+    // Built before the entry is made, as at admission.
+    CopyRiderTexts(row, r, bike);
+    if (!CreateBike(row, bike, true))
+        return SRV_REFUSE_BIKE_NOT_BUILT;
     int number = 0, code;
     if (resume) {
         number = resume->raceNumber;
@@ -613,18 +645,18 @@ int SpectatorJoin(int clientId, JoinRequest& r)
         code = RaceSrvAddEntry(&number, name, bike.name, bike.shortName, category, row->userId, row->extraText,
                                r.raceNumber, listed + 1);
     }
+    if (code != 0)
+        DropBike(row);
     if (code == RACE_ADD_CLOSED)
         return SRV_REFUSE_RACE_STARTED;
     if (code != 0)
         return EntryRefusal(code, !resume);
     row->raceNumber = number;
     Copy(row->name, sizeof row->name, name);
-    CopyRiderTexts(row, r, bike);
     row->spectator = 0;
     EmitEntryWhenStreaming(rowIndex);
     EngNetServerAllocEntity(&row->entityKey, clientId);
     PublishClient(*row, clientId, r);
-    CreateBike(row, bike, true);
     AddToReplay(row, bike, bikeIndex, true);
     SetCheckValues(*row, clientId);
     SrvPublishServerInfo();

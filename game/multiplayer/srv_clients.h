@@ -77,6 +77,8 @@ enum SrvRefusal {
     SRV_REFUSE_NOT_WHITELISTED = 11,
     SRV_REFUSE_BLACKLISTED = 12,
     SRV_REFUSE_NO_NAME = 13, // the rider's name is empty or blanks alone
+    // The server's engine will not build the rider's bike from its files.
+    SRV_REFUSE_BIKE_NOT_BUILT = 14,
     // Every entry of the event is held: answered as a full server.
     SRV_REFUSE_FULL = NET_GAME_VERDICT_FULL,
 };

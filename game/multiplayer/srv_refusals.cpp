@@ -53,6 +53,9 @@ void SrvRefusalText(int verdict, const JoinRequest& r, char* out, size_t size)
     case SRV_REFUSE_NO_NAME:
         std::snprintf(out, size, "no rider name");
         return;
+    case SRV_REFUSE_BIKE_NOT_BUILT:
+        std::snprintf(out, size, "bike \"%s\" cannot be built from the server's files (the log names why)", r.bikeId);
+        return;
     case SRV_REFUSE_FULL:
         std::snprintf(out, size, "the event's %d entries are all held", RACE_MAX_ENTRIES);
         return;

@@ -3,6 +3,7 @@
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_tyres.h"
 #include "interface/engine_call.h"
+#include "interface/worlds.h"
 
 #include <cstdio>
 
@@ -51,15 +52,25 @@ int CatScanBikes(const char* root)
     return CatScanFolderItems(root, "bikes", CatReadBike);
 }
 
+// Writes a line to log.txt for a bike left out of the catalogue.
+static void CatLeaveOutBike(const BikeInfo* bike, const char* why)
+{
+    char line[1400];
+    std::snprintf(line, sizeof line, "Bike \"%s\" left out: %s", bike->folder, why);
+    EngSysLogWrite(line);
+}
+
 // Whether the geometry file the bike's data file names ("geom", beside it)
-// is there: without it the bike never loads.
-static bool CatBikeGeometryThere(const char* dataPath)
+// is there: without it the bike never loads. The data file's "ID" goes to
+// id.
+static bool CatBikeGeometryThere(const char* dataPath, char* id)
 {
     int cfg = 0;
     if (EngCfgOpen(&cfg, dataPath) != 0)
         return false;
     char geom[ENG_CFG_TEXT_SIZE] = "";
     const int missing = EngCfgReadString(cfg, geom, "geom");
+    EngCfgReadString(cfg, id, "ID");
     EngCfgClose(cfg);
     char path[CAT_PATH_SIZE];
     // Opened, not looked for on disk: a packed bike holds it in its archive.
@@ -70,12 +81,24 @@ static bool CatBikeGeometryThere(const char* dataPath)
     return true;
 }
 
-// Whether the engine loads the bike's data and its tyre set, as a session
-// does: a bike whose files it refuses (values beyond what its physics bears,
-// files that do not match) is left out by name rather than chosen and built
-// without a bike.
-static bool CatBikeLoads(const BikeInfo* bike, const char* dataPath, const char* tyrePath)
+// Whether the engine builds the bike as a session does, with the very call
+// a session makes (the bike, its tyre set and rider, asked for by its
+// folder's name), and loads the entries remote riders are made of. A bike
+// it refuses is left out by name rather than chosen and never built: the
+// engine's line before names the file, key and value.
+static bool CatBikeBuilds(const BikeInfo* bike, const char* dataPath, const char* tyrePath, const char* riderPath)
 {
+    char why[3 * CAT_PATH_SIZE + 300];
+    int built = 0;
+    if (EngBikeCreate(&built, GARAGE_WORLD, dataPath, tyrePath, bike->folder, riderPath, 0, 0, 0) != 0) {
+        std::snprintf(why, sizeof why,
+                      "the engine cannot build it from %s, %s and %s (the line before names the file, key and value "
+                      "to mend)",
+                      dataPath, tyrePath, riderPath);
+        CatLeaveOutBike(bike, why);
+        return false;
+    }
+    EngBikeDestroy(built);
     int data = 0;
     int tyres = 0;
     const bool loads = EngBikeInfoLoad(&data, dataPath) == 0 && EngBikeTyreSetLoad(&tyres, tyrePath) == 0;
@@ -84,24 +107,35 @@ static bool CatBikeLoads(const BikeInfo* bike, const char* dataPath, const char*
     if (tyres != 0)
         EngBikeTyreSetFree(tyres);
     if (!loads) {
-        char line[CAT_NAME_SIZE + 2 * CAT_PATH_SIZE + 160];
-        std::snprintf(line, sizeof line,
-                      "Bike \"%s\" left out: the engine refused %s or %s (files that do not match, or values beyond "
-                      "what the physics bears)",
-                      bike->folder, dataPath, tyrePath);
-        EngSysLogWrite(line);
+        std::snprintf(why, sizeof why, "the engine refused %s or %s (the line before names the file, key and value)",
+                      dataPath, tyrePath);
+        CatLeaveOutBike(bike, why);
     }
     return loads;
 }
 
-// Whether the bike can be ridden here: its data file opens, its geometry
-// file is there and it names an installed tyre set and rider set. Then its
-// files are summed.
+// Whether the bike can be ridden here: its data file opens, names the bike
+// by its folder's name, its geometry file is there, it names an installed
+// tyre set and rider set, and the engine builds it. Then its files are
+// summed.
 static bool CatCheckBike(BikeInfo* bike)
 {
     char path[CAT_PATH_SIZE];
-    if (CatFormatPath(path, "%sbikes/%s/%s.cfg", bike->root, bike->folder, bike->folder) || !CatBikeGeometryThere(path))
+    char id[ENG_CFG_TEXT_SIZE] = "";
+    if (CatFormatPath(path, "%sbikes/%s/%s.cfg", bike->root, bike->folder, bike->folder) ||
+        !CatBikeGeometryThere(path, id))
         return false;
+    // A session asks for the bike by its folder's name: a copied folder
+    // keeping the original's ID would be listed and never built.
+    if (StrICmp1252(id, bike->folder) != 0) {
+        char why[CAT_PATH_SIZE + 400];
+        std::snprintf(why, sizeof why,
+                      "its data file %s names the bike \"ID = %.60s\", not its folder \"%s\" (a copied bike needs "
+                      "the ID of its own folder: ID = %s)",
+                      path, id, bike->folder, bike->folder);
+        CatLeaveOutBike(bike, why);
+        return false;
+    }
     // A data file without a tyre id must name no tyre.
     char tyreId[CAT_NAME_SIZE] = "";
     char riderId[CAT_NAME_SIZE] = "";
@@ -117,7 +151,7 @@ static bool CatCheckBike(BikeInfo* bike)
     if (CatFormatPath(tyrePath, "%styres/%s/%s.cfg", t.root, t.folder, t.folder) ||
         CatFormatPath(riderPath, "%srider/%s.cfg", r.root, r.name))
         return false;
-    if (!CatBikeLoads(bike, path, tyrePath))
+    if (!CatBikeBuilds(bike, path, tyrePath, riderPath))
         return false;
     EngBikeFilesChecksum(&bike->checksumAll, &bike->checksumBike, &bike->checksumTyres, &bike->checksumRider, path,
                          tyrePath, riderPath);

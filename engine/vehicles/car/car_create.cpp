@@ -22,6 +22,7 @@
 #include "engine/vehicles/car/car_wheel.h"
 #include "engine/vehicles/curve_eval.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/vehicles/veh_model.h"
 
 #include <algorithm>
@@ -446,12 +447,26 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     LocalCar* car = PhyWorldAddCarLocal(&id, world);
     if (!car)
         return 1;
-    if (CarLoadData(car, dataPath, tyrePath) != 0 || (expectedId && StrICmp1252(car->id, expectedId) != 0)) {
+    // Each refusal is named with the file (and, where one key refuses, the
+    // key and value), so that whoever made the car can mend it.
+    const char* file = dataPath ? dataPath : "(no car file)";
+    const int named = VehRefusalsNamed();
+    if (CarLoadData(car, dataPath, tyrePath) != 0) {
+        if (VehRefusalsNamed() == named)
+            VehNameRefusedFile(file, "the car's files do not load: a file it names is missing or an id differs; the "
+                                     "car is refused");
+        CarFail(car, id);
+        return 1;
+    }
+    if (expectedId && StrICmp1252(car->id, expectedId) != 0) {
+        VehNameRefusal(file, "ID", "the car is asked for by another id; the car is refused", "%s", car->id);
         CarFail(car, id);
         return 1;
     }
     CarStartValues(car, locked);
     if (CarInitSuspension(car) != 0) {
+        VehNameRefusedFile(file, "its suspension's geometry cannot be built (a link or point of no length); the car "
+                                 "is refused");
         CarFail(car, id);
         return 1;
     }
@@ -460,6 +475,8 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     car->placements = 0;
     car->timerReport = timerReport;
     if (CarBuildBodies(car) != 0) {
+        VehNameRefusedFile(file, "a body's mass or moments (chassis, axle, wishbone, hub) or a tyre's mass, radius "
+                                 "or width is not above 0; the car is refused");
         CarFail(car, id);
         return 1;
     }

@@ -15,12 +15,14 @@
 #include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/veh_body.h"
+#include "engine/vehicles/veh_cfg.h"
 #include "engine/vehicles/veh_model.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 // Category and collide bits of the kart's geometry.
@@ -151,21 +153,47 @@ int KartFitTyres(LocalKart* kart)
 
 // ---- checks and bodies --------------------------------------------------------
 
-// Every mass and wheel size checked before anything is built; the bodies'
-// own masses are set at placing.
-static bool KartBuildable(const LocalKart* kart, dMass* driverMass)
+// Every mass and wheel size checked before anything is built, each refusal
+// named with its file, key and value; the bodies' own masses are set at
+// placing.
+static bool KartBuildable(const LocalKart* kart, dMass* driverMass, const char* chassis, const char* tyres,
+                          const char* driver)
 {
     const KartChassis& c = kart->chassis;
+    const struct {
+        const char* part;
+        float mass;
+        Vec3 inertia;
+    } parts[] = {{"Front", c.frontMass, c.frontInertia},
+                 {"Central", c.centralMass, c.centralInertia},
+                 {"Rear", c.rearMass, c.rearInertia}};
     dMass m;
-    if (!VehParameterMass(&m, c.frontMass, c.frontInertia) || !VehParameterMass(&m, c.centralMass, c.centralInertia) ||
-        !VehParameterMass(&m, c.rearMass, c.rearInertia))
+    for (const auto& p : parts) {
+        if (VehParameterMass(&m, p.mass, p.inertia))
+            continue;
+        char key[48];
+        std::snprintf(key, sizeof(key), "Chassis/%sMass and Chassis/%sInertia", p.part, p.part);
+        VehNameRefusal(chassis, key, "no body has this mass and these moments (each above 0); the kart is refused",
+                       "%g; %g, %g, %g", p.mass, p.inertia.x, p.inertia.y, p.inertia.z);
         return false;
+    }
     const float* box = kart->driver.inertiaBox;
-    if (!VehBoxMass(driverMass, kart->driver.mass, Vec3{box[0], box[1], box[2]}) || !KartSeatHolds(kart->driver.mass))
+    if (!VehBoxMass(driverMass, kart->driver.mass, Vec3{box[0], box[1], box[2]})) {
+        VehNameRefusal(driver, "mass and inertiabox", "a driver's mass and sides must be above 0; the kart is refused",
+                       "%g; %g, %g, %g", kart->driver.mass, box[0], box[1], box[2]);
         return false;
+    }
+    if (!KartSeatHolds(kart->driver.mass)) {
+        VehNameRefusal(driver, "mass", "the seat's springs cannot hold a driver this heavy; the kart is refused", "%g",
+                       kart->driver.mass);
+        return false;
+    }
     for (const KartWheel& w : kart->wheels) {
-        if (!VehFinitePositive(w.tyre.radius) || !VehFinitePositive(w.tyre.width))
+        if (!VehFinitePositive(w.tyre.radius) || !VehFinitePositive(w.tyre.width)) {
+            VehNameRefusal(tyres, "radius and width", "a tyre's radius and width must be above 0; the kart is refused",
+                           "%g; %g", w.tyre.radius, w.tyre.width);
             return false;
+        }
     }
     return true;
 }
@@ -231,16 +259,26 @@ int KartCreate(int* outId, int world, const char* definition, const char* bodywo
     LocalKart* kart = PhyWorldAddKartLocal(&id, world);
     if (!kart)
         return 1;
+    const int named = VehRefusalsNamed();
     if (KartLoadData(kart, definition, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper) !=
-            0 ||
-        (expectedId && StrICmp1252(kart->id, expectedId) != 0)) {
+        0) {
+        if (VehRefusalsNamed() == named)
+            VehNameRefusedFile(definition ? definition : "(no kart file)",
+                               "the kart's files do not load: a file it names is missing or its id differs; the kart "
+                               "is refused");
+        KartRelease(kart);
+        PhyWorldRemoveKartLocal(id);
+        return 1;
+    }
+    if (expectedId && StrICmp1252(kart->id, expectedId) != 0) {
+        VehNameRefusal(definition, "id", "the kart is asked for by another id; the kart is refused", "%s", kart->id);
         KartRelease(kart);
         PhyWorldRemoveKartLocal(id);
         return 1;
     }
     KartStartValues(kart, tyreStateLock);
     dMass driverMass;
-    if (!KartBuildable(kart, &driverMass)) {
+    if (!KartBuildable(kart, &driverMass, chassis, tyres, driver)) {
         KartRelease(kart);
         PhyWorldRemoveKartLocal(id);
         return 1;

@@ -113,7 +113,8 @@ TEST_F(ConnectionTest, EachEndedConnectionNamesItsReason)
         {1, 0, 11, "#CC_notwhitelisted", ""},
         {1, 0, 12, "#CC_blacklisted", ""},
         {1, 0, 13, "#CC_noname", ""},
-        {1, 0, 14, "error", ""},
+        {1, 0, 14, "#CC_bikenotbuilt", ""},
+        {1, 0, 15, "error", ""},
         {1, 0, -1, "error", ""},
         {2, 0, 0, "#CC_serverfull", ""},
         {3, 0, 0, "#CC_wrongpassword", ""},
@@ -223,6 +224,28 @@ TEST_F(ConnectionTest, AFailedJoinNamesTheServersAddress)
         GamScreenLeaveAll();
     }
     gGameRun.startMode = GAM_START_MENUS;
+}
+
+// A start whose bike the engine would not build stays on the page, which
+// says so and builds no further, until Cancel leaves the race layer as after
+// any ended join: back to the menus the start came from.
+TEST_F(ConnectionTest, AStartRefusedForItsBikeSaysSoUntilCancel)
+{
+    ASSERT_EQ(GamScreenPushLayer("ui", "home/main_menu", 0), 0);
+    ASSERT_EQ(GamScreenGoTo("home/testing_setup", 0), 0);
+    Open();
+    StrCopy(gCliBikeRefused, sizeof gCliBikeRefused, "democopy");
+    const int calls = FakeEngineCountOf(EC_NET_CLIENT_GET_STATE);
+    for (int summary : {NET_SUMMARY_ENTERING, NET_SUMMARY_NONE}) {
+        Frame(summary);
+        EXPECT_EQ(Text("ID_MESSAGE"), "#CC_bikenotbuilt");
+        EXPECT_EQ(Text("ID_INFO"), "bikes/democopy: log.txt names the file, key and value");
+        EXPECT_STREQ(GamScreenTopName(), "connection");
+    }
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_GET_STATE), calls);
+    MenuConnectionProc(dialog_, GUI_MSG_CLICK, 0, "ID_CANCEL");
+    EXPECT_STREQ(GamScreenTopName(), "main_menu");
+    gCliBikeRefused[0] = '\0';
 }
 
 TEST_F(ConnectionTest, TheStatesAndSyncStagesShowTheirTexts)

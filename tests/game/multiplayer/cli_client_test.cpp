@@ -453,6 +453,100 @@ TEST_F(CliClientTest, SpectatorBuildsNoBikeAndSendsOneEnteringItem)
     }
 }
 
+// A bike the engine refuses to build is never a session: the start is
+// refused (the connection page says so), the client leaves the server, the
+// log names the bike, and no bike is left in either world; a spectator who
+// asks to ride stays a spectator.
+TEST_F(CliClientTest, ABikeTheEngineRefusesRefusesTheStart)
+{
+    struct Case {
+        int refusedWorld; // the world whose create fails
+        int creates;
+    };
+    for (const Case c : {Case{1, 1}, Case{3, 2}}) {
+        FakeEngineStart();
+        InstallNet();
+        static int refusedWorld;
+        refusedWorld = c.refusedWorld;
+        FakeEngineSetHandler(EC_BIKE_CREATE, [](const FakeCall* call) {
+            *static_cast<int*>(Out(call, 0)) = call->slots[1].i == refusedWorld ? 0 : 40 + call->slots[1].i;
+            return call->slots[1].i == refusedWorld ? 1 : 0;
+        });
+        gNet.own = Rider("Me", "demo600", 9);
+        CliJoinBegin(0);
+        CliQueueMessage(CLI_Q_INIT, 0, 0, nullptr, 0);
+        CliQueueMessage(CLI_Q_BIKE_DATA, 0, 0, nullptr, 0);
+        testing::internal::CaptureStderr();
+        BuildAll();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_CREATE), c.creates);
+        EXPECT_STREQ(gCliBikeRefused, "demo600");
+        EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT), 1);
+        EXPECT_NE(said.find("the bike \"demo600\" cannot be built"), std::string::npos) << said;
+        // What the first world built is given back with the second's refusal.
+        const RiderSlot& s = gRiderSlots[gLocalRiderSlot - 1];
+        EXPECT_EQ(s.physicsBike, 0);
+        EXPECT_EQ(gLocalSetup.garageBike, 0);
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), c.refusedWorld == 3 ? 1 : 0);
+        // The failed step is not tried again.
+        int a = 0, b = 0;
+        EXPECT_EQ(CliBuildWorld(&a, &b), 0);
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_CREATE), c.creates);
+        // The next join begins afresh.
+        CliJoinBegin(0);
+        EXPECT_STREQ(gCliBikeRefused, "");
+        CliFreeQueue();
+        CliClearSlots();
+    }
+
+    // A spectator in the world asking to ride on such a bike stays one.
+    FakeEngineStart();
+    InstallNet();
+    FakeEngineSetResult(EC_BIKE_CREATE, 1);
+    gNet.own = Rider("Me", "demo600", 9);
+    gCliWorldEntered = 1;
+    gLocalClient.spectator = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CliSetupLocalEntry(), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gLocalRiderSlot, 0);
+    EXPECT_EQ(gLocalClient.spectator, 1);
+    EXPECT_STREQ(gCliBikeRefused, "");
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_DISCONNECT), 0);
+    for (const RiderSlot& s : CliSlots())
+        EXPECT_EQ(s.inUse, 0);
+    gCliWorldEntered = 0;
+    CliClearSlots();
+}
+
+// A remote rider whose bike this client cannot build stays in the lists,
+// his bike left out of the world, named once in log.txt; the next rider's
+// bike is built.
+TEST_F(CliClientTest, ARemoteBikeTheEngineRefusesIsLeftOutAndNamedOnce)
+{
+    FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, [](const FakeCall* c) {
+        const bool refused = std::strcmp(static_cast<const char*>(c->slots[5].p), "vintage") == 0;
+        *static_cast<int*>(Out(c, 0)) = refused ? 0 : ++gNet.nextHandle;
+        return refused ? 1 : 0;
+    });
+    FakeEngineKeepSlot(EC_SYS_LOG_WRITE, 0, -1);
+    gNet.clients.push_back({30, Rider("Cy", "vintage", 12, 77)});
+    gNet.clients.push_back({31, Rider("Di", "demo1000", 13, 78)});
+    ASSERT_EQ(CliLoadRemoteRider(30, 1), 0);
+    ASSERT_EQ(CliLoadRemoteRider(31, 1), 0);
+    ASSERT_EQ(SlotsInUse(), 2);
+    EXPECT_EQ(gRiderSlots[0].remoteBike, 0);
+    EXPECT_NE(gRiderSlots[1].remoteBike, 0);
+    int named = 0;
+    for (int i = 0; i < FakeEngineCallCount(); i++) {
+        const FakeCall* c = FakeEngineGetCall(i);
+        named += c->opcode == EC_SYS_LOG_WRITE &&
+                 std::strstr(static_cast<const char*>(c->slots[0].p), "rider #12's bike \"vintage\" cannot be built");
+    }
+    EXPECT_EQ(named, 1);
+    CliClearSlots();
+}
+
 // The session defaults of "default.ini" become the local setup's names; a
 // name too long for the record or one the name rules refuse is dropped, not
 // cut, since a cut name would name another file.
@@ -1047,7 +1141,9 @@ TEST_F(CliClientTest, FailureTextsFollowTheServersVerdict)
         {NET_REFUSE_GAME, 0, SRV_REFUSE_NOT_WHITELISTED, "the server admits only the riders on its list"},
         {NET_REFUSE_GAME, 0, SRV_REFUSE_BLACKLISTED, "the server does not admit this rider (its blacklist)"},
         {NET_REFUSE_GAME, 0, SRV_REFUSE_NO_NAME, "the rider has no name: set one in the profile"},
-        {NET_REFUSE_GAME, 0, 14, "the server refused the rider (verdict 14)"},
+        {NET_REFUSE_GAME, 0, SRV_REFUSE_BIKE_NOT_BUILT,
+         "the server cannot build the rider's bike from its files (its log names why)"},
+        {NET_REFUSE_GAME, 0, 15, "the server refused the rider (verdict 15)"},
         {NET_REFUSE_GAME, 0, 0, "the server refused the rider (verdict 0)"},
         {NET_REFUSE_FULL, 0, 0, "the server is full"},
         {NET_REFUSE_PASSWORD, 0, 0, "the password is wrong"},

@@ -518,6 +518,55 @@ TEST_F(SrvClientsTest, SpectatorAsksToRide)
     EXPECT_EQ(gNet.console.back(), "Clients: 1");
 }
 
+// A bike the server's engine will not build is never a rider: the join, or a
+// spectator's wish to ride, is refused with its own verdict (the client
+// names it), before any entry is made, and what was built is given back.
+TEST_F(SrvClientsTest, ABikeTheServerCannotBuildRefusesTheJoin)
+{
+    for (const int refused : {EC_BIKE_STANDALONE_LOAD, EC_BIKE_REMOTE_CREATE}) {
+        static int failing;
+        failing = refused;
+        auto handle = [](const FakeCall* c) {
+            *static_cast<int*>(Out(c, 0)) = c->opcode == failing ? 0 : ++gNet.nextHandle;
+            return c->opcode == failing ? 1 : 0;
+        };
+        FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, handle);
+        FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, handle);
+        gNet.console.clear();
+        const int entries = gRaceSrv.entryCount;
+        const int freed = FakeEngineCountOf(EC_BIKE_STANDALONE_FREE);
+        EXPECT_EQ(Connect(11, {1, "Ann", "demo1000"}), SRV_REFUSE_BIKE_NOT_BUILT);
+        EXPECT_EQ(Row(11), nullptr);
+        EXPECT_EQ(gRaceSrv.entryCount, entries);
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_STANDALONE_FREE), freed + (refused == EC_BIKE_REMOTE_CREATE ? 1 : 0));
+        ASSERT_FALSE(gNet.console.empty());
+        EXPECT_EQ(gNet.console[0].rfind("Refused: Ann GUID: A00000000000000001 - bike \"demo1000\" cannot be built "
+                                        "from the server's files (the log names why) - ",
+                                        0),
+                  0u)
+            << gNet.console[0];
+
+        // A spectator asking to ride on it stays a spectator.
+        FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, [](const FakeCall* c) {
+            *static_cast<int*>(Out(c, 0)) = ++gNet.nextHandle;
+            return 0;
+        });
+        FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, [](const FakeCall* c) {
+            *static_cast<int*>(Out(c, 0)) = ++gNet.nextHandle;
+            return 0;
+        });
+        ASSERT_EQ(Connect(12, {3, "Sam", nullptr}), 0);
+        FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, handle);
+        FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, handle);
+        Request(gNet.change, {3, "Sam", "demo600"});
+        EXPECT_EQ(SrvOnSpectatorJoin(12, 0), SRV_REFUSE_BIKE_NOT_BUILT);
+        EXPECT_EQ(Row(12)->spectator, 1);
+        EXPECT_EQ(Row(12)->remoteBike, 0);
+        EXPECT_EQ(gRaceSrv.entryCount, entries);
+        SrvOnClientDisconnect(12, 0);
+    }
+}
+
 TEST_F(SrvClientsTest, ResumedEntryTakesItsReservedNumberAndWear)
 {
     gSrvDedicated = 1;

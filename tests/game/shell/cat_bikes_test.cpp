@@ -8,9 +8,12 @@
 #include <string>
 
 #include "engine/bike/bike_checksum.h"
+#include "engine/bike/bike_create.h"
+#include "engine/physics/phys_world.h"
 #include "game/shell/cat_rider.h"
 #include "game/shell/cat_tyres.h"
 #include "interface/engine_call.h"
+#include "tests/engine/vehicles/hostile_files.h"
 #include "tests/game/shell/catalogue_fixture.h"
 
 namespace {
@@ -75,11 +78,12 @@ protected:
         CatBuildRiderSets();
         ASSERT_EQ(CatBuildBikes(), 0);
     }
+    // The data file names the bike by its folder, as a session asks for it.
     void PutBike(const std::string& folder, const std::string& ini, const std::string& cfg)
     {
         Put("bikes/" + folder + "/" + folder + ".ini", ini);
         if (!cfg.empty()) {
-            Put("bikes/" + folder + "/" + folder + ".cfg", cfg);
+            Put("bikes/" + folder + "/" + folder + ".cfg", "ID = " + folder + "\n" + cfg);
             Put("bikes/" + folder + "/geom.cfg", "id = g\n");
         }
     }
@@ -150,17 +154,45 @@ TEST_F(BikeCatalogue, KeepsBikesWhoseTyresAndRiderAreInstalled)
     EXPECT_EQ(gBikes.count, 0);
 }
 
-// A bike whose data or tyre set the engine refuses (values beyond what its
-// physics bears, files that do not match) is left out by name, where it had
-// been listed and then built without a bike.
+// A bike the engine would not build, for any cause, is left out by name,
+// where it had been listed and the session then ran without a bike: the
+// catalogue asks the engine to build it as a session does, by its folder's
+// name, and loads the entries remote riders are made of.
 TEST_F(BikeCatalogue, LeavesOutBikesTheEngineRefusesByName)
 {
+    struct Case {
+        const char* folder;
+        const char* cfg; // before the tyre and rider lines; "" names the folder
+        const char* tyre;
+        const char* line; // what its log line says; null: kept
+    };
+    const Case cases[] = {
+        {"good", "", "slicks", nullptr},
+        // The session's create refuses (a chassis mass of -1, say).
+        {"massneg", "", "slicks",
+         "Bike \"massneg\" left out: the engine cannot build it from bikes/massneg/massneg.cfg"},
+        // A copied folder keeping the original's ID, or a file naming none.
+        {"democopy", "ID = good\n", "slicks",
+         "Bike \"democopy\" left out: its data file bikes/democopy/democopy.cfg names the bike \"ID = good\", not its "
+         "folder \"democopy\""},
+        {"noid", "ID =\n", "slicks",
+         "Bike \"noid\" left out: its data file bikes/noid/noid.cfg names the bike \"ID = \""},
+        // Built, but its entries for remote riders are refused.
+        {"hostile", "", "slicks", "Bike \"hostile\" left out: the engine refused bikes/hostile/hostile.cfg"},
+        {"wetonly", "", "wets", "Bike \"wetonly\" left out: the engine refused bikes/wetonly/wetonly.cfg"},
+    };
     Put("tyres/wets/wets.cfg", "id = wets\n");
-    PutBike("good", BikeIni("Good", ""), BikeCfg("slicks", "racer"));
-    PutBike("hostile", BikeIni("Hostile", ""), BikeCfg("slicks", "racer"));
-    PutBike("wetonly", BikeIni("Wet only", ""), BikeCfg("wets", "racer"));
+    for (const Case& c : cases) {
+        PutBike(c.folder, BikeIni(c.folder, ""), BikeCfg(c.tyre, "racer"));
+        if (c.cfg[0])
+            Put(std::string("bikes/") + c.folder + "/" + c.folder + ".cfg", c.cfg + BikeCfg(c.tyre, "racer"));
+    }
     static std::string logged;
     logged.clear();
+    FakeEngineSetHandler(EC_BIKE_CREATE, [](const FakeCall* call) {
+        *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = 9;
+        return std::strstr(static_cast<const char*>(call->slots[2].p), "massneg") ? 1 : 0;
+    });
     FakeEngineSetHandler(EC_BIKE_INFO_LOAD, [](const FakeCall* call) {
         *static_cast<int*>(const_cast<void*>(call->slots[0].p)) = 7;
         return std::strstr(static_cast<const char*>(call->slots[1].p), "hostile") ? 1 : 0;
@@ -173,15 +205,104 @@ TEST_F(BikeCatalogue, LeavesOutBikesTheEngineRefusesByName)
         logged += "\n";
         return 0;
     });
+    FakeEngineKeepSlot(EC_BIKE_CREATE, 2, -1);
+    FakeEngineKeepSlot(EC_BIKE_CREATE, 4, -1);
     Build();
 
-    ASSERT_EQ(gBikes.count, 1);
-    EXPECT_STREQ(gBikes.items[0].folder, "good");
-    EXPECT_NE(logged.find("Bike \"hostile\" left out"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("Bike \"wetonly\" left out"), std::string::npos) << logged;
-    EXPECT_EQ(logged.find("\"good\""), std::string::npos) << logged;
-    // Each entry the check loaded is given back.
+    for (const Case& c : cases) {
+        int index = -1;
+        EXPECT_EQ(CatFindBike(&index, c.folder), c.line ? 1 : 0) << c.folder;
+        if (c.line) {
+            EXPECT_NE(logged.find(c.line), std::string::npos) << c.line << "\n" << logged;
+        } else {
+            EXPECT_EQ(logged.find(std::string("\"") + c.folder + "\""), std::string::npos) << logged;
+        }
+    }
+    // The build asked for the bike by its folder's name, and gave back what
+    // it built and loaded.
+    ASSERT_EQ(FakeEngineCountOf(EC_BIKE_CREATE), 4);
+    for (int i = 0; i < FakeEngineCallCount(); i++) {
+        const FakeCall* call = FakeEngineGetCall(i);
+        if (call->opcode != EC_BIKE_CREATE)
+            continue;
+        const std::string asked = static_cast<const char*>(call->slots[4].p);
+        EXPECT_NE(std::string(static_cast<const char*>(call->slots[2].p)).find("/" + asked + ".cfg"), std::string::npos)
+            << asked;
+    }
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DESTROY), 3);
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_INFO_FREE), 3);
+}
+
+// The engine's own verdict on copies of the demo bike a rider would make: one
+// with a chassis mass of -1, one keeping the demo bike's ID, one with a
+// geometry point beyond its bound. Each is left out by name, and the
+// engine's line before names the file, key and value; the demo bike stays.
+TEST_F(BikeCatalogue, CopiesOfTheDemoBikeTheEngineRefusesAreLeftOutByName)
+{
+    const std::string data = MORVALE_SOURCE_DIR "/data/";
+    for (const char* f : {"tyres/demo_slicks", "rider"}) {
+        std::filesystem::create_directories(f);
+        std::filesystem::copy(
+            data + f, f, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    struct Case {
+        const char* folder;
+        const char* file; // below the copy; null: none changed
+        const char* key;
+        const char* value;
+        const char* engineLine; // null: the catalogue names it alone
+        const char* line;
+    };
+    const Case cases[] = {
+        {"demo1000", nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"massneg", "massneg.cfg", "Chassis/Mass", "-1",
+         "bikes/massneg/massneg.cfg: Chassis/Mass = -1: ", "Bike \"massneg\" left out: the engine cannot build it"},
+        {"upper", "geometry.cfg", "front_upper", "-99, -99, -99",
+         "bikes/upper/geometry.cfg: front_upper = -99: ", "Bike \"upper\" left out: the engine cannot build it"},
+        {"democopy", nullptr, nullptr, nullptr, nullptr,
+         "Bike \"democopy\" left out: its data file bikes/democopy/democopy.cfg names the bike \"ID = demo1000\", "
+         "not its folder \"democopy\""},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = std::string("bikes/") + c.folder + "/";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(data + "bikes/demo1000", folder, std::filesystem::copy_options::recursive);
+        if (std::string(c.folder) != "demo1000") {
+            std::filesystem::rename(folder + "demo1000.cfg", folder + c.folder + ".cfg");
+            std::filesystem::rename(folder + "demo1000.ini", folder + c.folder + ".ini");
+            if (std::string(c.folder) != "democopy")
+                HostileSetValue(folder + c.folder + ".cfg", "ID", c.folder);
+        }
+        if (c.file)
+            HostileSetValue(folder + c.file, c.key, c.value);
+    }
+    for (int op : {EC_BIKE_READ_DATA_IDS, EC_BIKE_FILES_CHECKSUM, EC_BIKE_CREATE, EC_BIKE_DESTROY, EC_BIKE_INFO_LOAD,
+                   EC_BIKE_INFO_FREE, EC_BIKE_TYRE_SET_LOAD, EC_BIKE_TYRE_SET_FREE})
+        FakeEnginePassThrough(op);
+    static std::string logged;
+    logged.clear();
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* call) {
+        logged += static_cast<const char*>(call->slots[0].p);
+        logged += "\n";
+        return 0;
+    });
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    testing::internal::CaptureStderr();
+    Build();
+    const std::string engine = testing::internal::GetCapturedStderr();
+    PhyShutdown();
+
+    ASSERT_EQ(gBikes.count, 1) << logged << engine;
+    EXPECT_STREQ(gBikes.items[0].folder, "demo1000");
+    for (const Case& c : cases) {
+        if (c.line) {
+            EXPECT_NE(logged.find(c.line), std::string::npos) << c.line << "\n" << logged;
+        }
+        if (c.engineLine) {
+            EXPECT_NE(engine.find(c.engineLine), std::string::npos) << c.engineLine << "\n" << engine;
+        }
+    }
 }
 
 TEST_F(BikeCatalogue, CategoryTests)
@@ -247,11 +368,11 @@ TEST_F(BikeCatalogue, ModsRootReplacesTheBikeWithItsOwnFiles)
     PutBike("b", BikeIni("Data bike", "superbike"), BikeCfg("slicks", "racer"));
     UseMods();
     Put("mods/bikes/B/B.ini", BikeIni("Mod bike", "supersport"));
-    Put("mods/bikes/B/B.cfg", BikeCfg("slicks", "racer") + "; changed\n");
+    Put("mods/bikes/B/B.cfg", "ID = b\n" + BikeCfg("slicks", "racer") + "; changed\n");
     Put("mods/bikes/B/geom.cfg", "id = g\n");
     // Packed in the data root: counts like a plain folder.
     PutArchive("bikes/p.pkz", {{"p/p.ini", BikeIni("Packed", "superbike")},
-                               {"p/p.cfg", BikeCfg("slicks", "racer")},
+                               {"p/p.cfg", "ID = P\n" + BikeCfg("slicks", "racer")},
                                {"p/geom.cfg", "id = g\n"}});
     Build();
     ASSERT_EQ(gBikes.count, 2);
