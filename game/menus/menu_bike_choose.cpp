@@ -192,16 +192,19 @@ static int FillRidingStyles()
 
 void MenuSetBikeLogo(int item, int bike, const char* paint)
 {
-    if (bike < 0 || bike >= gBikes.count || gBikes.items[bike].logo[0] == '\0')
-        return;
-    const BikeInfo& b = gBikes.items[bike];
+    // Without a logo the bitmap is emptied: it would keep the layout's
+    // placeholder look or the logo of the bike shown before.
+    const BikeInfo* b = bike >= 0 && bike < gBikes.count ? &gBikes.items[bike] : nullptr;
     char image[CAT_PATH_SIZE], extra[CAT_PATH_SIZE] = "";
-    if (CatFormatPath(image, "%sbikes\\%s\\%s", b.root, b.folder, b.logo) != 0)
+    if (b == nullptr || b->logo[0] == '\0' ||
+        CatFormatPath(image, "%sbikes\\%s\\%s", b->root, b->folder, b->logo) != 0) {
+        EngGuiBitmapSetImage(item, "", "");
         return;
+    }
     for (int i = 0; paint[0] && i < gBikePaints.count; i++) {
         const PaintInfo& p = gBikePaints.items[i];
         if (p.owner == bike && StrICmp1252(p.file, paint) == 0) {
-            if (CatFormatPath(extra, "%sbikes\\%s\\paints\\%s.pnt", p.root, b.folder, p.file) != 0)
+            if (CatFormatPath(extra, "%sbikes\\%s\\paints\\%s.pnt", p.root, b->folder, p.file) != 0)
                 extra[0] = '\0';
             break;
         }

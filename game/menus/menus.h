@@ -157,5 +157,6 @@ int MenuTurntableInputProc(const MenuTurntable& t, int dialog, int message);
 // "%sprofiles\%s\profile.ini" of the current profile.
 void MenuProfilePath(char* path);
 // The bike logo "<root>bikes\<folder>\<logo>" on the bitmap, with the paint
-// file as extra texture source when paint is one of the bike's paints.
+// file as extra texture source when paint is one of the bike's paints; an
+// empty bitmap when the bike has no logo.
 void MenuSetBikeLogo(int item, int bike, const char* paint);

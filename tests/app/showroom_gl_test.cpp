@@ -279,9 +279,18 @@ TEST_F(ShowroomAppTest, ASecondPaintRepaintsTheBikeAndAHelmetPaintOnlyTheHelmet)
     EXPECT_STREQ(gShowroom.loaded[SHOWROOM_BIKE_PAINT], "blue");
     const std::vector<Rgba> repainted = UiScreenshot(&ui_, &w, &h);
     ASSERT_EQ(w, 1280);
-    // The bike stands at the page's panel's edge, its body seen through it.
+    // The whole bike stands in the part of the window the page's panel
+    // leaves free: its blue body shows beside the panel (some 5000 pixels;
+    // 1600 while the panel hid all but its front).
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    ASSERT_EQ(GuiGetItemRect(UiItem("idd_bikechoose2", "ID_BACKGROUND"), &x1, &x2, &y1, &y2), 0);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    UiToWindow(x1, y1, &left, &top);
+    UiToWindow(x2, y2, &right, &bottom);
     const int before = Blue(red, 0, 0, 1280, 720), after = Blue(repainted, 0, 0, 1280, 720);
+    const int beside = after - Blue(repainted, left, top, right - left, bottom - top);
     EXPECT_GT(after, before + 1000) << before << " " << after;
+    EXPECT_GT(beside, 3500) << "blue pixels of the bike beside the panel";
 
     sOpens.clear();
     PlatFileSetFailHook(CountOpens);

@@ -124,6 +124,26 @@ TEST_F(BikeChooseTest, GoingBackToABikeRestoresItsPaintRiderHelmetAndStyle)
     Leave();
 }
 
+// A bike without a logo shows none: the layout's placeholder look of the
+// logo item is cleared when the page opens, and another bike's logo when it
+// is chosen.
+TEST_F(BikeChooseTest, ABikeWithoutALogoLeavesTheLogoEmpty)
+{
+    gBikes.items[2].logo[0] = '\0'; // gamma
+    SetChoices("gamma", "", "road", "", "fullface", "", "hangoff");
+    const int before = FakeEngineCountOf(EC_GUI_BITMAP_SET_IMAGE);
+    Open(BIKE_CHOICE_GARAGE);
+    EXPECT_GT(FakeEngineCountOf(EC_GUI_BITMAP_SET_IMAGE), before);
+    EXPECT_EQ(TheExtra().image, "");
+
+    Choose("ID_CURBIKE", "Alpha 1000");
+    EXPECT_EQ(TheExtra().image, "root/bikes\\alpha\\logo.tga");
+    Choose("ID_CURBIKE", "Gamma 750");
+    EXPECT_EQ(TheExtra().image, "");
+    EXPECT_EQ(TheExtra().imageExtra, "");
+    Leave();
+}
+
 TEST_F(BikeChooseTest, ACategoryThatLacksTheBikeTakesItsRememberedOrFirstBike)
 {
     struct Case {

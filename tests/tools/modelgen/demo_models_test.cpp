@@ -1,8 +1,9 @@
 // The demo models as the build generated them, read back by the tests' own
 // reader: every file walks to its end, the meshes are closed and face out,
 // the bike matches its geometry data, the rider sits with his hands on the
-// grips, every name the gfx.cfg files give exists, the track's ribbon is the
-// physics surface, and writing again gives the same bytes.
+// grips and his own view's model leaves the road in sight, every name the
+// gfx.cfg files give exists, the track's ribbon is the physics surface, and
+// writing again gives the same bytes.
 #include "engine/core/cfg_file.h"
 #include "engine/core/ini_file.h"
 #include "engine/core/maths.h"
@@ -403,6 +404,16 @@ TEST(DemoModels, BikeMatchesItsGeometryAndTyres)
     }
 }
 
+// Where the rider model's origin sits on the bike: the geometry's rider
+// point moved by the bike's rider xform.
+Vec3 RiderSeat(const Cfg& geo, const Cfg& bike)
+{
+    Vec3 seat = geo.Point("rider");
+    const Vec3 xform = bike.Xyz("rider/xform");
+    Vec3Add(&seat, &seat, &xform);
+    return seat;
+}
+
 TEST(DemoModels, RiderSitsWithHandsOnTheGripsAndFeetOnThePegs)
 {
     const BikeGeometry g = DemoGeometry();
@@ -412,9 +423,7 @@ TEST(DemoModels, RiderSitsWithHandsOnTheGripsAndFeetOnThePegs)
     Cfg geo(kData + "bikes/demo1000/geometry.cfg");
     Cfg bike(kData + "bikes/demo1000/gfx.cfg");
     Cfg rider(kData + "rider/riders/demo_racer/gfx.cfg");
-    Vec3 seat = geo.Point("rider");
-    const Vec3 xform = bike.Xyz("rider/xform");
-    Vec3Add(&seat, &seat, &xform);
+    const Vec3 seat = RiderSeat(geo, bike);
 
     for (const char* side : {"left", "right"}) {
         const std::string hand = rider.Text(std::string(side) + "hand/refobj");
@@ -469,6 +478,33 @@ TEST(DemoModels, RiderSitsWithHandsOnTheGripsAndFeetOnThePegs)
     EXPECT_STRCASEEQ(rider.Text("helmetlinkobj").c_str(), "helmet");
 }
 
+// The world frame of every node of s posed by the given animation frames:
+// a bone with a track takes its key's turn and place, the others rest.
+std::vector<Mat4> Posed(const RdScene& s, const std::vector<std::pair<const RdAnimation*, int32_t>>& frames)
+{
+    std::vector<Mat4> local(s.nodes.size()), world(s.nodes.size());
+    for (size_t n = 0; n < s.nodes.size(); n++) {
+        std::memcpy(local[n].m, s.nodes[n].local, 64);
+        for (const auto& [a, f] : frames)
+            for (const RdTrack& t : a->tracks) {
+                if (strcasecmp(t.node.c_str(), s.nodes[n].name.c_str()) != 0)
+                    continue;
+                const RdKey& k = t.keys[static_cast<size_t>(f)];
+                const Quat q = {k.q[0], k.q[1], k.q[2], k.q[3]};
+                QuatToMat4(&local[n], &q);
+                local[n].m[3] = k.p[0];
+                local[n].m[7] = k.p[1];
+                local[n].m[11] = k.p[2];
+            }
+    }
+    for (size_t n = 0; n < s.nodes.size(); n++) {
+        Mat4Identity(&world[n]);
+        for (int i = static_cast<int>(n); i >= 0; i = s.nodes[static_cast<size_t>(i)].parent - 1)
+            Mat4Mul(&world[n], &local[static_cast<size_t>(i)], &world[n]);
+    }
+    return world;
+}
+
 TEST(DemoModels, RoadAnimationsHoldTheNamedTracksOfTheRidersBones)
 {
     std::vector<RdAnimation> anims;
@@ -498,6 +534,117 @@ TEST(DemoModels, RoadAnimationsHoldTheNamedTracksOfTheRidersBones)
     }
 }
 
+// The rider's own view draws the cockpit rider: whatever the riding
+// animations do with his body (upright, sat up under braking, tucked, leaned
+// to either side, his head turned into the lean), nothing of it may stand
+// between the onboard eyes and the road, which fills the upper half of the
+// picture. Both eyes with the shipped view settings (pitch 0.5, fov 65, no
+// seat offsets): the static one at the bike's t-cam point, the dynamic one
+// at its neck's reach from the rider_view point for the body's fore-aft
+// position that the animation pair shows (-1 braking, 0, 2 tucked). The
+// limbs that the links hold to grips and pegs (every bone from a link's root
+// to its end effector) are drawn where the links put them, not where these
+// turns alone would: a vertex that only they carry is left out.
+TEST(DemoModels, TheCockpitRiderLeavesTheOnboardEyesTheRoad)
+{
+    Cfg geo(kData + "bikes/demo1000/geometry.cfg");
+    Cfg bike(kData + "bikes/demo1000/gfx.cfg");
+    Cfg rider(kData + "rider/riders/demo_racer/gfx.cfg");
+    const Vec3 seat = RiderSeat(geo, bike);
+    const std::vector<RdScene> levels = ModelScenes(kGen + "rider/riders/demo_racer/", rider.Text("cockpit/model/file"),
+                                                    rider.Text("cockpit/model/name"));
+    // Per level, the bones of the link chains.
+    std::vector<std::vector<char>> held;
+    for (const RdScene& s : levels) {
+        std::vector<char> h(s.nodes.size(), 0);
+        for (const char* link : {"lefthand", "righthand", "leftknee", "rightknee", "leftboot", "rightboot"}) {
+            const int root = FindNode(s, rider.Text(std::string(link) + "/root"));
+            ASSERT_GE(root, 0) << link;
+            for (int n = FindNode(s, rider.Text(std::string(link) + "/endeffector")); n >= 0;
+                 n = n == root ? -1 : s.nodes[static_cast<size_t>(n)].parent - 1)
+                h[static_cast<size_t>(n)] = 1;
+        }
+        held.push_back(h);
+    }
+    std::vector<RdAnimation> anims;
+    ASSERT_TRUE(RdAnm(ReadBytes(kGen + "rider/animations/demo_road/demo_road.anm"), &anims));
+    auto anim = [&](const std::string& name) {
+        for (const RdAnimation& a : anims)
+            if (a.name == name)
+                return &a;
+        ADD_FAILURE() << "no animation " << name;
+        return static_cast<const RdAnimation*>(nullptr);
+    };
+
+    constexpr float kPitch = 0.5f, kFov = 65.0f;
+    // The picture's half tangents: the fov spans a 4:3 width, a wider
+    // picture widens.
+    const float tanV = std::tan(kFov / 2 * MTH_DEG_TO_RAD_F) / 1.3333f, tanH = tanV * 16 / 9;
+    struct Eye {
+        Vec3 at;
+        float pitch; // degrees down
+    };
+    const Vec3 view = geo.Point("rider_view");
+    auto dynamicEye = [&](float fa) {
+        const float back = fa > 1 ? (fa - 1) * 0.15f * 0.7333f : 0.0f;
+        const float neck = (fa >= 0 ? 45 - 10 * fa : 45 - 5 * fa) * MTH_DEG_TO_RAD_F, reach = 0.68f * 0.7333f;
+        return Eye{Vec3{view.x, view.y + reach * std::sin(neck), view.z - back + reach * std::cos(neck)},
+                   kPitch * (25 - 5 * std::fabs(fa))};
+    };
+    const Eye fixedEye{geo.Point("t-cam"), kPitch * 25};
+
+    const struct {
+        const char *body, *head;
+        float foreAft;
+    } pairs[] = {{"leaning braking", "headlean braking", -1},
+                 {"leaning", "headlean", 0},
+                 {"leaning accelerating", "headlean accelerating", 2}};
+    for (size_t level = 0; level < levels.size(); level++)
+        for (const auto& pair : pairs)
+            for (int32_t bodyFrame = 0; bodyFrame < 3; bodyFrame++)
+                for (int32_t headFrame = 0; headFrame < 3; headFrame++) {
+                    const RdScene& s = levels[level];
+                    const RdAnimation *body = anim(pair.body), *head = anim(pair.head);
+                    ASSERT_TRUE(body && head);
+                    const std::vector<Mat4> world = Posed(s, {{body, bodyFrame}, {head, headFrame}});
+                    int seen = 0;
+                    for (const RdNode& n : s.nodes) {
+                        if (!(n.flags & 0x2000))
+                            continue;
+                        for (const RdNode::Skin& v : n.skin) {
+                            bool free = false;
+                            for (int k = 0; k < v.influences; k++)
+                                free = free || !held[level][static_cast<size_t>(v.node[k])];
+                            if (!free)
+                                continue;
+                            // The skinned vertex in the bike's frame.
+                            Vec3 at = {0, 0, 0};
+                            for (int k = 0; k < v.influences; k++) {
+                                const size_t bone = static_cast<size_t>(v.node[k]);
+                                Mat4 bind, m;
+                                std::memcpy(bind.m, s.nodes[bone].bind, 64);
+                                Mat4Mul(&m, &world[bone], &bind);
+                                Vec3 p = {v.position[0], v.position[1], v.position[2]};
+                                Mat4TransformPoint(&p, &m, &p);
+                                Vec3Scale(&p, &p, v.weight[k]);
+                                Vec3Add(&at, &at, &p);
+                            }
+                            Vec3Add(&at, &at, &seat);
+                            for (const Eye& eye : {fixedEye, dynamicEye(pair.foreAft)}) {
+                                const float c = std::cos(eye.pitch * MTH_DEG_TO_RAD_F),
+                                            sn = std::sin(eye.pitch * MTH_DEG_TO_RAD_F);
+                                const Vec3 d = {at.x - eye.at.x, at.y - eye.at.y, at.z - eye.at.z};
+                                const float ahead = d.z * c - d.y * sn, up = d.y * c + d.z * sn;
+                                if (ahead > 0 && std::fabs(d.x) < ahead * tanH && up > 0 && up < ahead * tanV)
+                                    seen++;
+                            }
+                        }
+                    }
+                    EXPECT_EQ(seen, 0) << s.name << ": " << pair.body << " frame " << bodyFrame << ", " << pair.head
+                                       << " frame " << headFrame;
+                }
+}
+
 // The showroom's idles stand the rider on the floor beside the bike in
 // every frame: the soles at the floor that rider.ini's pos puts under the
 // model's origin, the hips off the bike's side, the head a standing man's
@@ -524,31 +671,8 @@ TEST(DemoModels, StandIdlesKeepTheRiderOnTheFloorBesideTheBike)
             a = x.name == name ? &x : a;
         ASSERT_NE(a, nullptr) << name;
         for (int32_t f = 0; f < a->frames; f++) {
-            // Each bone at this frame's key, or at rest without a track.
-            auto local = [&](size_t node) {
-                Mat4 m;
-                std::memcpy(m.m, sk.nodes[node].local, 64);
-                for (const RdTrack& t : a->tracks) {
-                    if (strcasecmp(t.node.c_str(), sk.nodes[node].name.c_str()) != 0)
-                        continue;
-                    const RdKey& k = t.keys[static_cast<size_t>(f)];
-                    const Quat q = {k.q[0], k.q[1], k.q[2], k.q[3]};
-                    QuatToMat4(&m, &q);
-                    m.m[3] = k.p[0];
-                    m.m[7] = k.p[1];
-                    m.m[11] = k.p[2];
-                }
-                return m;
-            };
-            auto world = [&](const char* bone) {
-                Mat4 m;
-                Mat4Identity(&m);
-                for (int i = FindNode(sk, bone); i >= 0; i = sk.nodes[static_cast<size_t>(i)].parent - 1) {
-                    const Mat4 l = local(static_cast<size_t>(i));
-                    Mat4Mul(&m, &l, &m);
-                }
-                return Origin(m);
-            };
+            const std::vector<Mat4> posed = Posed(sk, {{a, f}});
+            auto world = [&](const char* bone) { return Origin(posed[static_cast<size_t>(FindNode(sk, bone))]); };
             const std::string at = name + " frame " + std::to_string(f);
             // The boots' soles lie 8.5 cm under the ankles.
             const float floor = -pos;
