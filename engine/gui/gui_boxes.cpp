@@ -14,6 +14,7 @@ namespace {
 // The modal frame: a light line about the dialog and a soft shadow.
 constexpr UiColor MODAL_LINE = 0xffa0a0a0;
 constexpr UiColor MODAL_SHADOW = 0x90000000;
+constexpr UiColor MODAL_DIM = 0x8c000000;
 
 struct TextBox {
     char text[GUI_LOOKUP_TEXT_SIZE];
@@ -232,8 +233,14 @@ int GuiGetGuideRect(Rect* r)
     return 0;
 }
 
-void GuiDrawModalFrame(const Dialog* d)
+void GuiDrawModalFrame(const Dialog* d, bool overPage)
 {
+    // The page under a modal dialog takes no input: dimmed, it reads as
+    // standing behind the dialog, and its items that the dialog's edges cut
+    // read as covered rather than cut. The whole target, the letter-box bars
+    // included.
+    if (overPage)
+        DrwQuadRaw(0.0f, 0.0f, 1.0f, 1.0f, MODAL_DIM);
     // The union of the shown items: a dialog drawn in its page's colours
     // would otherwise seem to cut the page's labels at its edges.
     Rect r{1.0f, 0.0f, 1.0f, 0.0f};

@@ -299,7 +299,10 @@ void DrawTitles(const ListState* l)
                 colour = l->sortBarTextColor3;
             else if (l->sort && l->hoveredSortColumn == i + 1)
                 colour = l->sortBarTextColor2;
-            GuiDrawWidgetText(l->sort ? size : 0.0f, title, colour, &cell, &l->sortBarText);
+            // With the arrows the title stands one size lower: fitted in the
+            // cell moved down as much.
+            const Rect titleCell{cell.x1, cell.x2, cell.y1 + (l->sort ? size : 0.0f), cell.y2};
+            GuiDrawFittedText(title, colour, titleCell, &l->sortBarText);
             if (l->sort && l->sortColumn == i + 1) {
                 const float ax = x + l->sortBarText.posX, ay = a.y1 + l->sortBarText.posY;
                 SprDrawUi(l->descending ? l->sortSprite2Handle : l->sortSprite1Handle, ax, ay, ax + size / aspect,
@@ -356,7 +359,7 @@ void DrawRows(const ListState* l, bool hoveredList)
             if (IsImageColumn(l, k))
                 SprDrawUi(head, cell.x1, cell.y1, cell.x2, cell.y2, GUI_WHITE);
             else
-                GuiDrawWidgetText(0, text, l->selectable ? rowColour : static_cast<UiColor>(head), &cell, &l->cellText);
+                GuiDrawFittedText(text, l->selectable ? rowColour : static_cast<UiColor>(head), cell, &l->cellText);
             at += CELL_HEADER + static_cast<int>(std::strlen(text)) + 1;
             x += l->columnSize[k];
         }

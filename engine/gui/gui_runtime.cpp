@@ -263,14 +263,16 @@ static void DrawAll()
             if (c != nullptr && c->kind == WIDGET_LIST && c->state != nullptr)
                 GuiListSort(&static_cast<ListItem*>(c->state)->list);
     }
+    bool page = false; // a dialog is drawn under the next one
     for (int i = 0; i < gUi.visibleCount && generation == f.generation; i++) {
         const VisibleDialog e = gUi.visible[i];
         Dialog* d = GuiDialogFromHandle(e.handle);
         if (!e.active || d == nullptr)
             continue;
         if (e.modal)
-            GuiDrawModalFrame(d);
+            GuiDrawModalFrame(d, page);
         DrawDialog(d, e.handle);
+        page = true;
     }
     if (generation != f.generation)
         return;

@@ -44,8 +44,8 @@ void GuiGuideClickTest();
 void GuiDrawGuide();
 void GuiDrawTooltip();
 // A frame and a shadow about the items a modal dialog shows, drawn before
-// them.
-void GuiDrawModalFrame(const Dialog* d);
+// them; over a page (dialogs drawn under it) the whole page is dimmed first.
+void GuiDrawModalFrame(const Dialog* d, bool overPage);
 
 // ---- The push face (buttons; the buttons of spins and sliders) ---------------------
 
@@ -166,7 +166,8 @@ void GuiDrawWidgetText(float dy, const char* text, UiColor colour, const Rect* r
 float GuiMeasureWidgetText(int font, float size, const char* text);
 // As GuiDrawWidgetText in rect, for a text wider than the rectangle (less
 // the block's x position on either side, unless centred): drawn smaller to
-// fit, down to six tenths of its size, and cut at its end beyond that.
+// fit, down to six tenths of its size, and cut at its end beyond that. A
+// rectangle with no room within its margins shows nothing.
 void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const TextBlock* block);
 
 // Releases what the open of every item of an open dialog loaded (the

@@ -59,8 +59,12 @@ void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const
     // give it half the item's width), not a margin.
     const float margin = block->align == TEXT_ALIGN_CENTRE ? 0.0f : block->posX;
     const float room = rect.x2 - rect.x1 - 2.0f * margin;
+    // An item with no room across shows nothing: its whole text would lie
+    // over its neighbours.
+    if (room <= 0)
+        return;
     const float width = GuiMeasureWidgetText(block->fontHandle, block->fontSize, text);
-    if (room <= 0 || width <= room) {
+    if (width <= room) {
         GuiDrawWidgetText(0, text, colour, &rect, block);
         return;
     }

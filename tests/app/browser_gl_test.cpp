@@ -288,7 +288,7 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
     EXPECT_EQ(UiItemText("idd_serverinfo", "ID_CATEGORY"), "Open");
     EXPECT_NE(UiItemText("idd_serverinfo", "ID_TRACK").find("Morvale"), std::string::npos)
         << UiItemText("idd_serverinfo", "ID_TRACK");
-    CompareDialog(0.25f, 0.15f, 0.75f, 0.85f, "browser_serverinfo");
+    CompareDialog(0.19f, 0.12f, 0.81f, 0.89f, "browser_serverinfo");
     ASSERT_TRUE(UiClick(&ui_, "idd_serverinfo", "ID_CLOSE"));
     UiStep(&ui_, 5);
     EXPECT_FALSE(UiVisible("idd_serverinfo"));

@@ -20,6 +20,10 @@ const char* kMenu = R"(dialog { name d
     backcolor 0 0 0 0 } }
 }
 dialog { name closed item_list { name ID_C list { rect 0 1 0 1 spacing 0 numcolumns 1 } } }
+dialog { name cells
+  item_list { name ID_CELLS list { rect 0.1 0.8 0.7 0.9 spacing 0.05 numcolumns 2 columnsize0 0.2 columnsize1 0.3
+    sortbar 1 sortbarheight 0.05 columntextid0 c0 sortbartext { font f.fnt fontsize 0.04 pos 0.01 0 }
+    text { font f.fnt fontsize 0.04 pos 0.01 0 } color1 255 255 255 255 backcolor 0 0 0 0 } } }
 )";
 
 class ListGl : public GuiInputTest {
@@ -27,7 +31,7 @@ protected:
     void SetUp() override
     {
         GuiInputTest::SetUp();
-        Load(kMenu, "t0\nW\nt1\nWW\ntip\nT\n");
+        Load(kMenu, "t0\nW\nt1\nWW\ntip\nT\nc0\nWWWWWWWWWWWW\n");
         OpenShow("d");
         list_ = ItemHandle("d", "ID_L");
         gMessages.clear();
@@ -211,6 +215,48 @@ TEST_F(ListGl, CellColoursByIndexAreDrawnInTheirColours)
     const auto px = Drawn();
     EXPECT_EQ(At(px, 70, 316), 0xff0000u); // color3
     EXPECT_EQ(At(px, 70, 340), 0x0000ffu); // color1
+}
+
+// A cell or a title wider than its column is fitted to it as a text item is:
+// smaller and whole down to six tenths of its size, cut with "..." beyond;
+// never drawn into the next column.
+TEST_F(ListGl, ACellWiderThanItsColumnStaysInIt)
+{
+    OpenShow("cells");
+    const int cells = ItemHandle("cells", "ID_CELLS");
+    Move(0.9f, 0.1f);
+    // Each character is 19.2 px at size 0.04; column 0 spans 64..192 px, its
+    // room within the margins of 0.01 either side 115 px (six characters).
+    struct Case {
+        int glyphs;
+        int width;  // drawn whole: the text's width, px; 0 when cut
+        int height; // px
+    };
+    const Case cases[] = {{5, 96, 19}, {8, 115, 14}, {20, 0, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glyphs);
+        ASSERT_EQ(GuiListSetCellText(cells, 0, 0, std::string(static_cast<size_t>(c.glyphs), 'W').c_str()), 0);
+        const auto px = Drawn();
+        // The title (twelve characters, cut) in the bar at 384..408 px, the
+        // row at 408..432 px; column 1 is empty.
+        for (const int top : {384, 408}) {
+            GuiBox lit{640, 480, 0, 0};
+            for (int y = top; y < top + 24; y++)
+                for (int x = 0; x < 640; x++)
+                    if (At(px, x, y) != 0)
+                        lit = {std::min(lit.x1, x), std::min(lit.y1, y), std::max(lit.x2, x + 1),
+                               std::max(lit.y2, y + 1)};
+            SCOPED_TRACE(top);
+            EXPECT_GE(lit.x1, 70);
+            EXPECT_LE(lit.x2, 186);
+            if (top == 408) {
+                EXPECT_NEAR(lit.y2 - lit.y1, c.height, 1);
+                if (c.width > 0) {
+                    EXPECT_NEAR(lit.x2 - lit.x1, c.width, 2);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ListGl, BadRowsColumnsAndKindsAreRefusedAndChangeNothing)

@@ -89,7 +89,9 @@ dialog { name fit
   item_text { name ID_RIGHT rect 0.1 0.5 0.4 0.6 color 255 255 255 255 backcolor 0 0 0 0
     text { font f.fnt fontsize 0.05 pos 0.01 0 align right } }
   item_text { name ID_CENTRE rect 0.1 0.7 0.4 0.8 color 255 255 255 255 backcolor 0 0 0 0
-    text { font f.fnt fontsize 0.05 pos 0.15 0 align center } } }
+    text { font f.fnt fontsize 0.05 pos 0.15 0 align center } }
+  item_text { name ID_NOROOM rect 0.1 0.3 0.12 0.4 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align left } } }
 )";
 
 class GuiRuntimeGl : public GuiInputTest {
@@ -564,9 +566,9 @@ TEST_F(GuiRuntimeGl, AHeldFaceRepeatsAlongTheCurveWithoutAClick)
     EXPECT_EQ(GuiFaceUpdate(&f, true), 0); // no click on release
 }
 
-// A modal dialog in its page's own colours: a frame sets it apart, so that
-// the page's items do not seem cut at its edges; shown plainly it has none,
-// and the page around it keeps its colour either way.
+// A modal dialog in its page's own colours: the page under it is dimmed and
+// a frame sets it apart, so that the page's items do not seem cut at its
+// edges; shown plainly it has neither.
 TEST_F(GuiRuntimeGl, AModalDialogStandsApartFromThePageUnderIt)
 {
     const uint32_t page = 0x323232;
@@ -588,8 +590,14 @@ TEST_F(GuiRuntimeGl, AModalDialogStandsApartFromThePageUnderIt)
             }
         }
         EXPECT_EQ(At(px, 320, 240), page);
-        EXPECT_EQ(At(px, 40, 40), page);
-        EXPECT_EQ(At(px, 600, 440), page);
+        for (const auto& [x, y] : {std::pair{40, 40}, std::pair{600, 440}}) {
+            if (flags == 1) { // under half as bright, in every channel
+                for (int shift : {0, 8, 16})
+                    EXPECT_NEAR(static_cast<int>(At(px, x, y) >> shift & 0xff), 0x16, 4) << x << "," << y;
+            } else {
+                EXPECT_EQ(At(px, x, y), page) << x << "," << y;
+            }
+        }
         ASSERT_EQ(GuiDialogHide(over), 0);
     }
 }
@@ -598,7 +606,7 @@ TEST_F(GuiRuntimeGl, AModalDialogStandsApartFromThePageUnderIt)
 // while it fits at six tenths of its size, cut beyond that; right-aligned
 // and centred text likewise. A text that fits keeps its size: a centred
 // one's x position (half the item's width, as the layouts give it) is no
-// margin.
+// margin. An item with no room within its margins shows nothing.
 TEST_F(GuiRuntimeGl, ATextWiderThanItsItemStaysInsideIt)
 {
     OpenShow("fit");
@@ -607,19 +615,23 @@ TEST_F(GuiRuntimeGl, ATextWiderThanItsItemStaysInsideIt)
         const char* item;
         int glyphs;
         int top;   // the item's top, px
-        int width; // drawn whole: the text's width, px; 0 when cut
+        int width; // drawn whole: the text's width, px; 0 when cut, -1 not drawn
     };
     // Each W is 24 px at size 0.05; the item is 192 px wide, the room within
     // the margins of 0.01 either side 179 px.
-    const Case cases[] = {{"ID_LEFT", 10, 48, 179}, {"ID_LEFT", 30, 48, 0},    {"ID_RIGHT", 10, 240, 179},
-                          {"ID_RIGHT", 30, 240, 0}, {"ID_CENTRE", 2, 336, 48}, {"ID_CENTRE", 10, 336, 192},
-                          {"ID_CENTRE", 30, 336, 0}};
+    const Case cases[] = {{"ID_LEFT", 10, 48, 179},  {"ID_LEFT", 30, 48, 0},    {"ID_RIGHT", 10, 240, 179},
+                          {"ID_RIGHT", 30, 240, 0},  {"ID_CENTRE", 2, 336, 48}, {"ID_CENTRE", 10, 336, 192},
+                          {"ID_CENTRE", 30, 336, 0}, {"ID_NOROOM", 4, 144, -1}};
     for (const Case& c : cases) {
-        for (const char* item : {"ID_LEFT", "ID_RIGHT", "ID_CENTRE"})
+        for (const char* item : {"ID_LEFT", "ID_RIGHT", "ID_CENTRE", "ID_NOROOM"})
             GuiSetItemText(ItemHandle("fit", item), "");
         GuiSetItemText(ItemHandle("fit", c.item), std::string(static_cast<size_t>(c.glyphs), 'W').c_str());
         const GuiBox lit = Lit(Drawn());
         SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.glyphs));
+        if (c.width < 0) {
+            EXPECT_EQ(lit, GuiBox{});
+            continue;
+        }
         EXPECT_GE(lit.x1, 64);
         EXPECT_LE(lit.x2, 256);
         EXPECT_GE(lit.y1, c.top);
