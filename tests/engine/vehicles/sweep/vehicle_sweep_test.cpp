@@ -51,8 +51,9 @@ namespace fs = std::filesystem;
 const std::string kData = MORVALE_SOURCE_DIR "/data/";
 const std::string kTrack = MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp";
 
-// Seconds ridden per case: values that break a model do so within the first
-// second standing still (a step or two for most).
+// Steps of 2 ms ridden per case: the values that break a model do so within
+// two seconds (the bike's frame at a lateral stiffness of 900000 goes
+// non-finite after 1.2 s).
 constexpr int kSweepSteps = 1000;
 // CPU seconds a case may take before it counts as hung (the demo vehicles
 // take well under one in the sanitized build), and the wall clock beyond
