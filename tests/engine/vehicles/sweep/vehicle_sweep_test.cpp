@@ -351,6 +351,7 @@ void SweepWriteAll(int fd, const std::string& text)
     v.rideOff(id);
     dBodyID bodies[64];
     double last[64][3] = {}, first[3] = {};
+    bool wasOn[64] = {};
     int n = 0, settle = 1, stops = 0;
     for (int step = 1; step <= kSweepSteps; step++) {
         v.drive(id);
@@ -370,14 +371,18 @@ void SweepWriteAll(int fd, const std::string& text)
                 finite = finite && std::isfinite(p[k]) && std::isfinite(lv[k]) && std::isfinite(av[k]);
             for (int k = 0; k < 4; k++)
                 finite = finite && std::isfinite(q[k]);
-            enabled = enabled || dBodyIsEnabled(bodies[i]);
-            if (now == n && finite && settle == 0) {
+            const bool on = dBodyIsEnabled(bodies[i]) != 0;
+            enabled = enabled || on;
+            // A body enabled only now (a part breaking off) is placed where
+            // it starts.
+            if (now == n && finite && settle == 0 && on && wasOn[i]) {
                 const double dx = p[0] - last[i][0], dy = p[1] - last[i][1], dz = p[2] - last[i][2];
                 jumped = jumped || dx * dx + dy * dy + dz * dz > kSweepJump * kSweepJump;
             }
             if (finite)
                 for (int k = 0; k < 3; k++)
                     last[i][k] = p[k];
+            wasOn[i] = on;
         }
         n = now;
         // The respawn places the vehicle at the step after it.
