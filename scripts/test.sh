@@ -16,7 +16,8 @@ export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Replays, trainers and the network compare world states between builds: the
 # optimised build must reach the same stored world hash as the sanitized one.
-# Of the tests only the physics, bike, kart and car tests are built there,
+# Of the tests only the physics, bike, kart and car tests (and the sweep of
+# the vehicles' files, below) are built there,
 # beside everything the main command builds (morvale_all: the program, its
 # tools and content), so that a warning only optimised code gives fails here
 # and not in a user's start. It is a tree of its own: the main command's
@@ -39,7 +40,7 @@ set -m
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DMORVALE_SANITIZE=OFF -DMORVALE_TESTS=ON -DMORVALE_BENCH=OFF -DMORVALE_WERROR=ON &&
   cmake --build "$2" --target morvale_all engine_physics_tests engine_bike_tests engine_vehicles_kart_tests \
-    engine_vehicles_car_tests' _ "$top" "$release" </dev/null >"$release_log" 2>&1 &
+    engine_vehicles_car_tests engine_vehicles_sweep_tests' _ "$top" "$release" </dev/null >"$release_log" 2>&1 &
 release_pid=$!
 set +m
 # A failed test ends the script: the build beside it ends with it.
@@ -67,6 +68,9 @@ tail -n 3 "$release_log"
 "$release/tests/engine_bike_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_vehicles_kart_tests" --gtest_filter='WorldHashTest.*'
 "$release/tests/engine_vehicles_car_tests" --gtest_filter='WorldHashTest.*'
+# Every number of the demo vehicles' files set to hostile values, the whole
+# sweep: optimised it takes a quarter of the sanitized build's time.
+(cd "$release" && ctest --output-on-failure -j"$jobs" -R '^engine_vehicles_sweep_')
 # The UI kit comes out of both builds byte for byte alike.
 diff -r "$build/generated/ui" "$release/generated/ui"
 fuzz_seconds=${MORVALE_FUZZ_SECONDS:-0}
