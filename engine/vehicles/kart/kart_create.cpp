@@ -36,6 +36,25 @@ static const Mat4* KartPartPoses(const LocalKart* kart)
     return kart->bodyPoses;
 }
 
+// The guard's view of a kart: its three chassis bodies, the driver and the
+// parts that came off.
+static int KartModelBodies(void* vehicle, dBodyID* out, int capacity)
+{
+    const LocalKart* kart = static_cast<const LocalKart*>(vehicle);
+    int n = 0;
+    for (dBodyID b : kart->bodies)
+        VehPutBody(b, out, capacity, &n);
+    VehPutBody(kart->driverBody, out, capacity, &n);
+    for (int p = 0; p < kart->parts.count; p++)
+        VehPutBody(kart->parts.parts[p].detachedBody, out, capacity, &n);
+    return n;
+}
+
+static void KartModelStop(void* vehicle)
+{
+    KartDisable(static_cast<LocalKart*>(vehicle)->globalId);
+}
+
 void KartRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -46,6 +65,9 @@ void KartRegisterModel()
     model.impact = VehImpactEntry<LocalKart, KartPartPoses, KartWheelContact, true>;
     model.contactMass = VehContactMassEntry<LocalKart>;
     model.timer = VehTimerEntry<LocalKart>;
+    model.bodies = KartModelBodies;
+    model.stop = KartModelStop;
+    model.name = VehNameEntry<LocalKart>;
     VehRegisterModel<LocalKart>(VEH_KART_LOCAL, model);
 }
 

@@ -49,6 +49,12 @@ static void RefreshWake(RemoteKart* remote)
     KartWakeUpdate(&remote->kart);
 }
 
+// The one body a remote kart follows its states with.
+static dBodyID RemoteKartBody(const LocalKart* kart)
+{
+    return kart->bodies[1];
+}
+
 void KartRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -57,6 +63,9 @@ void KartRemoteRegisterModel()
     model.release = VehReleaseEntry<RemoteKart, KartRemoteRelease>;
     model.contactMass = VehContactMassEntry<RemoteKart>;
     model.refreshWakes = VehRefreshWakesEntry<RemoteKart, VEH_KART_REMOTE, RefreshWake>;
+    model.bodies = VehRemoteBodiesEntry<RemoteKart, LocalKart, &RemoteKart::kart, RemoteKartBody>;
+    model.stop = VehRemoteStopEntry<RemoteKart, LocalKart, &RemoteKart::kart, RemoteKartBody>;
+    model.name = VehRemoteNameEntry<RemoteKart, LocalKart, &RemoteKart::kart>;
     VehRegisterModel<RemoteKart>(VEH_KART_REMOTE, model);
 }
 
