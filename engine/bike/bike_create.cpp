@@ -2,6 +2,7 @@
 // at all: every failure after the record was added tears down what was made
 // and removes the record with its id, so the caller never sees half a bike.
 #include "engine/bike/bike_create.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/bike/bike_step.h"
 
@@ -176,7 +177,7 @@ static dSpaceID BikeSubSpace(dSpaceID parent, unsigned category, GeomTag* tag, i
 static dBodyID BikeBody(dWorldID world, const dMass& m)
 {
     dBodyID body = dBodyCreate(world);
-    dBodySetMass(body, &m);
+    PhyBodySetMass(body, &m);
     return body;
 }
 

@@ -2,6 +2,7 @@
 // placement, switched to fallen by a crash, and the fallen body's own ground
 // contact (the sphere that the world collides meets track objects only).
 #include "engine/bike/rider_body.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/bike/rider_frames.h"
 #include "engine/physics/phys_world.h"
@@ -30,7 +31,7 @@ int BikeCreateRiderBody(LocalBike* bike)
         return 1;
     PhysWorld* w = bike->world;
     r->body = dBodyCreate(w->world);
-    dBodySetMass(r->body, &m);
+    PhyBodySetMass(r->body, &m);
     dBodyDisable(r->body);
 
     r->space = dSimpleSpaceCreate(w->space);

@@ -173,3 +173,27 @@ int PhyMassUsable(const dMass* m)
     }
     return 1;
 }
+
+int PhyBodySetMass(dBodyID b, const dMass* m)
+{
+    if (!PhyMassUsable(m))
+        return 1;
+    dBodySetMass(b, m);
+    return 0;
+}
+
+int PhyJointSetVector(void (*set)(dJointID, dReal, dReal, dReal), dJointID j, dReal x, dReal y, dReal z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return 1;
+    set(j, x, y, z);
+    return 0;
+}
+
+int PhyJointSetAMotorAxis(dJointID j, int axis, int rel, dReal x, dReal y, dReal z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return 1;
+    dJointSetAMotorAxis(j, axis, rel, x, y, z);
+    return 0;
+}

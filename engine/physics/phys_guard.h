@@ -64,6 +64,14 @@ int PhyRotationUsable(const dReal* r);
 // inertia with positive diagonal.
 int PhyMassUsable(const dMass* m);
 
+// The library's setters of masses and of joint anchors and axes, guarded:
+// a mass that is no mass (PhyMassUsable) or a point that is not finite is
+// refused, the body or joint keeps what it had, and 1 is returned; else the
+// setter runs as called and 0.
+int PhyBodySetMass(dBodyID b, const dMass* m);
+int PhyJointSetVector(void (*set)(dJointID, dReal, dReal, dReal), dJointID j, dReal x, dReal y, dReal z);
+int PhyJointSetAMotorAxis(dJointID j, int axis, int rel, dReal x, dReal y, dReal z);
+
 // Nonzero when the three values are finite.
 int PhyPointUsable(float x, float y, float z);
 

@@ -5,6 +5,7 @@
 // and two arms (the upper one a strut on a MacPherson axle); one body per
 // wheel. Springs and dampers are forces of the axle step, not joints.
 #include "engine/vehicles/car/car_create.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/vehicles/car/car_park.h"
 #include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_post_step.h"
@@ -336,7 +337,7 @@ static dBodyID CarBoxBody(dWorldID world, double mass, const float* box)
     dMass m;
     CarBoxMass(&m, mass, box);
     dBodyID b = dBodyCreate(world);
-    dBodySetMass(b, &m);
+    PhyBodySetMass(b, &m);
     return b;
 }
 
@@ -432,7 +433,7 @@ int CarBuildBodies(LocalCar* car)
         dMass m;
         CarWheelMass(&m, wheel->tyre);
         wheel->body = dBodyCreate(w->world);
-        dBodySetMass(wheel->body, &m);
+        PhyBodySetMass(wheel->body, &m);
         if (!car->closedWheels)
             CarBuildTreads(car, i);
     }

@@ -4,6 +4,7 @@
 // bodies joined by two hinges let the frame twist; the wheels are cylinders
 // on the front and rear bodies; the driver is a body of his own.
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/str.h"
 #include "engine/physics/phys_vehicles.h"
@@ -216,7 +217,7 @@ static void KartCreateBodies(LocalKart* kart, const dMass& driverMass)
         kart->wheelGeoms[i] = g;
     }
     kart->driverBody = dBodyCreate(w->world);
-    dBodySetMass(kart->driverBody, &driverMass);
+    PhyBodySetMass(kart->driverBody, &driverMass);
 }
 
 // ---- the operations ------------------------------------------------------------

@@ -2,6 +2,7 @@
 // follow the state, and destruction. The follower and the wheels' ground
 // springs are the ones every remote vehicle shares.
 #include "engine/vehicles/kart/kart_remote.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/str.h"
 #include "engine/physics/phys_file.h"
@@ -150,7 +151,7 @@ int KartRemoteSetMass(RemoteKart* remote)
     for (Vec3& offset : kart->massOffset)
         offset = centre;
     if (kart->bodies[1])
-        dBodySetMass(kart->bodies[1], &total);
+        PhyBodySetMass(kart->bodies[1], &total);
     return 0;
 }
 
