@@ -14,7 +14,7 @@
 static const char* const kKindNames[VEH_KIND_COUNT] = {"Car",         "Remote car", "Kart",
                                                        "Remote kart", "Bike",       "Remote bike"};
 
-void PhyGuardBoxOf(const PhysWorld* w, PhyGuardBox* out)
+void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out)
 {
     const float* b = w->surface.bounds;
     bool outline = false;
@@ -23,9 +23,11 @@ void PhyGuardBoxOf(const PhysWorld* w, PhyGuardBox* out)
         out->lo[a] = lo - PHY_GUARD_REACH;
         out->hi[a] = hi + PHY_GUARD_REACH;
         outline = outline || lo != hi;
-        // An outline not finite, or wider than a track is, means nothing.
-        if (!(hi - lo < PHY_GUARD_OPEN))
-            outline = false, a = 3;
+        // An outline not finite, or wider than any track, means nothing.
+        if (!(hi - lo < PHY_GUARD_OPEN)) {
+            outline = false;
+            break;
+        }
     }
     if (!outline) {
         for (int a = 0; a < 3; a++) {
@@ -33,35 +35,8 @@ void PhyGuardBoxOf(const PhysWorld* w, PhyGuardBox* out)
             out->hi[a] = PHY_GUARD_OPEN;
         }
     }
-}
-
-// Written so that a NaN fails every comparison and so counts as outside.
-int PhyGuardBody(dBodyID b, const PhyGuardBox* box, int loads)
-{
-    const dReal* p = dBodyGetPosition(b);
-    if (!(p[0] > box->lo[0] && p[0] < box->hi[0] && p[1] > box->lo[1] && p[1] < box->hi[1] && p[2] > box->lo[2] &&
-          p[2] < box->hi[2]))
-        return PHY_FAULT_FAR;
-    const dReal* v = dBodyGetLinearVel(b);
-    if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < PHY_GUARD_SPEED * PHY_GUARD_SPEED))
-        return PHY_FAULT_FAST;
-    const dReal* w = dBodyGetAngularVel(b);
-    if (!(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < PHY_GUARD_SPIN * PHY_GUARD_SPIN))
-        return PHY_FAULT_SPIN;
-    // A rotation's trace lies in [-1, 3].
-    const dReal* r = dBodyGetRotation(b);
-    const dReal trace = r[0] + r[5] + r[10];
-    if (!(trace > -1.5f && trace < 3.5f))
-        return PHY_FAULT_TURN;
-    if (loads) {
-        // Any finite load is the solver's to bear; the squares overflow to
-        // infinity only far past any force a machine makes.
-        const dReal* f = dBodyGetForce(b);
-        const dReal* t = dBodyGetTorque(b);
-        if (!(f[0] * f[0] + f[1] * f[1] + f[2] * f[2] < FLT_MAX && t[0] * t[0] + t[1] * t[1] + t[2] * t[2] < FLT_MAX))
-            return PHY_FAULT_LOAD;
-    }
-    return PHY_FAULT_NONE;
+    out->speed2 = PHY_GUARD_SPEED * PHY_GUARD_SPEED;
+    out->spin2 = PHY_GUARD_SPIN * PHY_GUARD_SPIN;
 }
 
 const char* PhyGuardFaultText(int fault)
@@ -82,70 +57,76 @@ const char* PhyGuardFaultText(int fault)
     }
 }
 
-static void PhyGuardStop(PhysWorld* w, int kind, const PhyVehicleModel* m, void* v, int fault)
+// Clears what moved a broken body and makes a pose that is no pose one, so
+// that nothing of its values is left for the library to meet when it is
+// placed again; and disables it.
+static void PhyGuardCalmBody(dBodyID b)
 {
-    const int id = static_cast<const VehicleHead*>(v)->globalId;
-    const char* name = m->name ? m->name(v) : nullptr;
-    PlatLogError("%s \"%s\" (vehicle %d of world %d) stopped: %s", kKindNames[kind], name ? name : "", id, w->id,
-                 PhyGuardFaultText(fault));
-    m->stop(v);
-    // Nothing of the broken values is left for the library to meet when the
-    // vehicle is placed again: what moved it is cleared, and a pose that is
-    // no pose becomes one.
-    dBodyID bodies[PHY_GUARD_BODIES];
-    const int count = m->bodies(v, bodies, PHY_GUARD_BODIES);
-    for (int j = 0; j < count; j++) {
-        dBodyID b = bodies[j];
-        if (!b)
-            continue;
-        dBodySetForce(b, 0.0f, 0.0f, 0.0f);
-        dBodySetTorque(b, 0.0f, 0.0f, 0.0f);
-        dBodySetLinearVel(b, 0.0f, 0.0f, 0.0f);
-        dBodySetAngularVel(b, 0.0f, 0.0f, 0.0f);
-        const dReal* p = dBodyGetPosition(b);
-        if (!PhyPointUsable(p[0], p[1], p[2]))
-            dBodySetPosition(b, 0.0f, 0.0f, 0.0f);
-        if (!PhyRotationUsable(dBodyGetRotation(b))) {
-            dMatrix3 identity;
-            dRSetIdentity(identity);
-            dBodySetRotation(b, identity);
-        }
+    dBodySetForce(b, 0.0f, 0.0f, 0.0f);
+    dBodySetTorque(b, 0.0f, 0.0f, 0.0f);
+    dBodySetLinearVel(b, 0.0f, 0.0f, 0.0f);
+    dBodySetAngularVel(b, 0.0f, 0.0f, 0.0f);
+    const dReal* p = dBodyGetPosition(b);
+    if (!PhyPointUsable(p[0], p[1], p[2]))
+        dBodySetPosition(b, 0.0f, 0.0f, 0.0f);
+    if (!PhyRotationUsable(dBodyGetRotation(b))) {
+        dMatrix3 identity;
+        dRSetIdentity(identity);
+        dBodySetRotation(b, identity);
     }
-    if (w->guardNoteCount < PHY_GUARD_NOTES) {
-        w->guardNotes[w->guardNoteCount].kind = kind;
-        w->guardNotes[w->guardNoteCount].globalId = id;
-        w->guardNoteCount++;
-    }
+    dBodyDisable(b);
 }
 
-void PhyGuardVehicles(PhysWorld* w, int loads)
+// The vehicle of w that holds body, stopped, named and noted; 1 when no
+// vehicle holds it.
+static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
 {
-    PhyGuardBox box;
-    bool boxed = false;
     for (int k = 0; k < VEH_KIND_COUNT; k++) {
         const PhyVehicleModel* m = PhyVehicleModelOf(k);
         HandleTable* list = w->vehicles[k];
         const int n = HndCount(list);
         if (n == 0 || !m->bodies || !m->stop)
             continue;
-        if (!boxed) {
-            PhyGuardBoxOf(w, &box);
-            boxed = true;
-        }
         for (int i = 0; i < n; i++) {
             void* v = HndGetAt(list, i, nullptr);
             dBodyID bodies[PHY_GUARD_BODIES];
             const int count = m->bodies(v, bodies, PHY_GUARD_BODIES);
+            bool holds = false;
+            for (int j = 0; j < count && !holds; j++)
+                holds = bodies[j] == body;
+            if (!holds)
+                continue;
+            const int id = static_cast<const VehicleHead*>(v)->globalId;
+            const char* name = m->name ? m->name(v) : nullptr;
+            PlatLogError("%s \"%s\" (vehicle %d of world %d) stopped: %s", kKindNames[k], name ? name : "", id, w->id,
+                         PhyGuardFaultText(fault));
+            m->stop(v);
             for (int j = 0; j < count; j++) {
-                // A disabled body is not stepped: a stopped vehicle's, or
-                // one not placed yet.
-                if (!bodies[j] || !dBodyIsEnabled(bodies[j]))
-                    continue;
-                if (const int fault = PhyGuardBody(bodies[j], &box, loads)) {
-                    PhyGuardStop(w, k, m, v, fault);
-                    break;
-                }
+                if (bodies[j])
+                    PhyGuardCalmBody(bodies[j]);
             }
+            if (w->guardNoteCount < PHY_GUARD_NOTES) {
+                w->guardNotes[w->guardNoteCount].kind = k;
+                w->guardNotes[w->guardNoteCount].globalId = id;
+                w->guardNoteCount++;
+            }
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads)
+{
+    // Each round disables at least the body found, so the walk ends.
+    for (;;) {
+        int fault = 0;
+        dBodyID b = OdeWorldFindOutside(w->world, limits, loads, &fault);
+        if (!b)
+            return;
+        if (PhyGuardStopOwner(w, b, fault) != 0) {
+            PlatLogError("A body of world %d that no vehicle holds stopped: %s", w->id, PhyGuardFaultText(fault));
+            PhyGuardCalmBody(b);
         }
     }
 }

@@ -6,6 +6,8 @@
 // named, and its owner hears of it through the vehicle tick.
 #pragma once
 
+#include "engine/physics/ode_additions.h"
+
 #include <ode/ode.h>
 
 #include <cstdint>
@@ -21,7 +23,7 @@ constexpr float PHY_GUARD_OPEN = 100000.0f; // m from the origin without a track
 constexpr int PHY_GUARD_BODIES = 64;        // most bodies one vehicle has
 constexpr int PHY_GUARD_NOTES = 8;          // stops reported after one step
 
-// What the guard found wrong with a body; 0 nothing.
+// What the guard found wrong with a body (OdeWorldFindOutside); 0 nothing.
 enum PhyGuardFault {
     PHY_FAULT_NONE,
     PHY_FAULT_FAR,  // not finite, or too far from the track
@@ -31,29 +33,24 @@ enum PhyGuardFault {
     PHY_FAULT_LOAD, // a force or torque our code added is not finite
 };
 
-// The box bodies must stay inside: the track's outline widened by
-// PHY_GUARD_REACH, or a cube of PHY_GUARD_OPEN about the origin.
-struct PhyGuardBox {
-    float lo[3];
-    float hi[3];
-};
-
 // A vehicle the guard stopped during a step, for the report after it.
 struct PhyGuardNote {
     int32_t kind; // VehicleKind
     int32_t globalId;
 };
 
-void PhyGuardBoxOf(const PhysWorld* w, PhyGuardBox* out);
+// The guard's limits in w: positions inside the track's outline widened by
+// PHY_GUARD_REACH (a cube of PHY_GUARD_OPEN about the origin without one),
+// speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN.
+void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out);
 
-// What is wrong with body b (0: nothing). loads nonzero checks its force
-// and torque accumulators too (before the library's step).
-int PhyGuardBody(dBodyID b, const PhyGuardBox* box, int loads);
-
-// Checks every vehicle of w; each one outside is stopped through its kind's
-// table, named in the log and noted in w for the report after the step.
-// loads as above.
-void PhyGuardVehicles(PhysWorld* w, int loads);
+// Finds every enabled body of w outside limits (loads nonzero, before the
+// library's step: its position and the loads on it; else its position,
+// velocities and rotation) and stops the
+// vehicle holding it through its kind's table: named in the log, its bodies
+// cleared and disabled, noted in w for the report after the step. A body no
+// vehicle holds is cleared and disabled alone.
+void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads);
 
 // Nonzero when r (the library's 3x4 rotation) is a rotation the library can
 // take: finite rows of about unit length, the first two not parallel. The
