@@ -67,9 +67,7 @@ int OscHandleBreakdown(OnTrackScreenState* s, int slot)
     char line[OSC_BREAKDOWN_TEXT_SIZE + 64];
     if (s->breakdownAt != 0 && now - s->breakdownAtMs < AGAIN_WITHIN_MS) {
         std::snprintf(sBreak.takenOut, sizeof sBreak.takenOut,
-                      "The bike of folder \"bikes/%s\" broke down twice and was taken out: its values break the "
-                      "physics (see log.txt)",
-                      r.bikeId);
+                      "Bike \"bikes/%s\" taken out: it broke down twice (see log.txt)", r.bikeId);
         std::snprintf(line, sizeof line, "Bike \"%s\" broke down again: taken out of the session", r.bikeId);
         EngSysLogWrite(line);
         s->breakdownAt = 0;
