@@ -6,6 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The second value of a vehicle tick (GE_VEHICLE_TICK, read back through
+// EC_MOD_GET_VEHICLE_TICK): VEH_TICK_CLOCK for the 100 Hz tick of a local
+// vehicle's clock; VEH_TICK_BIKE_STOPPED, once and with hundredths 0, when the
+// world stopped a local bike whose bodies its values had broken (not finite,
+// or far past any ride): the bike waits, not running, until its owner places
+// it again or takes it out.
+constexpr int VEH_TICK_CLOCK = 0;
+constexpr int VEH_TICK_BIKE_STOPPED = 5;
+
 enum {
     REMOTE_KART_PARTS = 15, // detachable-part flags a state carries
 };

@@ -2,6 +2,7 @@
 // at all: every failure after the record was added tears down what was made
 // and removes the record with its id, so the caller never sees half a bike.
 #include "engine/bike/bike_create.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/bike/bike_step.h"
 
@@ -72,6 +73,28 @@ static void BikeModelTimer(void* vehicle, VehicleTimer* out)
     *out = VehicleTimer{&bike->running, &bike->clock, &bike->lastHundredths, &bike->timerReport};
 }
 
+static int BikeModelBodies(void* vehicle, dBodyID* out, int capacity)
+{
+    auto* bike = static_cast<LocalBike*>(vehicle);
+    const dBodyID bodies[7] = {bike->chassis.body,        bike->steering.body,  bike->frontSuspension.body,
+                               bike->rearSuspension.body, bike->wheels[0].body, bike->wheels[1].body,
+                               bike->rider.body};
+    const int n = capacity < 7 ? capacity : 7;
+    for (int i = 0; i < n; i++)
+        out[i] = bodies[i];
+    return n;
+}
+
+static void BikeModelStop(void* vehicle)
+{
+    BikeDisableRecord(static_cast<LocalBike*>(vehicle));
+}
+
+static const char* BikeModelName(const void* vehicle)
+{
+    return static_cast<const LocalBike*>(vehicle)->id;
+}
+
 static_assert(offsetof(LocalBike, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(LocalBike, world) == offsetof(VehicleHead, world));
 
@@ -87,6 +110,9 @@ void BikeRegisterModel()
     model.contactMass = BikeModelContactMass;
     model.riderFallen = BikeModelRiderFallen;
     model.timer = BikeModelTimer;
+    model.bodies = BikeModelBodies;
+    model.stop = BikeModelStop;
+    model.name = BikeModelName;
     PhyVehicleRegister(VEH_BIKE_LOCAL, &model);
     BikeRemoteRegisterModel();
 }
@@ -249,7 +275,7 @@ static dSpaceID BikeSubSpace(dSpaceID parent, unsigned category, GeomTag* tag, i
 static dBodyID BikeBody(dWorldID world, const dMass& m)
 {
     dBodyID body = dBodyCreate(world);
-    dBodySetMass(body, &m);
+    PhyBodySetMass(body, &m);
     return body;
 }
 

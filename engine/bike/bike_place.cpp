@@ -1,5 +1,6 @@
 // The rebuild from the setup, masses and joints, placement and respawn.
 #include "engine/bike/bike_place.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/maths_inline.h"
 #include "engine/bike/bike_drive.h"
@@ -115,8 +116,8 @@ Vec3 Axis(const Mat4& m, int column)
 void SetMotor(dJointID motor, const Vec3& axis0, const Vec3& axis2, float lo, float hi)
 {
     dJointSetAMotorMode(motor, dAMotorEuler);
-    dJointSetAMotorAxis(motor, 0, 1, axis0.x, axis0.y, axis0.z);
-    dJointSetAMotorAxis(motor, 2, 2, axis2.x, axis2.y, axis2.z);
+    PhyJointSetAMotorAxis(motor, 0, 1, axis0.x, axis0.y, axis0.z);
+    PhyJointSetAMotorAxis(motor, 2, 2, axis2.x, axis2.y, axis2.z);
     // Stops are set high first so that a low stop above the old high one
     // is not refused.
     dJointSetAMotorParam(motor, dParamHiStop, dInfinity);
@@ -264,7 +265,7 @@ static void SetBodyMass(dBodyID body, dMass* m)
         return;
     dMassTranslate(m, -m->c[0], -m->c[1], -m->c[2]);
     m->c[0] = m->c[1] = m->c[2] = 0;
-    dBodySetMass(body, m);
+    PhyBodySetMass(body, m);
 }
 
 void BikeSetMasses(LocalBike* bike)
@@ -365,20 +366,20 @@ void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
     const Vec3 steerAxis = Axis(P, 1);
     if (bike->steering.headJoint) {
         const Vec3 head = Point(P, g.steerJoint);
-        dJointSetBallAnchor(bike->steering.headJoint, head.x, head.y, head.z);
+        PhyJointSetVector(dJointSetBallAnchor, bike->steering.headJoint, head.x, head.y, head.z);
         SetMotor(bike->steering.headMotor, steerAxis, Axis(P, 2), -lock, lock);
     }
 
     dJointID fork = bike->frontSuspension.joint;
     if (fork && bike->frontSuspension.body) {
         if (g.frontKind == BIKE_FRONT_TELESCOPIC) {
-            dJointSetSliderAxis(fork, steerAxis.x, steerAxis.y, steerAxis.z);
+            PhyJointSetVector(dJointSetSliderAxis, fork, steerAxis.x, steerAxis.y, steerAxis.z);
             Stops(fork, true, -sv.frontStaticTravel, 0.0f);
         } else {
             const Vec3 pivot = Point(P, g.steerFsusp);
             const Vec3 x = Axis(P, 0);
-            dJointSetHingeAnchor(fork, pivot.x, pivot.y, pivot.z);
-            dJointSetHingeAxis(fork, x.x, x.y, x.z);
+            PhyJointSetVector(dJointSetHingeAnchor, fork, pivot.x, pivot.y, pivot.z);
+            PhyJointSetVector(dJointSetHingeAxis, fork, x.x, x.y, x.z);
             const float range = static_cast<float>(sv.frontArmRange * MTH_DEG_TO_RAD);
             Stops(fork, false, g.frontKind == BIKE_FRONT_PUSH_ARM ? -range : range, 0.0f);
         }
@@ -388,7 +389,7 @@ void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
         Vec3 local;
         Vec3Lerp(&local, &g.chassisRsuspMin, &g.chassisRsuspMax, sv.rear.pivotFraction);
         const Vec3 pivot = Point(B, local);
-        dJointSetBallAnchor(bike->rearSuspension.pivotJoint, pivot.x, pivot.y, pivot.z);
+        PhyJointSetVector(dJointSetBallAnchor, bike->rearSuspension.pivotJoint, pivot.x, pivot.y, pivot.z);
         // The motor reads the swingarm's turn from this pose, negative as the
         // wheel rises, so the stroke down to the reference lies below 0.
         const float a = static_cast<float>((sv.rear.swingarmRefAngle - sv.rear.swingarmAngle) * MTH_DEG_TO_RAD);
@@ -401,8 +402,8 @@ void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
             continue;
         const Mat4& W = *AsMat(tel->wheels[i].pose);
         const Vec3 axle = Axis(W, 0);
-        dJointSetHingeAnchor(hinge, W.m[3], W.m[7], W.m[11]);
-        dJointSetHingeAxis(hinge, axle.x, axle.y, axle.z);
+        PhyJointSetVector(dJointSetHingeAnchor, hinge, W.m[3], W.m[7], W.m[11]);
+        PhyJointSetVector(dJointSetHingeAxis, hinge, axle.x, axle.y, axle.z);
     }
 }
 

@@ -68,6 +68,27 @@ static double RemoteModelContactMass(const void* vehicle, int)
     return static_cast<const RemoteBike*>(vehicle)->mass;
 }
 
+static int RemoteModelBodies(void* vehicle, dBodyID* out, int capacity)
+{
+    if (capacity < 1)
+        return 0;
+    out[0] = static_cast<RemoteBike*>(vehicle)->body;
+    return 1;
+}
+
+// Hidden until its next state places it anew.
+static void RemoteModelStop(void* vehicle)
+{
+    auto* remote = static_cast<RemoteBike*>(vehicle);
+    VehFollowHide(remote->bike.space, remote->body, &remote->active);
+    remote->bike.wake.active = 0;
+}
+
+static const char* RemoteModelName(const void* vehicle)
+{
+    return static_cast<const RemoteBike*>(vehicle)->bike.id;
+}
+
 static_assert(offsetof(RemoteBike, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(RemoteBike, world) == offsetof(VehicleHead, world));
 
@@ -82,6 +103,9 @@ void BikeRemoteRegisterModel()
     model.contactMass = RemoteModelContactMass;
     model.beforeCollide = RemoteModelBeforeCollide;
     model.refreshWakes = BikeRemoteRefreshWakes;
+    model.bodies = RemoteModelBodies;
+    model.stop = RemoteModelStop;
+    model.name = RemoteModelName;
     PhyVehicleRegister(VEH_BIKE_REMOTE, &model);
 }
 

@@ -3,6 +3,7 @@
 // its wheels rest on the ground through springs refreshed at 50 Hz, and the
 // parts are posed for drawing. Nothing is allocated here.
 #include "engine/bike/remote_bike.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/bike/bike_pose.h"
 #include "engine/bike/bike_step.h"
@@ -161,7 +162,7 @@ void BikeRemoteComputeCentre(RemoteBike* remote)
     remote->centre = centre;
     remote->mass = static_cast<float>(total.mass);
     if (remote->body)
-        dBodySetMass(remote->body, &total);
+        PhyBodySetMass(remote->body, &total);
     PhyCollSetShiftOffsets(&remote->bike.chassis.collision, &remote->centre);
 }
 

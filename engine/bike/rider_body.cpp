@@ -2,6 +2,7 @@
 // placement, switched to fallen by a crash, and the fallen body's own ground
 // contact (the sphere that the world collides meets track objects only).
 #include "engine/bike/rider_body.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/bike/rider_frames.h"
 #include "engine/physics/phys_world.h"
@@ -30,7 +31,7 @@ int BikeCreateRiderBody(LocalBike* bike)
         return 1;
     PhysWorld* w = bike->world;
     r->body = dBodyCreate(w->world);
-    dBodySetMass(r->body, &m);
+    PhyBodySetMass(r->body, &m);
     dBodyDisable(r->body);
 
     r->space = dSimpleSpaceCreate(w->space);
@@ -88,14 +89,19 @@ void BikeRiderPlace(LocalBike* bike)
     const Mat4 chassis = RiderChassisPose(bike);
     const Mat4 seat = RiderTranslated(chassis, bike->geometry.riderMass);
     if (r->body) {
-        dBodySetPosition(r->body, seat.m[3], seat.m[7], seat.m[11]);
         dMatrix3 R;
         for (int row = 0; row < 3; row++) {
             for (int c = 0; c < 3; c++)
                 R[4 * row + c] = seat.m[4 * row + c];
             R[4 * row + 3] = 0;
         }
-        dBodySetRotation(r->body, R);
+        // A seat that is no pose (a chassis gone wild) is not given to the
+        // library, which would end the process on it; the guard stops the
+        // bike at its next step.
+        if (PhyRotationUsable(R) && PhyPointUsable(seat.m[3], seat.m[7], seat.m[11])) {
+            dBodySetPosition(r->body, seat.m[3], seat.m[7], seat.m[11]);
+            dBodySetRotation(r->body, R);
+        }
         const dReal* v = dBodyGetLinearVel(bike->chassis.body);
         dBodySetLinearVel(r->body, v[0], v[1], v[2]);
         dBodySetAngularVel(r->body, 0, 0, 0);

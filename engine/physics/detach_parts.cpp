@@ -1,5 +1,6 @@
 // Detachable parts: loading, building in a world, damage and breaking off.
 #include "engine/physics/detach_parts.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/mem.h"
@@ -87,7 +88,7 @@ static void PhyPartSetMass(DetachablePart* p)
     dMassTranslate(&m, p->massPosition.x, p->massPosition.y, p->massPosition.z);
     m.c[0] = m.c[1] = m.c[2] = 0.0f;
     if (p->mass > 0.0f && dMassCheck(&m))
-        dBodySetMass(p->detachedBody, &m);
+        PhyBodySetMass(p->detachedBody, &m);
 }
 
 void PhyPartsCreate(DetachableParts* parts, PhysWorld* world, dSpaceID parentSpace, unsigned int categoryBits,

@@ -11,6 +11,24 @@ void OdeBodyAddTorqueAtPos(dBodyID body, float vx, float vy, float vz, float px,
 // with up to capacity of them and returns how many the world holds.
 int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity);
 
+// Limits of the world step's guard (phys_guard.h): a box for positions, the
+// squares of the largest speed and spin.
+struct OdeBodyLimits {
+    float lo[3];
+    float hi[3];
+    float speed2;
+    float spin2;
+};
+
+// The first enabled body of the world, in list order, whose position lies
+// outside the box or is no number and then: with loads (before a step) whose
+// force or torque accumulator is no number; without (after it) whose speed or
+// spin is past its limit or no number or whose rotation is no rotation. Null
+// when there is none. *fault gets what
+// was wrong (PhyGuardFault), 0 with null. One pass over the library's own
+// records, a handful of comparisons per body.
+dBodyID OdeWorldFindOutside(dWorldID world, const OdeBodyLimits* limits, int loads, int* fault);
+
 // Puts in (a geometry in no space) in the place of out in space's list and
 // takes out out of the space; in comes in dirty where out was dirty, else
 // clean with its bounds worked out. 0, or 1 with nothing changed when out is

@@ -4,6 +4,7 @@
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/mem.h"
+#include "engine/physics/phys_guard.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -58,17 +59,20 @@ void PhyRotationFromMat4(dMatrix3 out, const Mat4* m)
     }
 }
 
-void PhySetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset)
+int PhySetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset)
 {
     dMatrix3 r;
     PhyRotationFromMat4(r, pose);
     Vec3 p{pose->m[3], pose->m[7], pose->m[11]};
     if (offset)
         Mat4TransformPoint(&p, pose, offset);
-    dBodySetRotation(body, r);
-    dBodySetPosition(body, p.x, p.y, p.z);
     dBodySetLinearVel(body, 0.0f, 0.0f, 0.0f);
     dBodySetAngularVel(body, 0.0f, 0.0f, 0.0f);
+    if (!PhyRotationUsable(r) || !PhyPointUsable(p.x, p.y, p.z))
+        return 1;
+    dBodySetRotation(body, r);
+    dBodySetPosition(body, p.x, p.y, p.z);
+    return 0;
 }
 
 void PhyGetBodyMatrix(dBodyID body, Mat4* out, const Vec3* offset)

@@ -33,7 +33,9 @@ float PhyJointAnchorGap(dJointID joint);
 float PhyDBallStretch(dJointID joint);
 
 // Puts body at pose x translation(offset) (offset may be null) and stops it.
-void PhySetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset);
+// 0; 1 when the pose is no rotation or not finite: the body is stopped and
+// left where it was (the library would end the process on such a rotation).
+int PhySetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset);
 
 // The body's rotation and position; with an offset multiplied on the right by
 // translation(-offset): the frame whose origin lies offset behind the body's

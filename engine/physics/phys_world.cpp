@@ -11,6 +11,10 @@
 #include "engine/physics/track_load.h"
 #include "engine/physics/vehicle_steps.h"
 
+#include "engine/platform/plat_log.h"
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 static struct {
@@ -32,8 +36,36 @@ static const ContactMaterial kContactMaterials[PHY_CONTACT_MATERIALS] = {
 // Every world starts its solver's shuffle from the same seed.
 static const unsigned long kWorldRandSeed = 0;
 
+// The library's own complaints go to the program's log. After an error or
+// an internal check it ends the process itself; the guard keeps vehicles'
+// values from ever bringing it there.
+static void PhyLogLibraryLine(const char* what, int num, const char* msg, va_list ap)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof(line), msg ? msg : "", ap);
+    PlatLogError("Dynamics library %s %d: %s", what, num, line);
+}
+
+static void PhyLibraryError(int num, const char* msg, va_list ap)
+{
+    PhyLogLibraryLine("error", num, msg, ap);
+}
+
+static void PhyLibraryDebug(int num, const char* msg, va_list ap)
+{
+    PhyLogLibraryLine("internal error", num, msg, ap);
+}
+
+static void PhyLibraryMessage(int num, const char* msg, va_list ap)
+{
+    PhyLogLibraryLine("message", num, msg, ap);
+}
+
 int PhyInit(int stepMs, PhyVehicleTimerFn callback)
 {
+    dSetErrorHandler(PhyLibraryError);
+    dSetDebugHandler(PhyLibraryDebug);
+    dSetMessageHandler(PhyLibraryMessage);
     dInitODE2(0);
     s.stepMs = stepMs;
     memcpy(s.materials, kContactMaterials, sizeof(s.materials));
@@ -209,6 +241,7 @@ int PhyWorldStepOnce(int index, float dt)
         return 1;
 
     w->stepSerial++;
+    w->guardNoteCount = 0;
     if (w->wetUpdate)
         PhyWetnessRule(w, dt);
 
@@ -234,6 +267,10 @@ int PhyWorldStepOnce(int index, float dt)
     // that finishing them after a quiet step ends the contacts of the last one.
     PhyWorldContactsBegin(w);
     if (solve) {
+        // What the pre-steps left must be something the library can take.
+        OdeBodyLimits limits;
+        PhyGuardLimitsOf(w, &limits);
+        PhyGuardVehicles(w, &limits, 1);
         const unsigned long shared = dRandGetSeed();
         dRandSetSeed(w->randSeed);
         for (int k = 0; k < VEH_KIND_COUNT; k++) {
@@ -245,6 +282,9 @@ int PhyWorldStepOnce(int index, float dt)
         dWorldQuickStep(w->world, dt);
         w->randSeed = dRandGetSeed();
         dRandSetSeed(shared);
+        // And what the solver made of it something the post-steps and the
+        // next step can.
+        PhyGuardVehicles(w, &limits, 0);
     }
     dJointGroupEmpty(w->contactGroup);
     PhyWorldContactsEnd(w);
@@ -330,6 +370,9 @@ int PhyWorldStep(int index, int ms)
     const float dt = static_cast<float>(s.stepMs) * 0.001f;
     for (int k = 0; k < n; k++) {
         PhyWorldStepOnce(index, dt);
+        // Vehicles the guard stopped, once each, before the ticks.
+        for (int i = 0; s.callback && i < w->guardNoteCount; i++)
+            s.callback(index, PHY_TICK_STOPPED + w->guardNotes[i].kind, w->guardNotes[i].globalId, 0);
         // Local cars, then local karts, then local bikes: the kinds with a
         // timer, in list order.
         for (int kind = 0; s.callback && kind < VEH_KIND_COUNT; kind++) {

@@ -9,6 +9,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_contact.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/physics/track_objects.h"
 #include "engine/physics/track_surface.h"
 
@@ -110,6 +111,9 @@ struct PhysWorld {
     // Nonzero once a remote vehicle left its wake behind its state while no
     // vehicle of the world read wakes (PhyWorldReadsWakes).
     int32_t wakesBehind;
+    // Vehicles the guard stopped in the step running, reported after it.
+    int32_t guardNoteCount;
+    PhyGuardNote guardNotes[PHY_GUARD_NOTES];
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.
@@ -120,8 +124,14 @@ struct ContactMaterial {
 };
 
 // Called whenever a local vehicle's clock passes a new hundredth of a second:
-// (world index, 0, vehicle global id, hundredths); the result is ignored.
+// (world index, 0, vehicle global id, hundredths); and once for each vehicle
+// the guard stopped (phys_guard.h), with PHY_TICK_STOPPED + its kind in place
+// of the 0 and hundredths 0. The result is ignored.
 typedef int (*PhyVehicleTimerFn)(int worldIndex, int zero, int vehicleId, int hundredths);
+
+// The second value of a vehicle tick that reports a stopped vehicle of a kind
+// (VehicleKind): this plus the kind.
+constexpr int PHY_TICK_STOPPED = 1;
 
 // The length of every world's step the engine starts the layer with.
 constexpr int PHY_STEP_MS = 2;

@@ -48,6 +48,9 @@ static const PhyVehicleModel kUnregisteredLocal = {VehUnregisteredPreStep,
                                                    nullptr,
                                                    nullptr,
                                                    nullptr,
+                                                   nullptr,
+                                                   nullptr,
+                                                   nullptr,
                                                    nullptr};
 static const PhyVehicleModel kUnregisteredRemote = {VehRemotePreStep,
                                                     nullptr,
@@ -56,6 +59,9 @@ static const PhyVehicleModel kUnregisteredRemote = {VehRemotePreStep,
                                                     VehUnregisteredRelease,
                                                     nullptr,
                                                     0,
+                                                    nullptr,
+                                                    nullptr,
+                                                    nullptr,
                                                     nullptr,
                                                     nullptr,
                                                     nullptr,
@@ -95,6 +101,12 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.beforeCollide = model->beforeCollide;
     if (model->refreshWakes)
         m.refreshWakes = model->refreshWakes;
+    if (model->bodies)
+        m.bodies = model->bodies;
+    if (model->stop)
+        m.stop = model->stop;
+    if (model->name)
+        m.name = model->name;
 }
 
 const PhyVehicleModel* PhyVehicleModelOf(int kind)

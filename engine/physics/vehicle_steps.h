@@ -6,6 +6,8 @@
 
 #include "engine/core/maths.h"
 
+#include <ode/ode.h>
+
 #include <cstdint>
 
 struct PhysWorld;
@@ -73,6 +75,16 @@ struct PhyVehicleModel {
     // every wake of the kind's vehicles in world from their state as it is,
     // before the first pre-step of a reader.
     void (*refreshWakes)(PhysWorld* world);
+    // The vehicle's dynamics bodies, up to capacity into out (nulls allowed),
+    // for the world's guard; returns how many were written. Null for a kind
+    // without bodies to guard.
+    int (*bodies)(void* vehicle, dBodyID* out, int capacity);
+    // Takes a vehicle whose bodies the guard found broken out of the
+    // simulation: bodies and geometry disabled, local kinds not running,
+    // remote kinds hidden until their next state. Its owner puts it back.
+    void (*stop)(void* vehicle);
+    // The name the log gives the vehicle (a bike's ID), or null.
+    const char* (*name)(const void* vehicle);
 };
 
 // Takes the non-null entries of model for kind (VehicleKind), and its record

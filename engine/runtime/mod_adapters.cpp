@@ -3,7 +3,11 @@
 #include "engine/runtime/mod_adapters.h"
 
 #include "engine/runtime/mod_load.h"
+#include "engine/physics/phys_world.h"
 #include "interface/game_entry.h"
+#include "interface/vehicle_records.h"
+
+static_assert(PHY_TICK_STOPPED + VEH_BIKE_LOCAL == VEH_TICK_BIKE_STOPPED, "the world's notice of a stopped bike");
 
 static struct {
     int tick[4];

@@ -8,6 +8,7 @@
 #include "engine/physics/phys_contact.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/vehicle_steps.h"
+#include "engine/vehicles/veh_follow.h"
 
 // A record type T's entry from a typed function: release, pre/post-step,
 // and logger step as the table calls them.
@@ -34,6 +35,47 @@ template <typename T, int Kind, void (*Update)(T*)> void VehRefreshWakesEntry(Ph
     const int n = HndCount(list);
     for (int i = 0; i < n; i++)
         Update(static_cast<T*>(HndGetAt(list, i, nullptr)));
+}
+
+// The guard's entries (vehicle_steps.h). Name: the id of a record type T, or
+// of the vehicle record a remote type T embeds (Member).
+template <typename T> const char* VehNameEntry(const void* vehicle)
+{
+    return static_cast<const T*>(vehicle)->id;
+}
+
+template <typename T, typename V, V T::*Member> const char* VehRemoteNameEntry(const void* vehicle)
+{
+    return (static_cast<const T*>(vehicle)->*Member).id;
+}
+
+// Stop of a remote record type T that embeds its vehicle record at Member
+// and follows its states with one body: hidden until its next state places
+// it anew, as an inactive state hides it.
+template <typename T, typename V, V T::*Member, dBodyID (*Body)(const V*)> void VehRemoteStopEntry(void* vehicle)
+{
+    T* remote = static_cast<T*>(vehicle);
+    V* v = &(remote->*Member);
+    v->running = 0;
+    VehFollowHide(v->space, Body(v), &remote->bodyEnabled);
+    v->wake.active = 0;
+}
+
+// Bodies of such a remote record: its one body.
+template <typename T, typename V, V T::*Member, dBodyID (*Body)(const V*)>
+int VehRemoteBodiesEntry(void* vehicle, dBodyID* out, int capacity)
+{
+    if (capacity < 1)
+        return 0;
+    out[0] = Body(&(static_cast<T*>(vehicle)->*Member));
+    return 1;
+}
+
+// Adds body to out while there is room; the guard's body lists.
+inline void VehPutBody(dBodyID body, dBodyID* out, int capacity, int* n)
+{
+    if (*n < capacity)
+        out[(*n)++] = body;
 }
 
 // The impact entry of a record type T with detachable parts riding on the

@@ -11,6 +11,7 @@
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
 #include "game/menus/rsu_track.h"
+#include "game/ontrack/osc_screens.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_queries.h"
 #include "game/results/exp_results.h"
@@ -143,7 +144,10 @@ int PitTestingDayProc(int dialog, int message, int arg, const char* item)
     UpdateButtons(dialog);
     char line[512];
     PitWeatherLine(line, sizeof line);
-    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
+    // A bike taken out for breaking the physics is named here until the
+    // rider goes out again.
+    const char* takenOut = OscTakenOutMessage();
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), takenOut ? takenOut : line);
     return 1;
 }
 

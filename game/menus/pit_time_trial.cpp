@@ -9,6 +9,7 @@
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
 #include "game/menus/pit.h"
+#include "game/ontrack/osc_screens.h"
 #include "game/menus/rsu_track.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/race/race_event.h"
@@ -115,7 +116,10 @@ int PitTimeTrialProc(int dialog, int message, int arg, const char* item)
     case GUI_MSG_DRAW: {
         char line[512];
         PitWeatherLine(line, sizeof line);
-        EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), line);
+        // A bike taken out for breaking the physics is named here until the
+        // rider goes out again.
+        const char* takenOut = OscTakenOutMessage();
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_WEATHER"), takenOut ? takenOut : line);
         return 1;
     }
     case GUI_MSG_ESCAPE:

@@ -24,4 +24,5 @@ void OntBindEntries()
     entries.tscIsUnderCover = OntTscIsUnderCover;
     CliBindDisplayEntries(&entries);
     OscBindScreens();
+    OscBindBreakdowns();
 }

@@ -137,6 +137,7 @@ bool OutOfSession(const RiderSlot* local)
 
 int OscRaceEnter(int)
 {
+    OscClearTakenOutMessage();
     OnTrackScreenState& s = gOscRace;
     s = OnTrackScreenState{};
     const RiderSlot* local = CliLocalSlot();
@@ -187,6 +188,15 @@ int OscRaceUpdate()
     }
     const int slot = gLocalRiderSlot - 1;
     const BikeTelemetry& t = local->telemetry;
+
+    // A bike whose values break the physics leaves the session for the pit.
+    if (OscHandleBreakdown(&s, slot) != 0) {
+        LeaveTrack();
+        EngGlSetStereo(0);
+        EngSysVrFreezePose(1);
+        GamScreenBack();
+        return 0;
+    }
 
     OscUpdateResetGuide(&s, &t, gGameClocks.frameMs);
     // The race goes on under the pause panel, and so do resets; no

@@ -408,6 +408,7 @@ void DrawFrame(int dialog, int inputSuspended)
         if (s.resetMessageMs > 0)
             HudDrawResetMessages(s.resetRingMs, s.resetMessage);
     }
+    OscDrawBreakdownMessage(&s);
     RedFlagAndLights(fr);
     if (showFinish || showPosition) {
         const char* flag = OscRaceFlagName(positionFlag, finishFlag, showFinish, showPosition);

@@ -8,6 +8,9 @@
 
 // The state one on-track screen keeps; the testing and race screens each
 // have their own.
+// Text of a breakdown message, its end mark included.
+constexpr int OSC_BREAKDOWN_TEXT_SIZE = 200;
+
 struct OnTrackScreenState {
     int hudDialog;
     int panelDialog;
@@ -23,6 +26,12 @@ struct OnTrackScreenState {
     int resetMessage; // 0 none, 1 bike not stopped, 2 track not clear, -1 nothing to reset
     int resetMessageMs;
     int grooveMessageMs;
+    // The last time (run clock) the physics stopped the rider's bike, while
+    // breakdownAt is set, and the message that names it on screen.
+    int breakdownAt;
+    int breakdownAtMs;
+    int breakdownMessageMs;
+    char breakdownText[OSC_BREAKDOWN_TEXT_SIZE];
 };
 
 // The testing screen's state.
@@ -58,6 +67,20 @@ void OscSendPluginRecords(const RiderSlot& local);
 // Moves the bike of slot (0-based) to the reset guide point: 0 placed, 1
 // when another rider makes the track there unsafe.
 int OscComputeGuidePoint(int slot);
+// A bike the physics stopped, once a frame for the rider's slot (0-based):
+// put back as the reset key puts it and named in the log and on screen;
+// stopped again within 10 s, it is named and 1 is returned: the caller takes
+// it out of the session, back to the pit, where OscTakenOutMessage names it.
+int OscHandleBreakdown(OnTrackScreenState* s, int slot);
+// The put-back message over the frame while it lasts.
+void OscDrawBreakdownMessage(const OnTrackScreenState* s);
+void OscFreeBreakdownFont();
+// The pit's message for a bike taken out, null when none; cleared when the
+// rider goes out again.
+const char* OscTakenOutMessage();
+void OscClearTakenOutMessage();
+// Has the shell tell the frame of bikes the physics stopped.
+void OscBindBreakdowns();
 // The reset guide for one frame: the rider down for 5 s shows the guide
 // button until he has once reset with it.
 void OscUpdateResetGuide(OnTrackScreenState* s, const BikeTelemetry* tel, int frameMs);

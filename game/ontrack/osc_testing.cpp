@@ -122,6 +122,7 @@ void OscFreeScreen(OnTrackScreenState* s, bool* viewMade)
     *viewMade = false;
     HudFree();
     HudFreeMessageFont();
+    OscFreeBreakdownFont();
     GamCloseDialog(s->hudDialog);
     GamCloseDialog(s->panelDialog);
     s->hudDialog = s->panelDialog = s->lightGroup = 0;
@@ -164,6 +165,8 @@ bool Ctrl()
     return EngInpIsKeyDown(KEY_LCTRL) != 0 || EngInpIsKeyDown(KEY_RCTRL) != 0;
 }
 
+int BackToPit();
+
 void RespawnAtStall(const RiderSlot& s, int hold)
 {
     float pos[3], heading = 0.0f;
@@ -180,6 +183,7 @@ int OscTestingEnter(int)
     const RiderSlot* local = CliLocalSlot();
     const bool paused = EngNetIsPaused() != 0;
     if (!paused && local) {
+        OscClearTakenOutMessage();
         float pos[3], heading = 0.0f;
         if (OscStallPose(local->raceNumber, pos, &heading) == 0)
             EngBikeRespawn(local->physicsBike, pos[0], pos[2], heading, pos[1]);
@@ -208,6 +212,14 @@ int OscTestingUpdate()
     const int slot = gLocalRiderSlot - 1;
     const bool paused = EngNetIsPaused() != 0;
     const BikeTelemetry& t = local->telemetry;
+
+    // A bike whose values break the physics goes back to the pit.
+    if (OscHandleBreakdown(&s, slot) != 0) {
+        EngGlSetStereo(0);
+        EngSysVrFreezePose(1);
+        BackToPit();
+        return 0;
+    }
 
     if (gSystemInput[SYST_INSTANTREPLAY] > PRESSED && !paused) {
         PauseRiding();

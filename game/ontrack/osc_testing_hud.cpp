@@ -114,6 +114,7 @@ void DrawFrame(int dialog)
     if (gGameOverlays.debugPhysics && gGameOverlays.physicsDebugPage != 0)
         OscDrawBikeOverlay(*local, gGameOverlays.physicsDebugPage);
 
+    OscDrawBreakdownMessage(&s);
     if (s.grooveMessageMs > 0) {
         if (!sHud.messageFont)
             EngFntLoad(&sHud.messageFont, "misc\\misc.fnt");

@@ -8,10 +8,12 @@
 #include "engine/core/rotation.h"
 #include "interface/bike_records.h"
 #include "interface/engine_call.h"
+#include "interface/vehicle_records.h"
 
 namespace {
 
 GamFinishLineQuery sFinishLineQuery = nullptr;
+GamBikeStoppedFn sBikeStopped = nullptr;
 
 // The bike's telemetry record belongs to the bike model; the game reads the
 // few fields it forwards at their places in the shared record.
@@ -186,10 +188,20 @@ void GamBindFinishLineQuery(GamFinishLineQuery query)
     sFinishLineQuery = query;
 }
 
+void GamBindBikeStopped(GamBikeStoppedFn handler)
+{
+    sBikeStopped = handler;
+}
+
 int GamTelemetrySnapshot()
 {
-    int world = 0, reserved = 0, vehicleId = 0, timer = 0;
-    EngModGetVehicleTick(&world, &reserved, &vehicleId, &timer);
+    int world = 0, notice = 0, vehicleId = 0, timer = 0;
+    EngModGetVehicleTick(&world, &notice, &vehicleId, &timer);
+    if (notice != VEH_TICK_CLOCK) {
+        if (notice == VEH_TICK_BIKE_STOPPED && sBikeStopped)
+            sBikeStopped(world, vehicleId);
+        return 0;
+    }
 
     // A local car or kart ticks too; it has no bike record to send.
     BikeTelemetry telemetry = {};

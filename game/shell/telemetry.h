@@ -12,7 +12,14 @@
 typedef int (*GamFinishLineQuery)(float* position);
 void GamBindFinishLineQuery(GamFinishLineQuery query);
 
-// GE_VEHICLE_TICK: reads the parked tick, snapshots that bike and sends the
+// Told of a local bike the world stopped (VEH_TICK_BIKE_STOPPED): (world,
+// bike id). Called inside the world's step: it notes the bike and leaves
+// placing it to the frame. The on-track display binds it at start-up.
+typedef void (*GamBikeStoppedFn)(int world, int bikeId);
+void GamBindBikeStopped(GamBikeStoppedFn handler);
+
+// GE_VEHICLE_TICK: a stopped bike's notice goes to the bound handler (0);
+// otherwise reads the parked tick, snapshots that bike and sends the
 // record with the bike's clock in seconds and its lap fraction. 0 when sent;
 // 1, sending nothing, when the vehicle is no running local bike or no track
 // surface lies under it.

@@ -5,6 +5,7 @@
 // and two arms (the upper one a strut on a MacPherson axle); one body per
 // wheel. Springs and dampers are forces of the axle step, not joints.
 #include "engine/vehicles/car/car_create.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/vehicles/car/car_park.h"
 #include "engine/vehicles/car/car_logger.h"
 #include "engine/vehicles/car/car_post_step.h"
@@ -55,6 +56,36 @@ static struct {
     HandleTable* records; // standalone records of the setup screens
 } s;
 
+static int CarWheelCount(const LocalCar* car);
+
+// The guard's view of a car: chassis, axles, wheels and the parts that came
+// off.
+static int CarModelBodies(void* vehicle, dBodyID* out, int capacity)
+{
+    const LocalCar* car = static_cast<const LocalCar*>(vehicle);
+    int n = 0;
+    VehPutBody(car->chassisBody, out, capacity, &n);
+    for (int a = 0; a < CarWheelCount(car) / 2; a++) {
+        const CarAxle& axle = car->axles[a];
+        VehPutBody(axle.beam, out, capacity, &n);
+        for (const CarAxleSide& sd : axle.sides) {
+            VehPutBody(sd.spindle, out, capacity, &n);
+            VehPutBody(sd.lowerArm, out, capacity, &n);
+            VehPutBody(sd.upperArm, out, capacity, &n);
+        }
+    }
+    for (const CarWheel& w : car->wheels)
+        VehPutBody(w.body, out, capacity, &n);
+    for (int p = 0; p < car->parts.count; p++)
+        VehPutBody(car->parts.parts[p].detachedBody, out, capacity, &n);
+    return n;
+}
+
+static void CarModelStop(void* vehicle)
+{
+    CarDisable(static_cast<LocalCar*>(vehicle)->globalId);
+}
+
 void CarRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -65,6 +96,9 @@ void CarRegisterModel()
     model.impact = VehImpactEntry<LocalCar, CarPartPoses, CarWheelContact, false>;
     model.contactMass = VehContactMassEntry<LocalCar>;
     model.timer = VehTimerEntry<LocalCar>;
+    model.bodies = CarModelBodies;
+    model.stop = CarModelStop;
+    model.name = VehNameEntry<LocalCar>;
     model.beforeCollide = CarParkAll;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
 }
@@ -304,7 +338,7 @@ static dBodyID CarBoxBody(dWorldID world, double mass, const float* box)
     dMass m;
     CarBoxMass(&m, mass, box);
     dBodyID b = dBodyCreate(world);
-    dBodySetMass(b, &m);
+    PhyBodySetMass(b, &m);
     return b;
 }
 
@@ -400,7 +434,7 @@ int CarBuildBodies(LocalCar* car)
         dMass m;
         CarWheelMass(&m, wheel->tyre);
         wheel->body = dBodyCreate(w->world);
-        dBodySetMass(wheel->body, &m);
+        PhyBodySetMass(wheel->body, &m);
         if (!car->closedWheels)
             CarBuildTreads(car, i);
     }

@@ -2,6 +2,7 @@
 // the inputs, brake bias, wing, pit limiter, gestures, wipers, motion history
 // and the aid switches.
 #include "engine/vehicles/car/car_ops.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/maths_inline.h"
 #include "engine/physics/phys_file.h"
@@ -149,7 +150,7 @@ void EnableBodies(LocalCar* car)
         dMass dm;
         dMassSetParameters(&dm, m, 0, 0, 0, wh.tyre.inertia, across, across, 0, 0, 0);
         if (VehMassOk(dm))
-            dBodySetMass(wh.body, &dm);
+            PhyBodySetMass(wh.body, &dm);
         dBodyEnable(wh.body);
     }
 }

@@ -4,6 +4,7 @@
 // coordinates after both bodies of the joint are placed, so the dynamics
 // library finds each anchor at the same point on both.
 #include "engine/vehicles/car/car_pose.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/vehicles/car/car_steering.h"
 
 #include "engine/core/maths.h"
@@ -202,15 +203,15 @@ int CarApplyPoseState(LocalCar* car, CarTelemetry* out, const CarPoseState* stat
 
 static void CarSetDBall(dJointID j, const Vec3& a1, const Vec3& a2, float distance)
 {
-    dJointSetDBallAnchor1(j, a1.x, a1.y, a1.z);
-    dJointSetDBallAnchor2(j, a2.x, a2.y, a2.z);
+    PhyJointSetVector(dJointSetDBallAnchor1, j, a1.x, a1.y, a1.z);
+    PhyJointSetVector(dJointSetDBallAnchor2, j, a2.x, a2.y, a2.z);
     dJointSetDBallDistance(j, distance);
 }
 
 static void CarSetHinge(dJointID j, const Vec3& anchor, const Vec3& axis)
 {
-    dJointSetHingeAnchor(j, anchor.x, anchor.y, anchor.z);
-    dJointSetHingeAxis(j, axis.x, axis.y, axis.z);
+    PhyJointSetVector(dJointSetHingeAnchor, j, anchor.x, anchor.y, anchor.z);
+    PhyJointSetVector(dJointSetHingeAxis, j, axis.x, axis.y, axis.z);
 }
 
 // An arm's frame through its two body links: z along them, y across them and
@@ -291,7 +292,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     CarSetHinge(sd->lowerHinge, PointFromFrame(chassis, lowerMid),
                 FromFrame(chassis, KinUnit(lb1 - lb0, {0.0f, 0.0f, 1.0f})));
     const Vec3 lowerBall = onSpindle(Vec3Of(g.lowerSpindleLink));
-    dJointSetBallAnchor(sd->lowerBall, lowerBall.x, lowerBall.y, lowerBall.z);
+    PhyJointSetVector(dJointSetBallAnchor, sd->lowerBall, lowerBall.x, lowerBall.y, lowerBall.z);
     if (!strut) {
         const Vec3 ub0 = Vec3Of(g.upperBodyLink0), ub1 = Vec3Of(g.upperBodyLink1);
         const Mat4 upperFrame = CarArmFrame(ub0, ub1, s.upperBall, &c);
@@ -301,7 +302,7 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
         CarSetHinge(sd->upperJoint, PointFromFrame(chassis, mid),
                     FromFrame(chassis, KinUnit(ub1 - ub0, {0.0f, 0.0f, 1.0f})));
         const Vec3 upperBall = onSpindle(s.upperBall);
-        dJointSetBallAnchor(sd->upperLink, upperBall.x, upperBall.y, upperBall.z);
+        PhyJointSetVector(dJointSetBallAnchor, sd->upperLink, upperBall.x, upperBall.y, upperBall.z);
         // The spring acts between the chassis and the lower arm.
         const Vec3 mount = PointToFrame(KinDesignArm(lb0, lb1, lowerThird), Vec3Of(g.shockLowerArmLink));
         sd->springLocal = PointToFrame(lowerBody, PointFromFrame(s.lowerArm, mount));
@@ -310,8 +311,8 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
         const Vec3 half = {0.0f, 0.0f, -0.5f * len};
         PhySetBodyPose(sd->upperArm, &s.upperArm, &half);
         sd->upperCentre = half;
-        dJointSetBallAnchor(sd->upperJoint, s.shockTop.x, s.shockTop.y, s.shockTop.z);
-        dJointSetSliderAxis(sd->upperLink, s.shockAxis.x, s.shockAxis.y, s.shockAxis.z);
+        PhyJointSetVector(dJointSetBallAnchor, sd->upperJoint, s.shockTop.x, s.shockTop.y, s.shockTop.z);
+        PhyJointSetVector(dJointSetSliderAxis, sd->upperLink, s.shockAxis.x, s.shockAxis.y, s.shockAxis.z);
         dJointSetSliderParam(sd->upperLink, dParamHiStop, 0.0f);
         // The spring acts between the strut top and the spindle.
         sd->springLocal = PointFromFrame(spindleInv, Vec3Of(g.shockSpindleLink));
@@ -456,7 +457,7 @@ int CarUpdateBodyMass(LocalCar* car, int includeParts)
         car->massCentre[i] = total.mass > 0 ? static_cast<float>(total.c[i]) : 0.0f;
     dMassTranslate(&total, -total.c[0], -total.c[1], -total.c[2]);
     if (car->chassisBody && total.mass > 0) {
-        dBodySetMass(car->chassisBody, &total);
+        PhyBodySetMass(car->chassisBody, &total);
         // The chassis geometry stays where the car's frame puts it.
         const Vec3 centre = Vec3Of(car->massCentre);
         PhyCollSetShiftOffsets(&car->chassisColl, &centre);

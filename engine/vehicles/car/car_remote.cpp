@@ -52,6 +52,12 @@ static void RefreshWake(RemoteCar* remote)
     CarWakeUpdate(&remote->car);
 }
 
+// The one body a remote car follows its states with.
+static dBodyID RemoteCarBody(const LocalCar* car)
+{
+    return car->chassisBody;
+}
+
 void CarRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -60,6 +66,9 @@ void CarRemoteRegisterModel()
     model.release = VehReleaseEntry<RemoteCar, CarRemoteRelease>;
     model.contactMass = VehContactMassEntry<RemoteCar>;
     model.refreshWakes = VehRefreshWakesEntry<RemoteCar, VEH_CAR_REMOTE, RefreshWake>;
+    model.bodies = VehRemoteBodiesEntry<RemoteCar, LocalCar, &RemoteCar::car, RemoteCarBody>;
+    model.stop = VehRemoteStopEntry<RemoteCar, LocalCar, &RemoteCar::car, RemoteCarBody>;
+    model.name = VehRemoteNameEntry<RemoteCar, LocalCar, &RemoteCar::car>;
     VehRegisterModel<RemoteCar>(VEH_CAR_REMOTE, model);
 }
 

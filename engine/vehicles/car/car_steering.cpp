@@ -1,5 +1,6 @@
 // Steering step and steering-column torque of a car.
 #include "engine/vehicles/car/car_steering.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/vec_ops.h"
 #include "engine/vehicles/car/car_linkage.h"
@@ -40,7 +41,7 @@ void PullTieRods(LocalCar* car, int a, float rack)
             continue;
         const float* b = car->geometry.axles[a].sides[i].tieBodyLink;
         const Vec3 p = PointFromFrame(car->chassisPose, Vec3{b[0] + rack, b[1], b[2]});
-        dJointSetDBallAnchor2(sd.tieRod, p.x, p.y, p.z);
+        PhyJointSetVector(dJointSetDBallAnchor2, sd.tieRod, p.x, p.y, p.z);
         dJointSetDBallDistance(sd.tieRod, sd.tieLength);
     }
 }

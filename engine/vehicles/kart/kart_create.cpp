@@ -4,6 +4,7 @@
 // bodies joined by two hinges let the frame twist; the wheels are cylinders
 // on the front and rear bodies; the driver is a body of his own.
 #include "engine/vehicles/kart/kart_create.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/str.h"
 #include "engine/physics/phys_vehicles.h"
@@ -39,6 +40,25 @@ static const Mat4* KartPartPoses(const LocalKart* kart)
     return kart->bodyPoses;
 }
 
+// The guard's view of a kart: its three chassis bodies, the driver and the
+// parts that came off.
+static int KartModelBodies(void* vehicle, dBodyID* out, int capacity)
+{
+    const LocalKart* kart = static_cast<const LocalKart*>(vehicle);
+    int n = 0;
+    for (dBodyID b : kart->bodies)
+        VehPutBody(b, out, capacity, &n);
+    VehPutBody(kart->driverBody, out, capacity, &n);
+    for (int p = 0; p < kart->parts.count; p++)
+        VehPutBody(kart->parts.parts[p].detachedBody, out, capacity, &n);
+    return n;
+}
+
+static void KartModelStop(void* vehicle)
+{
+    KartDisable(static_cast<LocalKart*>(vehicle)->globalId);
+}
+
 void KartRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -49,6 +69,9 @@ void KartRegisterModel()
     model.impact = VehImpactEntry<LocalKart, KartPartPoses, KartWheelContact, true>;
     model.contactMass = VehContactMassEntry<LocalKart>;
     model.timer = VehTimerEntry<LocalKart>;
+    model.bodies = KartModelBodies;
+    model.stop = KartModelStop;
+    model.name = VehNameEntry<LocalKart>;
     VehRegisterModel<LocalKart>(VEH_KART_LOCAL, model);
 }
 
@@ -223,7 +246,7 @@ static void KartCreateBodies(LocalKart* kart, const dMass& driverMass)
         kart->wheelGeoms[i] = g;
     }
     kart->driverBody = dBodyCreate(w->world);
-    dBodySetMass(kart->driverBody, &driverMass);
+    PhyBodySetMass(kart->driverBody, &driverMass);
 }
 
 // ---- the operations ------------------------------------------------------------

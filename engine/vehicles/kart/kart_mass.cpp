@@ -1,6 +1,7 @@
 // The kart's mass distribution: chassis bodies with what rides on them, the
 // engine, ballast, fuel or batteries, the tyres, and the driver.
 #include "engine/vehicles/kart/kart_step.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/vehicles/veh_body.h"
 
@@ -266,7 +267,7 @@ int KartMassUpdate(LocalKart* kart)
         bodies[b].c[0] = bodies[b].c[1] = bodies[b].c[2] = 0;
         kart->bodyMass[b] = static_cast<float>(bodies[b].mass);
         if (kart->bodies[b] && bodies[b].mass > 0)
-            dBodySetMass(kart->bodies[b], &bodies[b]);
+            PhyBodySetMass(kart->bodies[b], &bodies[b]);
     }
     kart->mass = kart->totalMass + kart->driver.mass;
     return 0;

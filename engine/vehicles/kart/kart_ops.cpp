@@ -1,6 +1,7 @@
 // The kart's operations: placing and respawning, hold, destroy, the inputs,
 // gestures, motion history and aid switches.
 #include "engine/vehicles/kart/kart_ops.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/maths.h"
 #include "engine/physics/phys_file.h"
@@ -163,8 +164,8 @@ void SetBodies(LocalKart* kart, const Mat4& pose)
     const Vec3 joints[2] = {kart->geometry.frontJoint, kart->geometry.rearJoint};
     for (int h = 0; h < 2; h++) {
         const Vec3 a = At(pose, joints[h]);
-        dJointSetHingeAxis(kart->hinges[h], axis.x, axis.y, axis.z);
-        dJointSetHingeAnchor(kart->hinges[h], a.x, a.y, a.z);
+        PhyJointSetVector(dJointSetHingeAxis, kart->hinges[h], axis.x, axis.y, axis.z);
+        PhyJointSetVector(dJointSetHingeAnchor, kart->hinges[h], a.x, a.y, a.z);
     }
     PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
     PhyPartsStep(&kart->parts, kart->bodyPoses);

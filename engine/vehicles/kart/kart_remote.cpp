@@ -2,6 +2,7 @@
 // follow the state, and destruction. The follower and the wheels' ground
 // springs are the ones every remote vehicle shares.
 #include "engine/vehicles/kart/kart_remote.h"
+#include "engine/physics/phys_guard.h"
 
 #include "engine/core/str.h"
 #include "engine/physics/phys_file.h"
@@ -49,6 +50,12 @@ static void RefreshWake(RemoteKart* remote)
     KartWakeUpdate(&remote->kart);
 }
 
+// The one body a remote kart follows its states with.
+static dBodyID RemoteKartBody(const LocalKart* kart)
+{
+    return kart->bodies[1];
+}
+
 void KartRemoteRegisterModel()
 {
     PhyVehicleModel model = {};
@@ -57,6 +64,9 @@ void KartRemoteRegisterModel()
     model.release = VehReleaseEntry<RemoteKart, KartRemoteRelease>;
     model.contactMass = VehContactMassEntry<RemoteKart>;
     model.refreshWakes = VehRefreshWakesEntry<RemoteKart, VEH_KART_REMOTE, RefreshWake>;
+    model.bodies = VehRemoteBodiesEntry<RemoteKart, LocalKart, &RemoteKart::kart, RemoteKartBody>;
+    model.stop = VehRemoteStopEntry<RemoteKart, LocalKart, &RemoteKart::kart, RemoteKartBody>;
+    model.name = VehRemoteNameEntry<RemoteKart, LocalKart, &RemoteKart::kart>;
     VehRegisterModel<RemoteKart>(VEH_KART_REMOTE, model);
 }
 
@@ -141,7 +151,7 @@ int KartRemoteSetMass(RemoteKart* remote)
     for (Vec3& offset : kart->massOffset)
         offset = centre;
     if (kart->bodies[1])
-        dBodySetMass(kart->bodies[1], &total);
+        PhyBodySetMass(kart->bodies[1], &total);
     return 0;
 }
 

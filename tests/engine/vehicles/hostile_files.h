@@ -78,7 +78,8 @@ inline void HostileSetValue(const std::string& path, const std::string& key, con
 // its own, removed with the test.
 class HostileFilesTest : public ::testing::TestWithParam<HostileValue> {
 protected:
-    void CopyData(const std::vector<std::string>& folders)
+    // tick: the worlds' vehicle tick, may be null.
+    void CopyData(const std::vector<std::string>& folders, PhyVehicleTimerFn tick = nullptr)
     {
         char tmpl[] = "/tmp/morvale_hostile_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -89,7 +90,7 @@ protected:
                                   std::filesystem::copy_options::recursive);
         }
         HostileSetValue(root_ + GetParam().file, GetParam().key, GetParam().value);
-        ASSERT_EQ(PhyInit(2, nullptr), 0);
+        ASSERT_EQ(PhyInit(2, tick), 0);
         const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
         ASSERT_EQ(
             PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1), 0);

@@ -19,10 +19,12 @@
 #include "game/shell/game_globals.h"
 #include "game/shell/game_main.h"
 #include "game/shell/settings.h"
+#include "game/shell/telemetry.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 #include "interface/key_codes.h"
 #include "interface/plugin_api.h"
+#include "interface/vehicle_records.h"
 #include "interface/world_records.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
@@ -454,3 +456,80 @@ TEST_F(OscTestingTest, LapFractionOfThePlugInPositions)
 }
 
 } // namespace
+
+namespace {
+
+int sTickWorld = 0, sTickNotice = 0, sTickBike = 0;
+std::string sLogged;
+
+// The world's tick as the physics sends it after a step.
+void Tick(int world, int notice, int bike)
+{
+    sTickWorld = world;
+    sTickNotice = notice;
+    sTickBike = bike;
+    FakeEngineSetHandler(EC_MOD_GET_VEHICLE_TICK, [](const FakeCall* c) {
+        const int v[4] = {sTickWorld, sTickNotice, sTickBike, 0};
+        for (int i = 0; i < 4; i++)
+            *static_cast<int*>(const_cast<void*>(c->slots[i].p)) = v[i];
+        return 0;
+    });
+    GamTelemetrySnapshot();
+}
+
+} // namespace
+
+// The world stopped the rider's bike, its values breaking the physics: put
+// back where the reset key would put it and named in the log and on screen;
+// stopped again within 10 s, it is taken out, back to the pit, where the
+// message names its folder. A notice of another bike or world is not his.
+TEST_F(OscTestingTest, BikeTheWorldStoppedIsPutBackThenTakenOutToThePit)
+{
+    OscBindBreakdowns();
+    sLogged.clear();
+    FakeEngineSetHandler(EC_SYS_LOG_WRITE, [](const FakeCall* c) {
+        sLogged += static_cast<const char*>(c->slots[0].p);
+        sLogged += "\n";
+        return 0;
+    });
+    RiderSlot slot = CliSlots()[0];
+    std::snprintf(slot.bikeId, sizeof slot.bikeId, "%s", "copy1000");
+    CliSetSlot(0, slot);
+    gGameClocks.runMs = 20000;
+
+    Tick(1, VEH_TICK_BIKE_STOPPED, BIKE + 1);
+    Tick(3, VEH_TICK_BIKE_STOPPED, BIKE);
+    EXPECT_EQ(OscHandleBreakdown(&state_, 0), 0);
+    EXPECT_EQ(Placed(), nullptr);
+    EXPECT_EQ(sLogged, "");
+
+    Tick(1, VEH_TICK_BIKE_STOPPED, BIKE);
+    EXPECT_EQ(OscHandleBreakdown(&state_, 0), 0);
+    // No gate passed yet: at the pit stall, as the reset key puts it.
+    const FakeCall* c = Placed();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->slots[0].i, BIKE);
+    EXPECT_NEAR(c->slots[1].f, -8.2f, 1e-4);
+    EXPECT_NEAR(c->slots[2].f, 40.0f, 1e-4);
+    EXPECT_NE(sLogged.find("\"copy1000\" broke down"), std::string::npos) << sLogged;
+    EXPECT_NE(std::string(state_.breakdownText).find("copy1000"), std::string::npos);
+    EXPECT_GT(state_.breakdownMessageMs, 0);
+    // Named once: the frames after it place and log nothing more.
+    const int placed = FakeEngineCountOf(EC_BIKE_PLACE);
+    EXPECT_EQ(OscHandleBreakdown(&state_, 0), 0);
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_PLACE), placed);
+    EXPECT_EQ(OscTakenOutMessage(), nullptr);
+
+    // Again 9 s later, through the screen's frame: out to the pit.
+    gOscTesting = state_;
+    gGameClocks.runMs += 9000;
+    Tick(1, VEH_TICK_BIKE_STOPPED, BIKE);
+    OscTestingUpdate();
+    EXPECT_EQ(FakeEngineCountOf(EC_BIKE_PLACE), placed);
+    ASSERT_NE(FakeEngineLastCall(EC_BIKE_DISABLE), nullptr);
+    EXPECT_EQ(FakeEngineLastCall(EC_BIKE_DISABLE)->slots[0].i, BIKE);
+    EXPECT_NE(sLogged.find("\"copy1000\" broke down again: taken out"), std::string::npos) << sLogged;
+    ASSERT_NE(OscTakenOutMessage(), nullptr);
+    EXPECT_NE(std::string(OscTakenOutMessage()).find("bikes/copy1000"), std::string::npos);
+    OscClearTakenOutMessage();
+}

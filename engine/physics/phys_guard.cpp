@@ -1,0 +1,180 @@
+// The world step's guard: a handful of comparisons per body, twice a step.
+// A healthy ride passes untouched, bit for bit; a vehicle outside the limits
+// is stopped before the dynamics library sees its values again.
+#include "engine/physics/phys_guard.h"
+
+#include "engine/physics/phys_world.h"
+#include "engine/physics/vehicle_steps.h"
+#include "engine/platform/plat_log.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+static const char* const kKindNames[VEH_KIND_COUNT] = {"Car",         "Remote car", "Kart",
+                                                       "Remote kart", "Bike",       "Remote bike"};
+
+void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out)
+{
+    const float* b = w->surface.bounds;
+    bool outline = false;
+    for (int a = 0; a < 3; a++) {
+        const float lo = std::min(b[a], b[3 + a]), hi = std::max(b[a], b[3 + a]);
+        out->lo[a] = lo - PHY_GUARD_REACH;
+        out->hi[a] = hi + PHY_GUARD_REACH;
+        outline = outline || lo != hi;
+        // An outline not finite, or wider than any track, means nothing.
+        if (!(hi - lo < PHY_GUARD_OPEN)) {
+            outline = false;
+            break;
+        }
+    }
+    if (!outline) {
+        for (int a = 0; a < 3; a++) {
+            out->lo[a] = -PHY_GUARD_OPEN;
+            out->hi[a] = PHY_GUARD_OPEN;
+        }
+    }
+    out->speed2 = PHY_GUARD_SPEED * PHY_GUARD_SPEED;
+    out->spin2 = PHY_GUARD_SPIN * PHY_GUARD_SPIN;
+}
+
+const char* PhyGuardFaultText(int fault)
+{
+    switch (fault) {
+    case PHY_FAULT_FAR:
+        return "a body left the track's surroundings or its position is no number";
+    case PHY_FAULT_FAST:
+        return "a body's speed is past any ride or no number";
+    case PHY_FAULT_SPIN:
+        return "a body's spin is past any ride or no number";
+    case PHY_FAULT_TURN:
+        return "a body's rotation is no rotation";
+    case PHY_FAULT_LOAD:
+        return "a force or torque on a body is no number";
+    default:
+        return "nothing";
+    }
+}
+
+// Clears what moved a broken body and makes a pose that is no pose one, so
+// that nothing of its values is left for the library to meet when it is
+// placed again; and disables it.
+static void PhyGuardCalmBody(dBodyID b)
+{
+    dBodySetForce(b, 0.0f, 0.0f, 0.0f);
+    dBodySetTorque(b, 0.0f, 0.0f, 0.0f);
+    dBodySetLinearVel(b, 0.0f, 0.0f, 0.0f);
+    dBodySetAngularVel(b, 0.0f, 0.0f, 0.0f);
+    const dReal* p = dBodyGetPosition(b);
+    if (!PhyPointUsable(p[0], p[1], p[2]))
+        dBodySetPosition(b, 0.0f, 0.0f, 0.0f);
+    if (!PhyRotationUsable(dBodyGetRotation(b))) {
+        dMatrix3 identity;
+        dRSetIdentity(identity);
+        dBodySetRotation(b, identity);
+    }
+    dBodyDisable(b);
+}
+
+// The vehicle of w that holds body, stopped, named and noted; 1 when no
+// vehicle holds it.
+static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
+{
+    for (int k = 0; k < VEH_KIND_COUNT; k++) {
+        const PhyVehicleModel* m = PhyVehicleModelOf(k);
+        HandleTable* list = w->vehicles[k];
+        const int n = HndCount(list);
+        if (n == 0 || !m->bodies || !m->stop)
+            continue;
+        for (int i = 0; i < n; i++) {
+            void* v = HndGetAt(list, i, nullptr);
+            dBodyID bodies[PHY_GUARD_BODIES];
+            const int count = m->bodies(v, bodies, PHY_GUARD_BODIES);
+            bool holds = false;
+            for (int j = 0; j < count && !holds; j++)
+                holds = bodies[j] == body;
+            if (!holds)
+                continue;
+            const int id = static_cast<const VehicleHead*>(v)->globalId;
+            const char* name = m->name ? m->name(v) : nullptr;
+            PlatLogError("%s \"%s\" (vehicle %d of world %d) stopped: %s", kKindNames[k], name ? name : "", id, w->id,
+                         PhyGuardFaultText(fault));
+            m->stop(v);
+            for (int j = 0; j < count; j++) {
+                if (bodies[j])
+                    PhyGuardCalmBody(bodies[j]);
+            }
+            if (w->guardNoteCount < PHY_GUARD_NOTES) {
+                w->guardNotes[w->guardNoteCount].kind = k;
+                w->guardNotes[w->guardNoteCount].globalId = id;
+                w->guardNoteCount++;
+            }
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads)
+{
+    // Each round disables at least the body found, so the walk ends.
+    for (;;) {
+        int fault = 0;
+        dBodyID b = OdeWorldFindOutside(w->world, limits, loads, &fault);
+        if (!b)
+            return;
+        if (PhyGuardStopOwner(w, b, fault) != 0) {
+            PlatLogError("A body of world %d that no vehicle holds stopped: %s", w->id, PhyGuardFaultText(fault));
+            PhyGuardCalmBody(b);
+        }
+    }
+}
+
+int PhyRotationUsable(const dReal* r)
+{
+    const float n0 = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+    const float n1 = r[4] * r[4] + r[5] * r[5] + r[6] * r[6];
+    const float d = r[0] * r[4] + r[1] * r[5] + r[2] * r[6];
+    return n0 > 0.5f && n0 < 2.0f && n1 > 0.5f && n1 < 2.0f && d > -0.5f && d < 0.5f;
+}
+
+int PhyPointUsable(float x, float y, float z)
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+int PhyMassUsable(const dMass* m)
+{
+    if (!(m->mass > 0.0f) || !std::isfinite(m->mass) || !PhyPointUsable(m->c[0], m->c[1], m->c[2]))
+        return 0;
+    for (int r = 0; r < 3; r++) {
+        if (!PhyPointUsable(m->I[4 * r], m->I[4 * r + 1], m->I[4 * r + 2]) || !(m->I[4 * r + r] > 0.0f))
+            return 0;
+    }
+    return 1;
+}
+
+int PhyBodySetMass(dBodyID b, const dMass* m)
+{
+    if (!PhyMassUsable(m))
+        return 1;
+    dBodySetMass(b, m);
+    return 0;
+}
+
+int PhyJointSetVector(void (*set)(dJointID, dReal, dReal, dReal), dJointID j, dReal x, dReal y, dReal z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return 1;
+    set(j, x, y, z);
+    return 0;
+}
+
+int PhyJointSetAMotorAxis(dJointID j, int axis, int rel, dReal x, dReal y, dReal z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return 1;
+    dJointSetAMotorAxis(j, axis, rel, x, y, z);
+    return 0;
+}

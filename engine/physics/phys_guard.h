@@ -1,0 +1,76 @@
+// The world step's guard against a vehicle the dynamics library cannot bear:
+// before the library collides and integrates a world and after it has, every
+// enabled body of every vehicle must be finite and inside limits far past any
+// ride (speed, spin, distance from the track, and before the step the loads
+// our code added). A vehicle outside is stopped at once (phys_world.cpp) and
+// named, and its owner hears of it through the vehicle tick.
+#pragma once
+
+#include "engine/physics/ode_additions.h"
+
+#include <ode/ode.h>
+
+#include <cstdint>
+
+struct PhysWorld;
+
+// Far past any ride: the fastest machine rides at under 100 m/s and its
+// wheels spin at under 400 rad/s; a track lies within a few kilometres.
+constexpr float PHY_GUARD_SPEED = 300.0f;   // m/s
+constexpr float PHY_GUARD_SPIN = 2000.0f;   // rad/s
+constexpr float PHY_GUARD_REACH = 10000.0f; // m beyond the track's outline
+constexpr float PHY_GUARD_OPEN = 100000.0f; // m from the origin without a track
+constexpr int PHY_GUARD_BODIES = 64;        // most bodies one vehicle has
+constexpr int PHY_GUARD_NOTES = 8;          // stops reported after one step
+
+// What the guard found wrong with a body (OdeWorldFindOutside); 0 nothing.
+enum PhyGuardFault {
+    PHY_FAULT_NONE,
+    PHY_FAULT_FAR,  // not finite, or too far from the track
+    PHY_FAULT_FAST, // speed not finite or past the limit
+    PHY_FAULT_SPIN, // spin likewise
+    PHY_FAULT_TURN, // its rotation is no rotation
+    PHY_FAULT_LOAD, // a force or torque our code added is not finite
+};
+
+// A vehicle the guard stopped during a step, for the report after it.
+struct PhyGuardNote {
+    int32_t kind; // VehicleKind
+    int32_t globalId;
+};
+
+// The guard's limits in w: positions inside the track's outline widened by
+// PHY_GUARD_REACH (a cube of PHY_GUARD_OPEN about the origin without one),
+// speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN.
+void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out);
+
+// Finds every enabled body of w outside limits (loads nonzero, before the
+// library's step: its position and the loads on it; else its position,
+// velocities and rotation) and stops the
+// vehicle holding it through its kind's table: named in the log, its bodies
+// cleared and disabled, noted in w for the report after the step. A body no
+// vehicle holds is cleared and disabled alone.
+void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads);
+
+// Nonzero when r (the library's 3x4 rotation) is a rotation the library can
+// take: finite rows of about unit length, the first two not parallel. The
+// library stops the process on a degenerate one.
+int PhyRotationUsable(const dReal* r);
+
+// Nonzero when m holds a finite positive mass, a finite centre and a finite
+// inertia with positive diagonal.
+int PhyMassUsable(const dMass* m);
+
+// The library's setters of masses and of joint anchors and axes, guarded:
+// a mass that is no mass (PhyMassUsable) or a point that is not finite is
+// refused, the body or joint keeps what it had, and 1 is returned; else the
+// setter runs as called and 0.
+int PhyBodySetMass(dBodyID b, const dMass* m);
+int PhyJointSetVector(void (*set)(dJointID, dReal, dReal, dReal), dJointID j, dReal x, dReal y, dReal z);
+int PhyJointSetAMotorAxis(dJointID j, int axis, int rel, dReal x, dReal y, dReal z);
+
+// Nonzero when the three values are finite.
+int PhyPointUsable(float x, float y, float z);
+
+// The text for a fault code.
+const char* PhyGuardFaultText(int fault);
