@@ -90,7 +90,10 @@ void AddSecondBike(const std::string& game)
             continue;
         fs::copy(entry.path(), second + "/" + name, fs::copy_options::recursive);
     }
-    fs::copy_file(demo + "/demo1000.cfg", second + "/demo600.cfg");
+    // A copy of a bike names its own folder as its ID, or it is left out.
+    std::string data = ReadFile(demo + "/demo1000.cfg");
+    data.replace(data.find("ID = demo1000\n"), 13, "ID = demo600");
+    std::ofstream(second + "/demo600.cfg") << data;
     std::string ini = ReadFile(demo + "/demo1000.ini");
     ini.replace(ini.find("cat=Superbike"), 13, "cat=Supersport");
     ini.replace(ini.find("name=Morvale Demo 1000"), 22, "name=Morvale Demo 600");

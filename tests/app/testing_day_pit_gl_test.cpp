@@ -65,14 +65,24 @@ protected:
         return "127.0.0.1:" + std::to_string(port);
     }
     // The bike "other" of category in the program folder: the demo bike's
-    // files under another name, standing on the demo bike's paddock stands.
+    // files under another name and ID (a copy keeping the demo's ID is left
+    // out), standing on the demo bike's paddock stands.
     static void AddOtherBike(const std::string& folder, const std::string& category)
     {
         const std::string other = folder + "/bikes/other/";
         std::filesystem::create_directory(other);
-        for (const auto& e : std::filesystem::directory_iterator(folder + "/bikes/demo1000"))
-            if (const std::string name = e.path().filename().string(); name != "demo1000.ini")
-                std::filesystem::create_symlink(e.path(), other + (name == "demo1000.cfg" ? "other.cfg" : name));
+        for (const auto& e : std::filesystem::directory_iterator(folder + "/bikes/demo1000")) {
+            const std::string name = e.path().filename().string();
+            if (name == "demo1000.cfg") {
+                std::string data = ReadFile(e.path().string());
+                const size_t id = data.find("ID = demo1000\n");
+                ASSERT_NE(id, std::string::npos);
+                data.replace(id, 13, "ID = other");
+                std::ofstream(other + "other.cfg") << data;
+            } else if (name != "demo1000.ini") {
+                std::filesystem::create_symlink(e.path(), other + name);
+            }
+        }
         std::ofstream(other + "other.ini")
             << "[data]\ncat=" << category << "\n[info]\nname=Other\nshort_name=Other\n[race]\nlength=90\n"
             << "[showroom]\nstand=demo_stand\nfrontsusp_length=0.3\nrearsusp_length=0.3\n";
