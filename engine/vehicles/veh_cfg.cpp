@@ -95,6 +95,54 @@ int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...)
     return 1;
 }
 
+static int sRefusalsNamed;
+
+// One refusal line into the log; the same line as the one before is not
+// repeated (a nested load and its caller, or the catalogue's build and the
+// session's, would name one refusal twice in a row).
+static void VehLogRefusal(const char* line)
+{
+    sRefusalsNamed++;
+    static char last[4096];
+    if (std::strcmp(line, last) == 0)
+        return;
+    StrCopy(last, sizeof(last), line);
+    PlatLogError("%s", line);
+}
+
+void VehNameRefusal(const char* file, const char* key, const char* why, const char* valueFormat, ...)
+{
+    char value[CFG_LINE_SIZE];
+    va_list args;
+    va_start(args, valueFormat);
+    std::vsnprintf(value, sizeof(value), valueFormat, args);
+    va_end(args);
+    char line[4096];
+    std::snprintf(line, sizeof(line), "%s: %s = %s: %s", file, key, value, why);
+    VehLogRefusal(line);
+}
+
+void VehNameRefusedFile(const char* file, const char* why)
+{
+    char line[4096];
+    std::snprintf(line, sizeof(line), "%s: %s", file, why);
+    VehLogRefusal(line);
+}
+
+int VehRefusalsNamed()
+{
+    return sRefusalsNamed;
+}
+
+void VehNameNumberBeyond(const CfgNumberSource& source)
+{
+    const double bound = source.bound < VEH_FILE_NUMBER_MAX ? source.bound : VEH_FILE_NUMBER_MAX;
+    char why[160];
+    std::snprintf(why, sizeof(why),
+                  "beyond what the vehicle's model bears (at most %g either way); the file is refused", bound);
+    VehNameRefusal(source.path, source.key, why, "%g", source.value);
+}
+
 int VehCfgCheckIndex(int handle, int index, int last, const char* keyFormat, ...)
 {
     if (index >= 0 && index <= last)
@@ -161,54 +209,6 @@ int VehCfgLoadCollSet(CollisionSet* set, int handle, const char* name)
             return VehNameRefusedKey(handle, why, "coll/%s/box%d/size", name, i);
     }
     return 1;
-}
-
-static int sRefusalsNamed;
-
-// One refusal line into the log; the same line as the one before is not
-// repeated (a nested load and its caller, or the catalogue's build and the
-// session's, would name one refusal twice in a row).
-static void VehLogRefusal(const char* line)
-{
-    sRefusalsNamed++;
-    static char last[4096];
-    if (std::strcmp(line, last) == 0)
-        return;
-    StrCopy(last, sizeof(last), line);
-    PlatLogError("%s", line);
-}
-
-void VehNameRefusal(const char* file, const char* key, const char* why, const char* valueFormat, ...)
-{
-    char value[CFG_LINE_SIZE];
-    va_list args;
-    va_start(args, valueFormat);
-    std::vsnprintf(value, sizeof(value), valueFormat, args);
-    va_end(args);
-    char line[4096];
-    std::snprintf(line, sizeof(line), "%s: %s = %s: %s", file, key, value, why);
-    VehLogRefusal(line);
-}
-
-void VehNameRefusedFile(const char* file, const char* why)
-{
-    char line[4096];
-    std::snprintf(line, sizeof(line), "%s: %s", file, why);
-    VehLogRefusal(line);
-}
-
-int VehRefusalsNamed()
-{
-    return sRefusalsNamed;
-}
-
-void VehNameNumberBeyond(const CfgNumberSource& source)
-{
-    const double bound = source.bound < VEH_FILE_NUMBER_MAX ? source.bound : VEH_FILE_NUMBER_MAX;
-    char why[160];
-    std::snprintf(why, sizeof(why),
-                  "beyond what the vehicle's model bears (at most %g either way); the file is refused", bound);
-    VehNameRefusal(source.path, source.key, why, "%g", source.value);
 }
 
 static const char* const kSurfaceWords[TYRE_READ_SURFACES] = {

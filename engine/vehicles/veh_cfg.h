@@ -41,16 +41,6 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
 // refusal a reader answers.
 int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
 
-// An index or count read from the formatted key of the file open in handle:
-// 0 when it lies in 0..last; else the key is named as above and 1.
-int VehCfgCheckIndex(int handle, int index, int last, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
-
-// The curve under prefix (PhyCfgReadCurve) and the collision set name
-// (PhyCollSetLoad) of the file open in handle, as those read them; a refusal
-// is named with the key that caused it.
-int VehCfgReadCurve(CurveTable* curve, int handle, const char* prefix);
-int VehCfgLoadCollSet(CollisionSet* set, int handle, const char* name);
-
 // The word tyre files use for surface class 0..13; "" for any other class.
 const char* VehSurfaceWord(int surfaceClass);
 
@@ -147,3 +137,14 @@ template <class Load> int VehLoadBounded(Load load)
     }
     return status != 0 || beyond ? 1 : 0;
 }
+
+// An index or count read from the formatted key of the file open in handle:
+// 0 when it lies in 0..last; else the key is named as VehNameRefusedKey
+// names it, and 1.
+int VehCfgCheckIndex(int handle, int index, int last, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
+
+// The curve under prefix (PhyCfgReadCurve) and the collision set name
+// (PhyCollSetLoad) of the file open in handle, as those read them; a refusal
+// is named with the key that caused it.
+int VehCfgReadCurve(CurveTable* curve, int handle, const char* prefix);
+int VehCfgLoadCollSet(CollisionSet* set, int handle, const char* name);
