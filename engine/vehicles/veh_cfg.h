@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+struct CollisionSet;
+struct CurveTable;
+
 // Copies the value of the formatted key into id (size bytes): 0; 1 when the
 // key is missing (id ""); 2 when the value does not fit (id ""): a cut id
 // could compare equal to another.
@@ -32,6 +35,11 @@ int VehJoinPath(char* path, const char* folder, const char* name);
 // found and the path fits, else 1 with path "".
 int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFormat, ...)
     __attribute__((format(printf, 4, 5)));
+
+// Names the refusal of the formatted key of the file open in handle, with the
+// value as the file writes it: "<file>: <key> = <value>: <why>". 1, the
+// refusal a reader answers.
+int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // The word tyre files use for surface class 0..13; "" for any other class.
 const char* VehSurfaceWord(int surfaceClass);
@@ -129,3 +137,14 @@ template <class Load> int VehLoadBounded(Load load)
     }
     return status != 0 || beyond ? 1 : 0;
 }
+
+// An index or count read from the formatted key of the file open in handle:
+// 0 when it lies in 0..last; else the key is named as VehNameRefusedKey
+// names it, and 1.
+int VehCfgCheckIndex(int handle, int index, int last, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
+
+// The curve under prefix (PhyCfgReadCurve) and the collision set name
+// (PhyCollSetLoad) of the file open in handle, as those read them; a refusal
+// is named with the key that caused it.
+int VehCfgReadCurve(CurveTable* curve, int handle, const char* prefix);
+int VehCfgLoadCollSet(CollisionSet* set, int handle, const char* name);

@@ -28,9 +28,18 @@ static void KartRpmToRps(float* value)
 // Both curves of the open curves file. 0; 1 when one is refused.
 static int KartReadCurves(KartEngine* e, int curves)
 {
-    const int torqueBad = PhyCfgReadCurve(&e->torque, curves, "torque");
-    const int brakeBad = PhyCfgReadCurve(&e->brake, curves, "brake");
+    const int torqueBad = VehCfgReadCurve(&e->torque, curves, "torque");
+    const int brakeBad = VehCfgReadCurve(&e->brake, curves, "brake");
     return (torqueBad || brakeBad) ? 1 : 0;
+}
+
+// The model divides by the number of the formatted key: 0 when it is above
+// 0; else the key is named and 1.
+static int KartCheckDivisor(int h, bool positive, const char* key)
+{
+    return positive
+               ? 0
+               : VehNameRefusedKey(h, "the model divides by it, it must be above 0; the file is refused", "%s", key);
 }
 
 // "engine/electric" to "engine/BrokenTorque". 0; 1 for more than 6 limiters;
@@ -51,7 +60,7 @@ static int KartReadIdle(KartEngine* e, int h, int limiterCap)
         }
     }
     CfgReadInt(h, &e->limiterCount, "engine/NumLimiter");
-    if (e->limiterCount < 0 || e->limiterCount > KART_LIMITERS) {
+    if (VehCfgCheckIndex(h, e->limiterCount, KART_LIMITERS, "engine/NumLimiter") != 0) {
         e->limiterCount = 0;
         return 1;
     }
@@ -71,13 +80,13 @@ static int KartReadRunning(KartEngineData* entry, int h)
     if (!e->electric)
         CfgReadFloat(h, &e->fuelRatio, "engine/FuelRatio");
     CfgReadFloat(h, &entry->ratio, "engine/Ratio");
-    int bad = KartRatioInverse(entry->ratio) == 0.0f;
+    int bad = KartCheckDivisor(h, KartRatioInverse(entry->ratio) != 0.0f, "engine/Ratio");
     if (!e->electric) {
         CfgReadFloat(h, &e->intakeScale, "engine/IntakeScale");
         VehCfgReadRangeKeys(h, &e->carburettor, &e->carburettorCurrent, "engine/CarburetorRange",
                             "Engine/CarburetorSetting");
         CfgReadFloat(h, &e->refCarburation, "engine/RefCarburation");
-        bad |= !(e->refCarburation > 0.0f); // the mixture is divided by it
+        bad |= KartCheckDivisor(h, e->refCarburation > 0.0f, "engine/RefCarburation");
     }
     CfgReadFloat(h, &e->optTemperature, "engine/OptTemperature");
     PhyCfgReadDouble(h, &e->cylinderHeatTransfer, "engine/CylinderHeatTransferFactor");
@@ -105,7 +114,7 @@ static int KartReadRunning(KartEngineData* entry, int h)
             CfgReadFloat(h, &c->centrifugalMin, "engine/Clutch/MinRPM");
             CfgReadFloat(h, &c->centrifugalMax, "engine/Clutch/MaxRPM");
         }
-        bad |= !(e->inertia > 0.0f); // the engine's spin is divided by it
+        bad |= KartCheckDivisor(h, e->inertia > 0.0f, "engine/inertia");
     }
     e->starterPresent = CfgReadFloat(h, &e->starterTorque, "engine/Starter/torque") == 0;
     if (e->starterPresent)
@@ -122,7 +131,7 @@ static int KartReadRunning(KartEngineData* entry, int h)
 static int KartReadGearbox(KartGearbox* g, int h)
 {
     CfgReadInt(h, &g->gearCount, "Gearbox/NumGears");
-    if (g->gearCount < 0 || g->gearCount > KART_MAX_GEARS) {
+    if (VehCfgCheckIndex(h, g->gearCount, KART_MAX_GEARS, "Gearbox/NumGears") != 0) {
         g->gearCount = 0;
         return 1;
     }
@@ -134,13 +143,14 @@ static int KartReadGearbox(KartGearbox* g, int h)
             break;
         g->ratios[i].a = ab[0];
         g->ratios[i].b = ab[1];
-        bad |= !(ab[0] > 0 && ab[1] > 0); // the driveline divides by both
+        if (!(ab[0] > 0 && ab[1] > 0)) // the driveline divides by both
+            bad = VehNameRefusedKey(h, "both terms must be above 0; the file is refused", "Gearbox/Ratio%d", i);
         g->ratioCount++;
     }
     for (int i = 0; i < g->gearCount; i++) {
         CfgReadInt(h, &g->gearDefault[i], "Gearbox/Gear%d", i);
         g->gearCurrent[i] = g->gearDefault[i];
-        bad |= !(g->gearDefault[i] >= 0 && g->gearDefault[i] < g->ratioCount);
+        bad |= VehCfgCheckIndex(h, g->gearDefault[i], g->ratioCount - 1, "Gearbox/Gear%d", i);
     }
     VehCfgReadShiftTimes(h, g);
     CfgReadFloat(h, &g->synchroDamage, "Gearbox/SyncroDamageFactor");
@@ -163,12 +173,14 @@ static int KartReadSprockets(KartSprockets* s, int h, const char* side)
     for (int i = 0; i < KART_SPROCKETS; i++) {
         if (CfgReadInt(h, &s->teeth[i], "Driveline/%sSprocket/gear%d", side, i) != 0)
             break;
-        bad |= !(s->teeth[i] > 0);
+        if (!(s->teeth[i] > 0))
+            bad = VehNameRefusedKey(h, "a sprocket needs teeth; the file is refused", "Driveline/%sSprocket/gear%d",
+                                    side, i);
         s->count++;
     }
     CfgReadInt(h, &s->defaultIndex, "Driveline/%sSprocketSetting", side);
     s->current = s->defaultIndex;
-    bad |= !(s->defaultIndex >= 0 && s->defaultIndex < (s->count > 0 ? s->count : 1));
+    bad |= VehCfgCheckIndex(h, s->defaultIndex, (s->count > 0 ? s->count : 1) - 1, "Driveline/%sSprocketSetting", side);
     return bad;
 }
 
@@ -197,7 +209,8 @@ int KartReadEngineInfo(KartEngineData* entry, int h, const char* folder, int lim
     PhyCfgReadDouble(h, &d->firstAxisInertia, "Driveline/FirstAxisInertia");
     PhyCfgReadDouble(h, &d->secondAxisInertia, "Driveline/SecondAxisInertia");
     // The first axis spins free while a gear is engaging.
-    bad |= entry->gearbox.gearCount > 0 && !(d->firstAxisInertia > 0.0);
+    if (entry->gearbox.gearCount > 0)
+        bad |= KartCheckDivisor(h, d->firstAxisInertia > 0.0, "Driveline/FirstAxisInertia");
     bad |= KartReadSprockets(&d->front, h, "F");
     bad |= KartReadSprockets(&d->rear, h, "R");
     PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency");
