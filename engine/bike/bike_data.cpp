@@ -50,8 +50,8 @@ int BikeReadIndex(int h, int32_t* defaultIndex, int32_t* current, int count, con
     if (BikeIndexOk(v, count))
         return 0;
     char why[120];
-    std::snprintf(why, sizeof(why), "the index picks none of the %d entries listed (0 for none); the bike is refused",
-                  count);
+    std::snprintf(why, sizeof(why),
+                  "the index picks none of the %d entries listed (0 when none is listed); the bike is refused", count);
     VehNameRefusal(CfgFilePath(h), key, why, "%d", v);
     return 1;
 }
