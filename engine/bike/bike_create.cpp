@@ -168,10 +168,14 @@ static bool BikeTyreOk(const TyreData& t, const char* tyresPath, int wheel, int 
             continue;
         char path[STR_PATH_SIZE];
         BikeTyreFile(path, tyresPath, wheel, kind);
-        VehNameRefusal(path, c.key,
-                       "a tyre needs a radius, a tread radius below it, a width and a reference load above 0; the "
-                       "bike is refused",
-                       "%g", c.value);
+        // The tread radius may be refused for the radius it must stay below:
+        // both are named.
+        char why[200];
+        std::snprintf(why, sizeof(why),
+                      "a tyre needs a radius, a tread radius below it (Radius = %g), a width and a reference load "
+                      "above 0; the bike is refused",
+                      t.radius);
+        VehNameRefusal(path, c.key, why, "%g", c.value);
         return false;
     }
     return true;

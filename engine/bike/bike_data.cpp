@@ -39,14 +39,31 @@ int BikeReadToothRatio(int h, BikeToothRatio* r, const char* keyFormat, int inde
     return 0;
 }
 
-// "<key>Setting"-style default index with its current copy.
+// "<key>Setting"-style default index with its current copy; an index off
+// the list is named.
 int BikeReadIndex(int h, int32_t* defaultIndex, int32_t* current, int count, const char* key)
 {
     int v = 0;
     CfgReadInt(h, &v, "%s", key);
     *defaultIndex = v;
     *current = v;
-    return BikeIndexOk(v, count) ? 0 : 1;
+    if (BikeIndexOk(v, count))
+        return 0;
+    char why[120];
+    std::snprintf(why, sizeof(why),
+                  "the index picks none of the %d entries listed (0 when none is listed); the bike is refused", count);
+    VehNameRefusal(CfgFilePath(h), key, why, "%d", v);
+    return 1;
+}
+
+int BikeCountOk(int h, int count, int max, const char* key)
+{
+    if (count >= 0 && count <= max)
+        return 1;
+    char why[80];
+    std::snprintf(why, sizeof(why), "a count must lie in 0..%d; the bike is refused", max);
+    VehNameRefusal(CfgFilePath(h), key, why, "%d", count);
+    return 0;
 }
 
 // ---- the whole file ---------------------------------------------------------
@@ -67,7 +84,12 @@ int BikeReadHead(LocalBike* bike, int h, const char* folder)
     }
     char path[STR_PATH_SIZE];
     VehCfgReadFile(h, path, folder, "geom");
-    if (BikeLoadGeometry(&bike->geometry, bike, path) != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0) {
+    // A refusal the geometry's reader named stands for itself.
+    const int named = VehRefusalsNamed();
+    const int geometry = BikeLoadGeometry(&bike->geometry, bike, path);
+    if (geometry != 0 && VehRefusalsNamed() != named)
+        return 1;
+    if (geometry != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0) {
         char why[STR_PATH_SIZE + 120];
         std::snprintf(why, sizeof(why),
                       "the geometry file \"%s\" does not open or its id is \"%s\"; the bike is refused", path,

@@ -13,15 +13,36 @@
 
 // ---- engine ---------------------------------------------------------------
 
+// Names why the curve reader refused the curve under prefix: its count of
+// points off the range, else two points at one engine speed.
+static void BikeNameCurve(int h, const char* prefix)
+{
+    char key[CFG_KEY_SIZE];
+    std::snprintf(key, sizeof(key), "%s/numpoints", prefix);
+    int count = 0;
+    CfgReadInt(h, &count, "%s", key);
+    char why[120];
+    if (count < 0 || count > PHY_CURVE_MAX_POINTS) {
+        std::snprintf(why, sizeof(why), "a curve has 0..%d points; the bike is refused", PHY_CURVE_MAX_POINTS);
+        VehNameRefusal(CfgFilePath(h), key, why, "%d", count);
+    } else {
+        std::snprintf(why, sizeof(why), "two of the %s points share an engine speed; the bike is refused", prefix);
+        VehNameRefusedFile(CfgFilePath(h), why);
+    }
+}
+
 int BikeLoadEngineCurves(EngineMapping* map, const char* path)
 {
     int h = 0;
     if (CfgOpen(&h, path) != 0)
         return 1;
     int status = VehCfgReadId(h, map->id, sizeof(map->id), "id") == 2 ? 1 : 0;
-    if (status == 0 && PhyCfgReadCurve(&map->torque, h, "torque") != 0)
+    if (status == 0 && PhyCfgReadCurve(&map->torque, h, "torque") != 0) {
+        BikeNameCurve(h, "torque");
         status = 1;
+    }
     if (status == 0 && PhyCfgReadCurve(&map->brake, h, "brake") != 0) {
+        BikeNameCurve(h, "brake");
         MemFree(map->torque.points);
         map->torque.points = nullptr;
         map->torque.count = 0;
@@ -93,7 +114,7 @@ int BikeReadEngine(LocalBike* bike, int h, const char* folder)
         }
     }
     CfgReadInt(h, &e->limiterCount, "engine/NumLimiter");
-    if (e->limiterCount < 0 || e->limiterCount > BIKE_MAX_LIMITERS)
+    if (!BikeCountOk(h, e->limiterCount, BIKE_MAX_LIMITERS, "engine/NumLimiter"))
         return 1;
     for (int i = 0; i < e->limiterCount; i++) {
         PhyCfgReadDouble(h, &e->limiters[i], "engine/Limiter%d", i);
@@ -175,7 +196,7 @@ int BikeReadGearbox(LocalBike* bike, int h)
            BikeReadToothRatio(h, &g->ratios[g->ratioCount], "Gearbox/Gearing/Ratio%d", g->ratioCount) == 0)
         g->ratioCount++;
     CfgReadInt(h, &g->gearCount, "Gearbox/NumGears");
-    if (g->gearCount < 0 || g->gearCount > BIKE_MAX_GEARS)
+    if (!BikeCountOk(h, g->gearCount, BIKE_MAX_GEARS, "Gearbox/NumGears"))
         return 1;
     for (int i = 0; i < g->gearCount; i++) {
         char key[32];

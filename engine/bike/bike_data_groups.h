@@ -32,3 +32,5 @@ double BikeRps(double rpm);
 float BikeRpsF(float rpm);
 int BikeReadToothRatio(int h, BikeToothRatio* r, const char* keyFormat, int index);
 int BikeReadIndex(int h, int32_t* defaultIndex, int32_t* current, int count, const char* key);
+// 1 when count lies in 0..max, else 0 with the key named as refusing the bike.
+int BikeCountOk(int h, int count, int max, const char* key);

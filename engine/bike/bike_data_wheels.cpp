@@ -59,9 +59,11 @@ int BikeReadWheelTyres(LocalBike* bike, int h, int w)
             break;
         StrCopy(t->id, sizeof(t->id), id);
         StrCopy(t->name, sizeof(t->name), name);
-        CfgReadInt(h, &t->numSets, "wheel%d/tyre%d/numsets", w, k);
+        char key[40];
+        std::snprintf(key, sizeof(key), "wheel%d/tyre%d/numsets", w, k);
+        CfgReadInt(h, &t->numSets, "%s", key);
         // The sets of all kinds share the wheel's list of 25.
-        if (t->numSets < 0 || t->numSets > BIKE_MAX_TYRE_SETS - sets)
+        if (!BikeCountOk(h, t->numSets, BIKE_MAX_TYRE_SETS - sets, key))
             return 1;
         sets += t->numSets;
         wheel->tyreCount = k + 1;

@@ -40,6 +40,16 @@ const RefusalCase kCases[] = {
      "front_upper = -99"},
     {"bikes/demo1000/demo1000.cfg", "Chassis/FrontLatStiffness", "2e7", "demo1000", false,
      "bikes/demo1000/demo1000.cfg", "Chassis/FrontLatStiffness = 2e+07"},
+    // Refused by the reader for a list index or a count: the whole key, which
+    // tells apart the alike keys of the two wheels or of the collision sets.
+    {"bikes/demo1000/demo1000.cfg", "wheel1/brake/discsetting", "3", "demo1000", false, "bikes/demo1000/demo1000.cfg",
+     "wheel1/brake/discsetting = 3"},
+    {"bikes/demo1000/geometry.cfg", "coll/rsusp/numboxes", "11", "demo1000", false, "bikes/demo1000/geometry.cfg",
+     "coll/rsusp/numboxes = 11"},
+    {"bikes/demo1000/geometry.cfg", "coll/steer/box0/size", "0.1, -0.1, 0.1", "demo1000", false,
+     "bikes/demo1000/geometry.cfg", "coll/steer/box0/size = 0.1, -0.1, 0.1"},
+    {"bikes/demo1000/engine_full.cfg", "torque/numpoints", "1001", "demo1000", false, "bikes/demo1000/engine_full.cfg",
+     "torque/numpoints = 1001"},
     // A copied folder keeping the original's ID, asked for by its own name.
     {nullptr, nullptr, nullptr, "democopy", false, "bikes/demo1000/demo1000.cfg", "ID = demo1000"},
     // A rider beyond the bounds is set aside, named, and the bike rides with
