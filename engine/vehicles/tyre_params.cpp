@@ -114,9 +114,16 @@ static int CarReadTyreParams(int h, TyreParams* t)
     CfgReadFloat(h, &t->maxDrainage, "MaxDrainage");
     t->heater = CfgReadFloat(h, &t->heaterTemperature, "tyreHeaterTemperature") == 0 ? 1 : 0;
     // The wheel steps divide by these.
-    if (!FinitePositive(t->radius) || !FinitePositive(t->width) || !FinitePositive(t->mass) ||
-        !FinitePositive(t->inertia) || !FinitePositive(t->mf.Fz0))
-        return 1;
+    const struct {
+        const char* key;
+        float value;
+    } divisors[] = {
+        {"radius", t->radius}, {"width", t->width}, {"mass", t->mass}, {"inertia", t->inertia}, {"Fz0", t->mf.Fz0}};
+    for (const auto& d : divisors) {
+        if (!FinitePositive(d.value))
+            return VehNameRefusedKey(h, "a tyre's size, mass, inertia and Fz0 must be above 0; the tyre is refused",
+                                     "%s", d.key);
+    }
     return 0;
 }
 

@@ -8,7 +8,22 @@
 #include "engine/vehicles/veh_cfg.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+
+// Names a count or index of a tyre-set key outside 0..max: 1.
+static int VehNameTyreSetKey(int h, int max, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+static int VehNameTyreSetKey(int h, int max, const char* keyFormat, ...)
+{
+    char key[CFG_KEY_SIZE];
+    va_list args;
+    va_start(args, keyFormat);
+    std::vsnprintf(key, sizeof(key), keyFormat, args);
+    va_end(args);
+    char why[96];
+    std::snprintf(why, sizeof(why), "must lie between 0 and %d; the tyre set is refused", max);
+    return VehNameRefusedKey(h, why, "%s", key);
+}
 
 int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
 {
@@ -24,7 +39,7 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
         int numSets = 0;
         CfgReadInt(handle, &numSets, "tyresettype%d/numsets", i);
         if (numSets < 0 || numSets > VEH_TYRE_SETS - total)
-            return 1;
+            return VehNameTyreSetKey(handle, VEH_TYRE_SETS - total, "tyresettype%d/numsets", i);
         total += numSets;
         type->numSets = numSets;
         sets->typeCount = i + 1;
@@ -34,7 +49,7 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
     sets->typeDefault = setting;
     sets->typeCurrent = setting;
     const int last = sets->typeCount > 0 ? sets->typeCount - 1 : 0;
-    return (setting < 0 || setting > last) ? 1 : 0;
+    return (setting < 0 || setting > last) ? VehNameTyreSetKey(handle, last, "tyresettypesetting") : 0;
 }
 
 static int VehFindType(const VehTyreSets* sets, const char* id)
@@ -76,7 +91,7 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
         if (CfgReadInt(h, &tyre, "tyresettype%d/stagger%d/tyre", s, k) != 0)
             break;
         if (tyre < 0 || tyre >= type->tyreCount)
-            return 1;
+            return VehNameTyreSetKey(h, type->tyreCount - 1, "tyresettype%d/stagger%d/tyre", s, k);
         list->tyre[k] = tyre;
         list->count = k + 1;
     }
@@ -85,7 +100,7 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
     list->defaultChoice = setting;
     list->current = setting;
     const int last = list->count > 0 ? list->count - 1 : 0;
-    return (setting < 0 || setting > last) ? 1 : 0;
+    return (setting < 0 || setting > last) ? VehNameTyreSetKey(h, last, "tyresettype%d/staggersetting", s) : 0;
 }
 
 // How a tyre-set file is read: the wheels and stagger keys, the tyres a
@@ -113,7 +128,7 @@ static int VehReadSection(int h, const char* folder, int s, const VehTyreSetRead
         type->wheelTyre[w] = tyre;
         if (tyre < -1 || tyre >= type->tyreCount || VehWheelTyre(type, w) < 0 ||
             VehWheelTyre(type, w) >= type->tyreCount)
-            return 1;
+            return VehNameTyreSetKey(h, type->tyreCount - 1, "tyresettype%d/wheel%d/tyre", s, w);
     }
     return VehTyreRecordCount(type, r.wheelCount) > VEH_TYRE_RECORDS ? 1 : 0;
 }

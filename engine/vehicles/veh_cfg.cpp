@@ -78,6 +78,20 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
     return missing ? 1 : VehJoinPath(path, folder, name);
 }
 
+int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...)
+{
+    char key[CFG_KEY_SIZE];
+    va_list args;
+    va_start(args, keyFormat);
+    std::vsnprintf(key, sizeof(key), keyFormat, args);
+    va_end(args);
+    char value[CFG_LINE_SIZE] = "(missing)";
+    if (handle < 1 || CfgLookup(handle - 1, value, CFG_LINE_SIZE, key) != 0)
+        StrCopy(value, sizeof(value), "(missing)");
+    VehNameRefusal(CfgFilePath(handle), key, why, "%s", value);
+    return 1;
+}
+
 static int sRefusalsNamed;
 
 // One refusal line into the log; the same line as the one before is not

@@ -33,6 +33,11 @@ int VehJoinPath(char* path, const char* folder, const char* name);
 int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFormat, ...)
     __attribute__((format(printf, 4, 5)));
 
+// Names the refusal of the formatted key of the file open in handle, with the
+// value as the file writes it: "<file>: <key> = <value>: <why>". 1, the
+// refusal a reader answers.
+int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
+
 // The word tyre files use for surface class 0..13; "" for any other class.
 const char* VehSurfaceWord(int surfaceClass);
 
