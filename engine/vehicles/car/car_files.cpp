@@ -309,7 +309,7 @@ int ReadDriveline(LocalCar* car, int h)
 
 // The tyre-set types the data file declares, filled from the tyre-set file,
 // whose "id" must equal "tyres/id".
-int ReadTyres(LocalCar* car, int h, const char* tyrePath)
+int ReadTyres(LocalCar* car, int h, const char* tyrePath, const char* geomPath)
 {
     if (VehReadTyreSetTypes(h, &car->tyres) != 0)
         return 1;
@@ -319,8 +319,21 @@ int ReadTyres(LocalCar* car, int h, const char* tyrePath)
     int probe = 0;
     if (tyrePath && CfgOpen(&probe, tyrePath) == 0) {
         CfgClose(probe);
-        if (CarLoadTyreSets(&car->tyres, tyrePath, car->geometry.axleCount * 2) != 0)
+        const int wheels = car->geometry.axleCount * 2;
+        const int named = VehRefusalsNamed();
+        if (CarLoadTyreSets(&car->tyres, tyrePath, wheels) != 0) {
+            if (VehRefusalsNamed() == named && (wheels < 1 || wheels > VEH_MAX_WHEELS)) {
+                char why[80];
+                std::snprintf(why, sizeof(why), "the tyre sets fit 1 to %d axles; the car is refused",
+                              VEH_MAX_WHEELS / 2);
+                int geometry = 0;
+                if (CfgOpen(&geometry, geomPath) == 0) {
+                    VehNameRefusedKey(geometry, why, "num_axles");
+                    CfgClose(geometry);
+                }
+            }
             return 1;
+        }
     }
     return StrICmp1252(car->tyres.tyresId, id) != 0 ? 1 : 0;
 }
@@ -487,7 +500,7 @@ void ReadAids(LocalCar* car, int h)
 }
 
 // Everything after the geometry, in the order of the file's sections.
-int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath)
+int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath, const char* geomPath)
 {
     if (ReadEngine(car, h, folder) != 0)
         return 1;
@@ -497,7 +510,7 @@ int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath)
     CfgReadFloat(h, &car->fuelTank.width, "fueltank/Width");
     CfgReadFloat(h, &car->engine.firstAxisInertia, "Driveline/FirstAxisInertia");
     CfgReadFloat(h, &car->engine.firstAxisFriction, "Driveline/FirstAxisFriction");
-    if (ReadGearbox(car, h) != 0 || ReadDriveline(car, h) != 0 || ReadTyres(car, h, tyrePath) != 0)
+    if (ReadGearbox(car, h) != 0 || ReadDriveline(car, h) != 0 || ReadTyres(car, h, tyrePath, geomPath) != 0)
         return 1;
     const int wheels = car->geometry.axleCount * 2;
     for (int w = 0; w < wheels; w++) {
@@ -563,9 +576,12 @@ int CarLoadDifferential(CarDifferentialData* d, int h, const char* prefix)
     CfgReadInt(h, &d->rampDefault, "%s/LSD/rampSetting", prefix);
     d->rampCurrent = d->rampDefault;
     if (d->clutchesDefault < d->clutchesMin || d->clutchesDefault > d->clutchesMax) {
+        char min[32] = "", max[32] = "";
+        CfgReadString(h, min, sizeof(min), "%s/LSD/Clutches/Min", prefix);
+        CfgReadString(h, max, sizeof(max), "%s/LSD/Clutches/Max", prefix);
         char why[160];
-        std::snprintf(why, sizeof(why), "must lie between %s/LSD/Clutches/Min = %d and Max = %d; the car is refused",
-                      prefix, static_cast<int>(d->clutchesMin), static_cast<int>(d->clutchesMax));
+        std::snprintf(why, sizeof(why), "must lie between %s/LSD/Clutches/Min = %s and Max = %s; the car is refused",
+                      prefix, min, max);
         return VehNameRefusedKey(h, why, "%s/LSD/Clutches/Setting", prefix);
     }
     if (CarChoiceInvalid(d->rampDefault, d->rampCount)) {
@@ -614,6 +630,7 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
     for (const Point& p : points)
         CfgReadFloats(h, p.value, 3, "%s", p.key);
     CfgReadInt(h, &g->axleCount, "num_axles");
+    const int fileAxles = g->axleCount;
     if (g->axleCount < 0)
         refused = VehNameRefusedKey(h, "must not be below 0; the car is refused", "num_axles");
     if (g->axleCount > CAR_MAX_AXLES)
@@ -623,7 +640,16 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
         std::snprintf(prefix, sizeof(prefix), "axle%d", a);
         // An axle the model could not simulate is refused rather than left
         // an all-zero beam.
+        const int named = VehRefusalsNamed();
         refused = CarLoadSuspension(&g->axles[a], h, prefix) != 0;
+        if (refused && VehRefusalsNamed() == named) {
+            char why[160];
+            std::snprintf(why, sizeof(why),
+                          "is no axle type (beam, doublewishbone, macpherson, solid) for axle %d of num_axles = %d; "
+                          "the car is refused",
+                          a, fileAxles);
+            VehNameRefusedKey(h, why, "%s/type", prefix);
+        }
     }
     CfgReadFloats(h, g->steerColumn, 3, "steercolumn");
     // A collision set or part list its reader refuses would leave the car
@@ -643,15 +669,15 @@ static int CarReadFamily(LocalCar* car, int h, const char* dataPath, const char*
     int failed = !IsCarFile(h) || VehCfgReadId(h, car->id, sizeof(car->id), "ID") == 2;
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(dataPath));
+    char geomPath[STR_PATH_SIZE] = "";
     if (!failed) {
-        char geomPath[STR_PATH_SIZE];
         VehCfgReadFile(h, geomPath, folder, "geom");
         // A geometry file that cannot be read keeps the empty id.
         failed = CarLoadGeometry(&car->geometry, &car->chassisColl, &car->parts, geomPath) == 2 ||
                  StrICmp1252(car->geometry.id, car->id) != 0;
     }
     if (!failed)
-        failed = ReadDataBody(car, h, folder, tyrePath);
+        failed = ReadDataBody(car, h, folder, tyrePath, geomPath);
     return failed ? 1 : 0;
 }
 
