@@ -11,9 +11,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-// Names a count or index of a tyre-set key outside 0..max: 1.
-static int VehNameTyreSetKey(int h, int max, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
-static int VehNameTyreSetKey(int h, int max, const char* keyFormat, ...)
+// Names a count or index of a tyre-set key outside min..max: 1.
+static int VehNameTyreSetKey(int h, int min, int max, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
+static int VehNameTyreSetKey(int h, int min, int max, const char* keyFormat, ...)
 {
     char key[CFG_KEY_SIZE];
     va_list args;
@@ -21,7 +21,7 @@ static int VehNameTyreSetKey(int h, int max, const char* keyFormat, ...)
     std::vsnprintf(key, sizeof(key), keyFormat, args);
     va_end(args);
     char why[96];
-    std::snprintf(why, sizeof(why), "must lie between 0 and %d; the tyre set is refused", max);
+    std::snprintf(why, sizeof(why), "must lie between %d and %d; the tyre set is refused", min, max);
     return VehNameRefusedKey(h, why, "%s", key);
 }
 
@@ -39,7 +39,7 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
         int numSets = 0;
         CfgReadInt(handle, &numSets, "tyresettype%d/numsets", i);
         if (numSets < 0 || numSets > VEH_TYRE_SETS - total)
-            return VehNameTyreSetKey(handle, VEH_TYRE_SETS - total, "tyresettype%d/numsets", i);
+            return VehNameTyreSetKey(handle, 0, VEH_TYRE_SETS - total, "tyresettype%d/numsets", i);
         total += numSets;
         type->numSets = numSets;
         sets->typeCount = i + 1;
@@ -49,7 +49,7 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
     sets->typeDefault = setting;
     sets->typeCurrent = setting;
     const int last = sets->typeCount > 0 ? sets->typeCount - 1 : 0;
-    return (setting < 0 || setting > last) ? VehNameTyreSetKey(handle, last, "tyresettypesetting") : 0;
+    return (setting < 0 || setting > last) ? VehNameTyreSetKey(handle, 0, last, "tyresettypesetting") : 0;
 }
 
 static int VehFindType(const VehTyreSets* sets, const char* id)
@@ -91,7 +91,7 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
         if (CfgReadInt(h, &tyre, "tyresettype%d/stagger%d/tyre", s, k) != 0)
             break;
         if (tyre < 0 || tyre >= type->tyreCount)
-            return VehNameTyreSetKey(h, type->tyreCount - 1, "tyresettype%d/stagger%d/tyre", s, k);
+            return VehNameTyreSetKey(h, 0, type->tyreCount - 1, "tyresettype%d/stagger%d/tyre", s, k);
         list->tyre[k] = tyre;
         list->count = k + 1;
     }
@@ -100,7 +100,7 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
     list->defaultChoice = setting;
     list->current = setting;
     const int last = list->count > 0 ? list->count - 1 : 0;
-    return (setting < 0 || setting > last) ? VehNameTyreSetKey(h, last, "tyresettype%d/staggersetting", s) : 0;
+    return (setting < 0 || setting > last) ? VehNameTyreSetKey(h, 0, last, "tyresettype%d/staggersetting", s) : 0;
 }
 
 // How a tyre-set file is read: the wheels and stagger keys, the tyres a
@@ -128,7 +128,7 @@ static int VehReadSection(int h, const char* folder, int s, const VehTyreSetRead
         type->wheelTyre[w] = tyre;
         if (tyre < -1 || tyre >= type->tyreCount || VehWheelTyre(type, w) < 0 ||
             VehWheelTyre(type, w) >= type->tyreCount)
-            return VehNameTyreSetKey(h, type->tyreCount - 1, "tyresettype%d/wheel%d/tyre", s, w);
+            return VehNameTyreSetKey(h, -1, type->tyreCount - 1, "tyresettype%d/wheel%d/tyre", s, w);
     }
     return VehTyreRecordCount(type, r.wheelCount) > VEH_TYRE_RECORDS ? 1 : 0;
 }

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 
@@ -306,28 +307,59 @@ static bool CarIndependent(int kind)
     return kind == CAR_SUSP_DOUBLE_WISHBONE || kind == CAR_SUSP_MACPHERSON;
 }
 
-// Every mass and wheel size checked before anything is built.
-static bool CarBuildable(const LocalCar* car)
+// A body of the data file (mass and box or moments keys) that cannot be
+// built, named with both keys and values: false.
+static bool CarNameBody(const char* file, const char* massKey, double mass, const char* boxKey, const float* box)
+{
+    char why[CFG_LINE_SIZE];
+    std::snprintf(why, sizeof(why),
+                  "with %s = %g, %g, %g no body can be built (mass and each above 0); the car is refused", boxKey,
+                  box[0], box[1], box[2]);
+    VehNameRefusal(file, massKey, why, "%g", mass);
+    return false;
+}
+
+// Every mass and wheel size checked before anything is built; a refusal is
+// named with the data file's keys.
+static bool CarBuildable(const LocalCar* car, const char* file)
 {
     dMass m;
     if (!VehParameterMass(&m, car->chassisMass, CarVec(car->chassisInertia)))
-        return false;
+        return CarNameBody(file, "Chassis/Mass", car->chassisMass, "Chassis/Inertia", car->chassisInertia);
+    char mass[CFG_KEY_SIZE];
+    char box[CFG_KEY_SIZE];
     for (int a = 0; a < CarWheelCount(car) / 2; a++) {
         const CarAxle& axle = car->axles[a];
         const int kind = car->geometry.axles[a].kind;
-        if (kind == CAR_SUSP_BEAM && !CarBoxMass(&m, axle.beamMass, axle.beamInertiaBox))
-            return false;
+        if (kind == CAR_SUSP_BEAM && !CarBoxMass(&m, axle.beamMass, axle.beamInertiaBox)) {
+            std::snprintf(mass, sizeof(mass), "axle%d/Mass", a);
+            std::snprintf(box, sizeof(box), "axle%d/InertiaBox", a);
+            return CarNameBody(file, mass, axle.beamMass, box, axle.beamInertiaBox);
+        }
         if (CarIndependent(kind)) {
-            for (const CarAxleSide& sd : axle.sides) {
-                if (!CarBoxMass(&m, sd.spindleMass, sd.spindleInertiaBox) ||
-                    !CarBoxMass(&m, sd.lowerMass, sd.lowerInertiaBox) ||
-                    !CarBoxMass(&m, sd.upperMass, sd.upperInertiaBox))
-                    return false;
+            for (int i = 0; i < 2; i++) {
+                const CarAxleSide& sd = axle.sides[i];
+                const struct {
+                    const char* part;
+                    float mass;
+                    const float* box;
+                } parts[] = {{"Spindle", sd.spindleMass, sd.spindleInertiaBox},
+                             {"Lower", sd.lowerMass, sd.lowerInertiaBox},
+                             {"Upper", sd.upperMass, sd.upperInertiaBox}};
+                for (const auto& p : parts) {
+                    if (CarBoxMass(&m, p.mass, p.box))
+                        continue;
+                    std::snprintf(mass, sizeof(mass), "axle%d/side%d/%sMass", a, i, p.part);
+                    std::snprintf(box, sizeof(box), "axle%d/side%d/%sInertiaBox", a, i, p.part);
+                    return CarNameBody(file, mass, p.mass, box, p.box);
+                }
             }
         }
         for (int i = 0; i < 2; i++) {
-            if (!CarWheelMass(&m, car->wheels[2 * a + i].tyre))
+            if (!CarWheelMass(&m, car->wheels[2 * a + i].tyre)) {
+                VehNameRefusedFile(file, "a tyre's mass, radius or width makes no body; the car is refused");
                 return false;
+            }
         }
     }
     return true;
@@ -418,9 +450,9 @@ static void CarBuildAxle(LocalCar* car, int a)
     }
 }
 
-int CarBuildBodies(LocalCar* car)
+int CarBuildBodies(LocalCar* car, const char* file)
 {
-    if (!car->world || !CarBuildable(car))
+    if (!car->world || !CarBuildable(car, file))
         return 1;
     PhysWorld* w = car->world;
     car->space = VehTaggedSpace(w->space, kCarSpaceCategory, kCarBodyCollide, &car->tag, GEOM_CAR_BODY, car, 0);
@@ -508,9 +540,10 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     car->offTrack = 0.0;
     car->placements = 0;
     car->timerReport = timerReport;
-    if (CarBuildBodies(car) != 0) {
-        VehNameRefusedFile(file, "a body's mass or moments (chassis, axle, wishbone, hub) or a tyre's mass, radius "
-                                 "or width is not above 0; the car is refused");
+    const int namedBefore = VehRefusalsNamed();
+    if (CarBuildBodies(car, file) != 0) {
+        if (VehRefusalsNamed() == namedBefore)
+            VehNameRefusedFile(file, "its bodies cannot be built; the car is refused");
         CarFail(car, id);
         return 1;
     }

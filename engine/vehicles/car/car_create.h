@@ -51,8 +51,9 @@ int CarInitSuspension(LocalCar* car);
 // The dynamics objects of the car in its world: spaces, bodies and joints,
 // without anchors, axes or the chassis mass (CarPlaceJoints and
 // CarUpdateBodyMass set them). 0; 1, nothing built, when a mass or a wheel
-// size cannot be simulated.
-int CarBuildBodies(LocalCar* car);
+// size cannot be simulated: named in the log with file (the data file) and
+// the keys.
+int CarBuildBodies(LocalCar* car, const char* file);
 
 // Frees everything the record owns (dynamics objects, wake link, curves,
 // parts) without removing it from its list. Safe on a partly built car.

@@ -52,7 +52,7 @@ int ReadRatioList(int h, CarRatioPair* list, int32_t* count, int max, const char
         if (CfgReadInts(h, v, 2, "%s/%s%d", prefix, key, i) != 0)
             break;
         if (v[0] == 0 || v[1] == 0)
-            return 1;
+            return VehNameRefusedKey(h, "a ratio's terms must not be 0; the car is refused", "%s/%s%d", prefix, key, i);
         list[i].first = v[0];
         list[i].second = v[1];
         *count = i + 1;
@@ -67,14 +67,16 @@ int ReadChoice(int h, int32_t* def, int32_t* current, int count, const char* key
     CfgReadInt(h, &v, "%s", key);
     *def = v;
     *current = v;
-    return CarChoiceInvalid(v, count);
+    return CarChoiceInvalid(v, count) ? CarNameOutside(h, key, count > 0 ? count - 1 : 0) : 0;
 }
 
 int ReadEngineStart(LocalCar* car, int h, int curves)
 {
     CarEngineData* e = &car->engine;
-    if (PhyCfgReadCurve(&e->torque, curves, "torque") != 0 || PhyCfgReadCurve(&e->brake, curves, "brake") != 0)
-        return 1;
+    if (PhyCfgReadCurve(&e->torque, curves, "torque") != 0)
+        return CarNameCurve(curves, "torque");
+    if (PhyCfgReadCurve(&e->brake, curves, "brake") != 0)
+        return CarNameCurve(curves, "brake");
     ReadRps(h, &e->stallSpeed, "engine/Stall/RPM");
     CfgReadFloat(h, &e->stallTorque, "engine/Stall/Torque");
     CfgReadFloat(h, &e->idleThrottle, "engine/IdleThrottle");
@@ -88,7 +90,7 @@ int ReadEngineStart(LocalCar* car, int h, int curves)
     }
     CfgReadInt(h, &e->limiterCount, "engine/NumLimiter");
     if (e->limiterCount < 0 || e->limiterCount > CAR_MAX_LIMITERS)
-        return 1;
+        return CarNameOutside(h, "engine/NumLimiter", CAR_MAX_LIMITERS);
     for (int i = 0; i < e->limiterCount; i++) {
         CfgReadFloat(h, &e->limiterSpeed[i], "engine/Limiter%d", i);
         e->limiterSpeed[i] = Rpm(e->limiterSpeed[i]);
@@ -118,8 +120,9 @@ int ReadEngineRest(LocalCar* car, int h)
     e->rotationAxis = ReadRotationAxis(h);
     float ratio = 0;
     CfgReadFloat(h, &ratio, "engine/Ratio");
+    // The engine's speed is the shaft's divided by it.
     if (!(ratio > 0))
-        return 1; // the engine's speed is the shaft's divided by it
+        return VehNameRefusedKey(h, "must be above 0; the car is refused", "engine/Ratio");
     e->inverseRatio = 1.0f / ratio;
     CfgReadFloat(h, &e->optTemperature, "engine/OptTemperature");
     PhyCfgReadDouble(h, &e->coolingFactor, "engine/CoolingFactor");
@@ -143,7 +146,8 @@ int ReadEngineRest(LocalCar* car, int h)
         CfgReadFloat(h, &e->clutch.deadZone, "engine/Clutch/DeadZone");
         // A declutched engine turns on its own inertia alone.
         if (!(e->inertia > 0))
-            return 1;
+            return VehNameRefusedKey(h, "a car with a clutch needs an engine inertia above 0; the car is refused",
+                                     "engine/inertia");
     }
     CfgReadInt(h, &e->starter.type, "engine/Starter/Type");
     if (e->starter.type == 1 || e->starter.type == 2) {
@@ -207,8 +211,11 @@ int ReadGearingSets(CarGearboxData* g, int h)
         for (int gear = 0; gear < g->gearCount; gear++) {
             CfgReadInt(h, &set->gearDefault[gear], "%s/Gear%d", prefix, gear);
             set->gearCurrent[gear] = set->gearDefault[gear];
-            if (CarChoiceInvalid(set->gearDefault[gear], set->ratioCount))
-                return 1;
+            if (CarChoiceInvalid(set->gearDefault[gear], set->ratioCount)) {
+                char key[CFG_KEY_SIZE];
+                std::snprintf(key, sizeof(key), "%s/Gear%d", prefix, gear);
+                return CarNameOutside(h, key, set->ratioCount > 0 ? set->ratioCount - 1 : 0);
+            }
         }
     }
     g->setDefault = 0;
@@ -221,16 +228,17 @@ int ReadGearbox(LocalCar* car, int h)
     CarGearboxData* g = &car->gearbox;
     CfgReadInt(h, &g->gearCount, "Gearbox/NumGears");
     if (g->gearCount < 0 || g->gearCount > CAR_MAX_GEARS)
-        return 1;
+        return CarNameOutside(h, "Gearbox/NumGears", CAR_MAX_GEARS);
     // The gears turn the first axis, whose speed law divides by its inertia.
     if (g->gearCount > 0 && !(car->engine.firstAxisInertia > 0))
-        return 1;
+        return VehNameRefusedKey(h, "a car with gears needs it above 0; the car is refused",
+                                 "Driveline/FirstAxisInertia");
     if (ReadGearingSets(g, h) != 0)
         return 1;
     float reverse = 0;
     if (CfgReadFloat(h, &reverse, "Gearbox/Reverse") == 0) {
         if (reverse == 0)
-            return 1;
+            return VehNameRefusedKey(h, "the reverse ratio must not be 0; the car is refused", "Gearbox/Reverse");
         g->reverseRatio = -1.0f / reverse;
     } else {
         g->noReverse = 1;
@@ -301,7 +309,7 @@ int ReadDriveline(LocalCar* car, int h)
 
 // The tyre-set types the data file declares, filled from the tyre-set file,
 // whose "id" must equal "tyres/id".
-int ReadTyres(LocalCar* car, int h, const char* tyrePath)
+int ReadTyres(LocalCar* car, int h, const char* tyrePath, const char* geomPath)
 {
     if (VehReadTyreSetTypes(h, &car->tyres) != 0)
         return 1;
@@ -311,8 +319,21 @@ int ReadTyres(LocalCar* car, int h, const char* tyrePath)
     int probe = 0;
     if (tyrePath && CfgOpen(&probe, tyrePath) == 0) {
         CfgClose(probe);
-        if (CarLoadTyreSets(&car->tyres, tyrePath, car->geometry.axleCount * 2) != 0)
+        const int wheels = car->geometry.axleCount * 2;
+        const int named = VehRefusalsNamed();
+        if (CarLoadTyreSets(&car->tyres, tyrePath, wheels) != 0) {
+            if (VehRefusalsNamed() == named && (wheels < 1 || wheels > VEH_MAX_WHEELS)) {
+                char why[80];
+                std::snprintf(why, sizeof(why), "the tyre sets fit 1 to %d axles; the car is refused",
+                              VEH_MAX_WHEELS / 2);
+                int geometry = 0;
+                if (CfgOpen(&geometry, geomPath) == 0) {
+                    VehNameRefusedKey(geometry, why, "num_axles");
+                    CfgClose(geometry);
+                }
+            }
             return 1;
+        }
     }
     return StrICmp1252(car->tyres.tyresId, id) != 0 ? 1 : 0;
 }
@@ -465,7 +486,7 @@ int ReadChassis(LocalCar* car, int h)
         VehCfgReadRangeKeys(h, &b->latShift, &b->latShiftCurrent, "chassis/ballast/LatShift/range",
                             "chassis/ballast/LatShift/setting");
     }
-    return PhyPartsLoadParams(&car->parts, h, 0);
+    return PhyPartsLoadParams(&car->parts, h, 0) != 0 ? CarNameParts(h) : 0;
 }
 
 void ReadAids(LocalCar* car, int h)
@@ -479,7 +500,7 @@ void ReadAids(LocalCar* car, int h)
 }
 
 // Everything after the geometry, in the order of the file's sections.
-int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath)
+int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath, const char* geomPath)
 {
     if (ReadEngine(car, h, folder) != 0)
         return 1;
@@ -489,7 +510,7 @@ int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath)
     CfgReadFloat(h, &car->fuelTank.width, "fueltank/Width");
     CfgReadFloat(h, &car->engine.firstAxisInertia, "Driveline/FirstAxisInertia");
     CfgReadFloat(h, &car->engine.firstAxisFriction, "Driveline/FirstAxisFriction");
-    if (ReadGearbox(car, h) != 0 || ReadDriveline(car, h) != 0 || ReadTyres(car, h, tyrePath) != 0)
+    if (ReadGearbox(car, h) != 0 || ReadDriveline(car, h) != 0 || ReadTyres(car, h, tyrePath, geomPath) != 0)
         return 1;
     const int wheels = car->geometry.axleCount * 2;
     for (int w = 0; w < wheels; w++) {
@@ -554,8 +575,21 @@ int CarLoadDifferential(CarDifferentialData* d, int h, const char* prefix)
     }
     CfgReadInt(h, &d->rampDefault, "%s/LSD/rampSetting", prefix);
     d->rampCurrent = d->rampDefault;
-    const int clutchesBad = d->clutchesDefault < d->clutchesMin || d->clutchesDefault > d->clutchesMax;
-    return (clutchesBad || CarChoiceInvalid(d->rampDefault, d->rampCount)) ? 1 : 0;
+    if (d->clutchesDefault < d->clutchesMin || d->clutchesDefault > d->clutchesMax) {
+        char min[32] = "", max[32] = "";
+        CfgReadString(h, min, sizeof(min), "%s/LSD/Clutches/Min", prefix);
+        CfgReadString(h, max, sizeof(max), "%s/LSD/Clutches/Max", prefix);
+        char why[160];
+        std::snprintf(why, sizeof(why), "must lie between %s/LSD/Clutches/Min = %s and Max = %s; the car is refused",
+                      prefix, min, max);
+        return VehNameRefusedKey(h, why, "%s/LSD/Clutches/Setting", prefix);
+    }
+    if (CarChoiceInvalid(d->rampDefault, d->rampCount)) {
+        char key[CFG_KEY_SIZE];
+        std::snprintf(key, sizeof(key), "%s/LSD/rampSetting", prefix);
+        return CarNameOutside(h, key, d->rampCount > 0 ? d->rampCount - 1 : 0);
+    }
+    return 0;
 }
 
 int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* parts, const char* path)
@@ -596,8 +630,9 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
     for (const Point& p : points)
         CfgReadFloats(h, p.value, 3, "%s", p.key);
     CfgReadInt(h, &g->axleCount, "num_axles");
+    const int fileAxles = g->axleCount;
     if (g->axleCount < 0)
-        refused = 1;
+        refused = VehNameRefusedKey(h, "must not be below 0; the car is refused", "num_axles");
     if (g->axleCount > CAR_MAX_AXLES)
         g->axleCount = CAR_MAX_AXLES;
     for (int a = 0; a < g->axleCount && !refused; a++) {
@@ -605,15 +640,24 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
         std::snprintf(prefix, sizeof(prefix), "axle%d", a);
         // An axle the model could not simulate is refused rather than left
         // an all-zero beam.
+        const int named = VehRefusalsNamed();
         refused = CarLoadSuspension(&g->axles[a], h, prefix) != 0;
+        if (refused && VehRefusalsNamed() == named) {
+            char why[160];
+            std::snprintf(why, sizeof(why),
+                          "is no axle type (beam, doublewishbone, macpherson, solid) for axle %d of num_axles = %d; "
+                          "the car is refused",
+                          a, fileAxles);
+            VehNameRefusedKey(h, why, "%s/type", prefix);
+        }
     }
     CfgReadFloats(h, g->steerColumn, 3, "steercolumn");
     // A collision set or part list its reader refuses would leave the car
     // without its shape or its wings unnoticed.
-    if (!refused && chassis)
-        refused = PhyCollSetLoad(chassis, h, "chassis") != 0;
-    if (!refused && parts)
-        refused = PhyPartsLoadGeometry(parts, h) != 0;
+    if (!refused && chassis && PhyCollSetLoad(chassis, h, "chassis") != 0)
+        refused = CarNameCollSet(h, "chassis");
+    if (!refused && parts && PhyPartsLoadGeometry(parts, h) != 0)
+        refused = CarNameParts(h);
     CfgClose(h);
     return refused ? 2 : 0;
 }
@@ -625,15 +669,15 @@ static int CarReadFamily(LocalCar* car, int h, const char* dataPath, const char*
     int failed = !IsCarFile(h) || VehCfgReadId(h, car->id, sizeof(car->id), "ID") == 2;
     char folder[STR_PATH_SIZE];
     StrCopy(folder, sizeof(folder), StrPathFolder(dataPath));
+    char geomPath[STR_PATH_SIZE] = "";
     if (!failed) {
-        char geomPath[STR_PATH_SIZE];
         VehCfgReadFile(h, geomPath, folder, "geom");
         // A geometry file that cannot be read keeps the empty id.
         failed = CarLoadGeometry(&car->geometry, &car->chassisColl, &car->parts, geomPath) == 2 ||
                  StrICmp1252(car->geometry.id, car->id) != 0;
     }
     if (!failed)
-        failed = ReadDataBody(car, h, folder, tyrePath);
+        failed = ReadDataBody(car, h, folder, tyrePath, geomPath);
     return failed ? 1 : 0;
 }
 

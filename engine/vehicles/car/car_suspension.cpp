@@ -3,8 +3,10 @@
 
 #include "engine/core/cfg_file.h"
 #include "engine/core/str.h"
+#include "engine/vehicles/car/car_axles.h"
 
 #include <cmath>
+#include <cstdio>
 
 static void CarReadPoint(int h, float* point, const char* prefix, const char* key)
 {
@@ -112,8 +114,11 @@ static int CarReadBeam(int h, CarAxleData* axle, const char* prefix)
     CfgReadInt(h, &axle->linkageCount, "%s/num_linkages", prefix);
     // The record holds six; a count beyond it would leave links unread that
     // the solver then takes as joints at the origin.
-    if (axle->linkageCount < 0 || axle->linkageCount > CAR_MAX_LINKAGES)
-        return 1;
+    if (axle->linkageCount < 0 || axle->linkageCount > CAR_MAX_LINKAGES) {
+        char key[CFG_KEY_SIZE];
+        std::snprintf(key, sizeof(key), "%s/num_linkages", prefix);
+        return CarNameOutside(h, key, CAR_MAX_LINKAGES);
+    }
     for (int d = 0; d < axle->linkageCount; d++) {
         float* a = axle->linkageBodyLink[d];
         float* b = axle->linkageAxleLink[d];
