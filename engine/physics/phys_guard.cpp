@@ -116,6 +116,11 @@ static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
     return 1;
 }
 
+int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault)
+{
+    return (w && body) ? PhyGuardStopOwner(w, body, fault) : 1;
+}
+
 void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads)
 {
     // Each round disables at least the body found, so the walk ends.

@@ -52,6 +52,11 @@ void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out);
 // vehicle holds is cleared and disabled alone.
 void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads);
 
+// Stops the vehicle of w holding body as the guard stops one it found
+// (named, cleared, disabled, noted), for a post-step whose own read-back
+// went outside the numbers: 0; 1 when no vehicle holds body (nothing done).
+int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault);
+
 // Nonzero when r (the library's 3x4 rotation) is a rotation the library can
 // take: finite rows of about unit length, the first two not parallel. The
 // library stops the process on a degenerate one.

@@ -7,6 +7,7 @@
 #include "engine/core/maths_inline.h"
 #include "engine/core/vec_ops.h"
 #include "engine/physics/phys_file.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/vehicles/kart/kart_aero.h"
 #include "engine/vehicles/kart/kart_driver.h"
 #include "engine/vehicles/kart/kart_flex.h"
@@ -429,11 +430,20 @@ int KartPostStep(LocalKart* kart, float dt)
     KartSteeringTorqueStep(kart);
     KartWheelFrames(kart);
     KartMassUpdate(kart);
-    for (int b = 0; b < 3; b++) {
-        Vec3 c;
-        Mat4TransformPoint(&c, &kart->bodyPoses[b], &kart->massOffset[b]);
-        dBodySetPosition(kart->bodies[b], c.x, c.y, c.z);
+    Vec3 centres[3];
+    for (int b = 0; b < 3; b++)
+        Mat4TransformPoint(&centres[b], &kart->bodyPoses[b], &kart->massOffset[b]);
+    // The corner flex is integrated here, after the world's guard: flex
+    // rates far past any chassis leave the mass centres no number, which
+    // the bodies must never take. The kart is stopped as the guard stops one.
+    for (const Vec3& c : centres) {
+        if (!PhyPointUsable(c.x, c.y, c.z)) {
+            PhyGuardStopBody(kart->world, kart->bodies[1], PHY_FAULT_FAR);
+            return 1;
+        }
     }
+    for (int b = 0; b < 3; b++)
+        dBodySetPosition(kart->bodies[b], centres[b].x, centres[b].y, centres[b].z);
     PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
     KartWheelGeomOffsets(kart);

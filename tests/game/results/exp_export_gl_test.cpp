@@ -190,7 +190,7 @@ TEST_F(ExpExportGl, TypedNameIsWrittenAndAPickedOneReplacedAfterTheQuestion)
     // Again: both pages are listed, "Lap Record" first; a double click on
     // "old" asks, and "Yes" replaces it.
     AskExport();
-    const float oldRow = 0.43f + 0.032f * 1.5f;
+    const float oldRow = 0.40f + 0.032f * 1.5f;
     Mouse(SDL_MOUSEMOTION, 0.4f, oldRow);
     for (int i = 0; i < 2; ++i) {
         Mouse(SDL_MOUSEBUTTONDOWN, 0.4f, oldRow);
@@ -206,7 +206,7 @@ TEST_F(ExpExportGl, TypedNameIsWrittenAndAPickedOneReplacedAfterTheQuestion)
     EXPECT_EQ(gUi.visibleCount, 0);
 }
 
-// The export dialog drawn alone, at the kit's rectangle 0.3, 0.2 - 0.7, 0.8,
+// The export dialog drawn alone, at the kit's rectangle 0.25, 0.17 - 0.75, 0.89,
 // with the two pages listed and the name box empty; shown modal, it has a
 // frame a pixel wide about it (its shadow is black on black here).
 TEST_F(ExpExportGl, TheDialogStandsAtItsKitRectangle)
@@ -218,9 +218,9 @@ TEST_F(ExpExportGl, TheDialogStandsAtItsKitRectangle)
     GuiDraw();
     const std::vector<uint32_t> frame = Grab();
     const GuiBox box = Lit(frame);
-    EXPECT_EQ(box, (GuiBox{191, 71, 449, 289})) << "0.3 .. 0.7 of 640, 0.2 .. 0.8 of 360, and the frame";
-    const int w = 448 - 192, h = 288 - 72;
-    const std::vector<uint32_t> px = Crop(frame, 192, 72, 448, 288);
+    EXPECT_EQ(box, (GuiBox{159, 60, 481, 321})) << "0.25 .. 0.75 of 640, 0.17 .. 0.89 of 360, and the frame";
+    const int w = 480 - 160, h = 320 - 61;
+    const std::vector<uint32_t> px = Crop(frame, 160, 61, 480, 320);
     if (const char* u = std::getenv("MORVALE_UPDATE_GOLDEN"); u && std::string(u) == "1")
         WriteTga(kGolden, px, w, h);
     const std::vector<uint32_t> stored = ReadTga(kGolden, w, h);
