@@ -367,7 +367,7 @@ TEST_F(TestingDayPitTest, AnUnfittingBikeIsChosenAgainAboveTheLastStall)
     // Nothing was asked of the server yet.
     EXPECT_EQ(gLocalClient.spectator, 1);
 
-    // Left of the page's panel the bike's red livery shows where the pit
+    // Right of the page's panel the bike's red livery shows where the pit
     // showed none of it, on the race track's grass and tarmac rather than in
     // the showroom's grey room.
     const std::vector<Rgba> chooser = UiScreenshot(&ui_, &w, &h);
@@ -375,7 +375,7 @@ TEST_F(TestingDayPitTest, AnUnfittingBikeIsChosenAgainAboveTheLastStall)
     const auto count = [h](const std::vector<Rgba>& f, auto colour) {
         int n = 0;
         for (int r = 0; r < h; ++r)
-            for (int c = 0; c < 760; ++c)
+            for (int c = 1280 - 760; c < 1280; ++c)
                 n += colour(f[static_cast<size_t>(r) * 1280 + c]) ? 1 : 0;
         return n;
     };
