@@ -550,48 +550,6 @@ int ReadDataBody(LocalCar* car, int h, const char* folder, const char* tyrePath,
 
 } // namespace
 
-int CarLoadDifferential(CarDifferentialData* d, int h, const char* prefix)
-{
-    CfgReadInt(h, &d->axle, "%s/axle", prefix);
-    char word[16];
-    CfgReadString(h, word, sizeof(word), "%s/type", prefix);
-    d->kind = StrICmp1252(word, "ramp") == 0 ? DIFF_RAMP : StrICmp1252(word, "spool") == 0 ? DIFF_SPOOL : DIFF_OPEN;
-    if (d->kind != DIFF_RAMP)
-        return 0;
-    CfgReadInt(h, &d->clutchesMin, "%s/LSD/Clutches/Min", prefix);
-    CfgReadInt(h, &d->clutchesMax, "%s/LSD/Clutches/Max", prefix);
-    CfgReadInt(h, &d->clutchesDefault, "%s/LSD/Clutches/Setting", prefix);
-    d->clutchesCurrent = d->clutchesDefault;
-    CfgReadFloat(h, &d->clutchMaxTorque, "%s/LSD/ClutchMaxTorque", prefix);
-    CfgReadFloat(h, &d->preload, "%s/LSD/Preload", prefix);
-    d->rampCount = 0;
-    for (int i = 0; i < CAR_MAX_RAMPS; i++) {
-        int v[2];
-        if (CfgReadInts(h, v, 2, "%s/LSD/ramp%d", prefix, i) != 0)
-            break;
-        d->ramps[i].first = v[0];
-        d->ramps[i].second = v[1];
-        d->rampCount = i + 1;
-    }
-    CfgReadInt(h, &d->rampDefault, "%s/LSD/rampSetting", prefix);
-    d->rampCurrent = d->rampDefault;
-    if (d->clutchesDefault < d->clutchesMin || d->clutchesDefault > d->clutchesMax) {
-        char min[32] = "", max[32] = "";
-        CfgReadString(h, min, sizeof(min), "%s/LSD/Clutches/Min", prefix);
-        CfgReadString(h, max, sizeof(max), "%s/LSD/Clutches/Max", prefix);
-        char why[160];
-        std::snprintf(why, sizeof(why), "must lie between %s/LSD/Clutches/Min = %s and Max = %s; the car is refused",
-                      prefix, min, max);
-        return VehNameRefusedKey(h, why, "%s/LSD/Clutches/Setting", prefix);
-    }
-    if (CarChoiceInvalid(d->rampDefault, d->rampCount)) {
-        char key[CFG_KEY_SIZE];
-        std::snprintf(key, sizeof(key), "%s/LSD/rampSetting", prefix);
-        return CarNameOutside(h, key, d->rampCount > 0 ? d->rampCount - 1 : 0);
-    }
-    return 0;
-}
-
 int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* parts, const char* path)
 {
     g->id[0] = 0;
