@@ -40,6 +40,12 @@ bool Leaving(int message, const char* item)
     return message == GUI_MSG_ESCAPE || (message == GUI_MSG_CLICK && Is(item, "ID_CANCEL"));
 }
 
+// The same for a dialog that types into its name field from the start.
+bool LeavingNamed(int message, int arg, const char* item, const char* field)
+{
+    return Leaving(message, item) || GamEscapedFromField(message, arg, item, field);
+}
+
 void Modal(int dialog)
 {
     EngGuiDialogShow(dialog, 1, 0);
@@ -284,7 +290,7 @@ int GarSetupSaveProc(int dialog, int message, int arg, const char* item)
         GarSaveSetupAs(text);
         return 1;
     }
-    if (Leaving(message, item)) {
+    if (LeavingNamed(message, arg, item, "ID_SETUPNAME")) {
         EngGuiDialogHide(dialog);
         gGaragePending = GARAGE_PENDING_NONE;
         return 1;
@@ -513,7 +519,7 @@ int GarSetupExportProc(int dialog, int message, int arg, const char* item)
             Export(dialog, text);
         return 1;
     }
-    if (Leaving(message, item)) {
+    if (LeavingNamed(message, arg, item, "ID_EXPORTNAME")) {
         EngGuiDialogHide(dialog);
         return 1;
     }

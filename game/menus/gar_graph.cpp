@@ -15,7 +15,10 @@ namespace {
 constexpr float LEFT = 820.0f, TOP = 390.0f, WIDTH = 200.0f, HEIGHT = 150.0f;
 constexpr float LABEL_SIZE = 15.0f;
 constexpr float LINE_WIDTH = WIDTH / 100.0f;
-constexpr unsigned BACKGROUND = 0xFFF0F0F0u, GRID = 0xFFE0E0E0u, CURVE = 0xFFF05050u, LABEL = 0xFF000000u;
+constexpr unsigned BACKGROUND = 0xFFF0F0F0u, GRID = 0xFFE0E0E0u, CURVE = 0xFFF05050u;
+// The axis numbers stand beside the light frame, on the page's dark panel:
+// drawn in the colour of the page's own labels, black would not read there.
+constexpr unsigned LABEL = 0xFFC8C8C8u;
 constexpr int UNITS_US = 1, UNITS_UK = 2;
 
 int Colour(unsigned c)

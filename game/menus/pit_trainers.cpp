@@ -346,6 +346,10 @@ int PitTrainerSaveProc(int dialog, int message, int arg, const char* item)
         return 1;
     }
     case GUI_MSG_EDIT:
+        if (GamEscapedFromField(message, arg, item, "ID_TRAINERNAME")) {
+            EngGuiDialogHide(dialog);
+            return 1;
+        }
         if (arg != 1 || StrICmp1252(item, "ID_TRAINERNAME") != 0)
             return 0;
         SaveTyped(dialog);
@@ -403,6 +407,11 @@ int PitTrainerAddProc(int dialog, int message, int arg, const char* item)
             return 0;
         if (arg == 1)
             AddSelected(dialog);
+        return 1;
+    case GUI_MSG_EDIT:
+        if (!GamEscapedFromField(message, arg, item, "ID_TRAINERNAME"))
+            return 0;
+        EngGuiDialogHide(dialog);
         return 1;
     case GUI_MSG_ESCAPE:
         EngGuiDialogHide(dialog);

@@ -1,5 +1,6 @@
 #include "game/shell/dialogs.h"
 
+#include "engine/core/str.h"
 #include "game/shell/control_actions.h"
 #include "interface/engine_call.h"
 #include "interface/game_entry.h"
@@ -90,4 +91,10 @@ int GamUiEvent(int kind)
             return slot.handler(dialogId, message, arg, text);
     }
     return 0;
+}
+
+bool GamEscapedFromField(int message, int arg, const char* text, const char* field)
+{
+    constexpr int EDIT_ESCAPED = 2;
+    return message == GUI_MSG_EDIT && arg == EDIT_ESCAPED && text != nullptr && StrICmp1252(text, field) == 0;
 }

@@ -28,3 +28,8 @@ int GamUiEvent(int kind);
 // The handle of the dialog's control of that name, 0 when the dialog has
 // none (the caller then skips the control).
 int GamDialogItem(int dialog, const char* name);
+// A dialog whose first job is a name types into its field from the moment it
+// shows, so that field takes the Escape key (it restores its text and ends
+// typing) before the dialog would see it: true for the edit message of field
+// that says so, which such a dialog takes as its own Escape.
+bool GamEscapedFromField(int message, int arg, const char* text, const char* field);

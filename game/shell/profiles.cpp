@@ -459,6 +459,8 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
     }
     case GUI_MSG_ACTIVATE:
         EngGuiSetItemText(GamDialogItem(dialogId, "ID_NAME"), gProfileScreen.editName);
+        // The name is what this dialog is for: typing goes there at once.
+        EngGuiSetItemState(GamDialogItem(dialogId, "ID_NAME"), 1);
         std::snprintf(number, sizeof(number), "%d", gProfileScreen.editRaceNumber);
         EngGuiPullSelectText(GamDialogItem(dialogId, "ID_RACENUM"), number);
         EngGuiEnableItem(GamDialogItem(dialogId, "ID_CANCEL"), gProfileScreen.entryCount >= 1 ? 1 : 0);
@@ -492,7 +494,16 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
     case GUI_MSG_EDIT:
         if (!PrfIs(text, "ID_NAME"))
             return 0;
-        if (arg == 1 || arg == 3) {
+        if (GamEscapedFromField(message, arg, text, "ID_NAME")) {
+            if (gProfileScreen.entryCount >= 1) {
+                EngGuiDialogHide(dialogId);
+                return 1;
+            }
+            // A profile must be made: the field took back its text, so the
+            // name follows it and typing goes on.
+            EngGuiSetItemState(GamDialogItem(dialogId, "ID_NAME"), 1);
+        }
+        if (arg == 1 || arg == 2 || arg == 3) {
             char name[PRF_NAME_SIZE] = {};
             EngGuiEditGetText(GamDialogItem(dialogId, "ID_NAME"), PRF_NAME_SIZE, name);
             name[sizeof(name) - 1] = '\0';

@@ -4,6 +4,7 @@
 
 #include "engine/core/str.h"
 #include "game/shell/catalogue.h"
+#include "game/shell/dialogs.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
@@ -127,6 +128,10 @@ int GamSaveDialogProc(SaveDialog* s, int dialog, int message, int arg, const cha
         return 1;
     }
     case GUI_MSG_EDIT:
+        if (GamEscapedFromField(message, arg, item, s->kind->nameItem)) {
+            EngGuiDialogHide(dialog);
+            return 1;
+        }
         if (arg != 1 || !Is(item, s->kind->nameItem))
             return 0;
         Save(s, dialog);

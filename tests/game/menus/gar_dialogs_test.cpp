@@ -220,6 +220,27 @@ TEST_F(GarDialogsTest, ExportAsksBeforeReplacingAPage)
     EXPECT_EQ(gGarageExportOverwrite, 0);
 }
 
+// Both name dialogs type into their field from the start: Escape there is
+// the field's, and leaves the dialog as the dialog's own Escape does.
+TEST_F(GarDialogsTest, EscapeInTheNameFieldLeavesTheNameDialogs)
+{
+    struct Named {
+        const char *button, *dialog, *field;
+    };
+    for (const Named& n : {Named{"ID_SAVEAS", "idd_setup_save", "ID_SETUPNAME"},
+                           Named{"ID_EXPORT", "idd_setup_export", "ID_EXPORTNAME"}}) {
+        Click("idd_garage", n.button);
+        ASSERT_EQ(Top(), n.dialog);
+        EXPECT_EQ(TheScreen().state[HandleOf(n.dialog, n.field)], 1) << n.dialog;
+        Type(n.dialog, n.field, "half");
+        EXPECT_EQ(Send(n.dialog, GUI_MSG_EDIT, 2, n.field), 1);
+        EXPECT_EQ(Top(), "idd_garage") << n.dialog;
+    }
+    EXPECT_FALSE(Exists(Folder() + "/half.stp"));
+    EXPECT_FALSE(Exists("user/exports/half.html"));
+    EXPECT_EQ(gGaragePending, GARAGE_PENDING_NONE);
+}
+
 TEST_F(GarDialogsTest, SharedSetupsTakenUnderTheirNameLeaveTheList)
 {
     BikeSetup wild = defaults_;

@@ -435,4 +435,23 @@ TEST_F(GarTabsTest, TheGraphOnALimiterBikeAndWithAZeroRatio)
     EXPECT_FALSE(TheScreen().draws.empty());
 }
 
+// The axis numbers stand outside the light frame, on the page's panel
+// (24, 18, 14 in the shipped kit): they must stand out from it.
+TEST_F(GarTabsTest, TheGraphsNumbersReadOnTheDarkPanel)
+{
+    EnterWith({0, 0, 3, 0, 0, 0, 0});
+    auto luma = [](unsigned c) { return 0.299 * ((c >> 16) & 0xFF) + 0.587 * ((c >> 8) & 0xFF) + 0.114 * (c & 0xFF); };
+    const double panel = luma(0x18120Eu);
+    int labels = 0;
+    for (const DrawOp& op : Graph()) {
+        if (op.kind != EC_FNT_DRAW_TEXT_JUSTIFIED)
+            continue;
+        ++labels;
+        const unsigned c = static_cast<unsigned>(op.colour);
+        EXPECT_EQ(c >> 24, 0xFFu) << op.text;
+        EXPECT_GT(luma(c) - panel, 120.0) << op.text;
+    }
+    EXPECT_EQ(labels, 10);
+}
+
 } // namespace

@@ -322,6 +322,14 @@ TEST_F(PitTrainersTest, SavingNamesOverwritingAndRefusals)
     EXPECT_EQ(Saved("user/trainers/failing.trn").lapTime, 50.0f);
     EXPECT_EQ(PitTrainerSaveProc(save_, GUI_MSG_ESCAPE, 0, ""), 1);
     EXPECT_FALSE(Shown(save_));
+    PlatFileSetFailHook(nullptr);
+    // Escape in the name field, which types from the start, leaves too.
+    Show(save_, PitTrainerSaveProc);
+    EXPECT_EQ(PitTrainerSaveProc(save_, GUI_MSG_EDIT, 2, "ID_TRAINERNAME"), 1);
+    EXPECT_FALSE(Shown(save_));
+    Show(add_, PitTrainerAddProc);
+    EXPECT_EQ(PitTrainerAddProc(add_, GUI_MSG_EDIT, 2, "ID_TRAINERNAME"), 1);
+    EXPECT_FALSE(Shown(add_));
 }
 
 TEST_F(PitTrainersTest, TrainerExistsThroughTheResolver)

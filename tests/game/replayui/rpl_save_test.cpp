@@ -198,6 +198,14 @@ TEST_F(RplSaveTest, TheListPicksANameAndTwoClicksAsk)
     Drain();
     EXPECT_EQ(Send("idd_replay_save", GUI_MSG_ESCAPE), 1);
     EXPECT_FALSE(Visible("idd_replay_save"));
+    // The name field types from the start and takes the Escape key itself:
+    // its Escape leaves the dialog too, saving nothing.
+    EngGuiDialogShow(dialog_, 1, 0);
+    Drain();
+    Ctl("idd_replay_save", "ID_REPLAYNAME").text = "half";
+    EXPECT_EQ(Send("idd_replay_save", GUI_MSG_EDIT, 2, "ID_REPLAYNAME"), 1);
+    EXPECT_FALSE(Visible("idd_replay_save"));
+    EXPECT_FALSE(RplFileExists("half"));
     EXPECT_EQ(Send("idd_replay_save", GUI_MSG_CLICK, 0, "ID_OTHER"), 0);
     EXPECT_EQ(Send("idd_replay_save", GUI_MSG_EDIT, 0, "ID_REPLAYNAME"), 0);
     EXPECT_EQ(Send("idd_replay_overwrite", GUI_MSG_CLICK, 0, "ID_OTHER"), 0);

@@ -306,6 +306,17 @@ protected:
             folders.push_back(gProfileScreen.entries[i].folder);
         return folders;
     }
+    // Typing was started in the control since the calls were last cleared.
+    static bool TypingStarted(int dialog, const char* control)
+    {
+        const int handle = ItemHandle(dialog, control);
+        for (int i = 0; i < FakeEngineCallCount(); i++) {
+            const FakeCall* call = FakeEngineGetCall(i);
+            if (call->opcode == EC_GUI_SET_ITEM_STATE && call->slots[0].i == handle && call->slots[1].i == 1)
+                return true;
+        }
+        return false;
+    }
     // How often a dialog was shown (with the flags) or hidden since the start.
     static std::vector<std::string> ShowsAndHides()
     {
@@ -434,6 +445,34 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     TypeName("Again");
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_DRAW, 0, "");
     EXPECT_EQ(Item(DLG_MODIFY, "ID_OK").enabled, 1);
+    // Escape in the field takes back what was typed; the dialog stays, typing
+    // goes on and OK follows the emptied field.
+    ClearCalls();
+    Item(DLG_MODIFY, "ID_NAME").text = "";
+    EXPECT_EQ(PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 2, "ID_NAME"), 1);
+    EXPECT_TRUE(ShowsAndHides().empty());
+    EXPECT_TRUE(TypingStarted(DLG_MODIFY, "ID_NAME"));
+    PrfNewDialogProc(DLG_MODIFY, GUI_MSG_DRAW, 0, "");
+    EXPECT_EQ(Item(DLG_MODIFY, "ID_OK").enabled, 0);
+    PrfScreenLeave();
+}
+
+// New and Modify both open with typing in the name field, so its Escape is
+// the dialog's own.
+TEST_F(ProfilesScreen, TheNameDialogTypesIntoItsFieldAtOnceAndEscapeThereHidesIt)
+{
+    PutProfile("Ann", "Ann");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "Ann");
+    PrfScreenEnter(0);
+    for (const char* button : {"ID_NEW", "ID_MODIFY"}) {
+        ClearCalls();
+        Click(DLG_PROFILES, button);
+        PrfNewDialogProc(DLG_MODIFY, GUI_MSG_ACTIVATE, 0, "");
+        EXPECT_TRUE(TypingStarted(DLG_MODIFY, "ID_NAME")) << button;
+        EXPECT_EQ(PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 2, "ID_NAME"), 1);
+        EXPECT_EQ(ShowsAndHides().back(), "hide 2") << button;
+    }
+    EXPECT_EQ(RowFolders(), std::vector<std::string>{"Ann"});
     PrfScreenLeave();
 }
 
