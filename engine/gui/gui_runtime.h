@@ -169,6 +169,11 @@ float GuiMeasureWidgetText(int font, float size, const char* text);
 // fit, down to six tenths of its size, and cut at its end beyond that. A
 // rectangle with no room within its margins shows nothing.
 void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const TextBlock* block);
+// The room a text item leaves its text: its rectangle, ending where the
+// nearest shown item of its dialog that begins inside it on its right and
+// shares more than half its height begins (a map or a list beside a long
+// value). Panels and empty texts do not count.
+Rect GuiTextRoom(const Control* text, const Rect& rect);
 
 // Releases what the open of every item of an open dialog loaded (the
 // shutdown's share of a close, without messages).

@@ -1,5 +1,6 @@
 // The text of the item kinds: measured and drawn with an item's text block
-// in its rectangle, and fitted to that rectangle where the text runs past it.
+// in its rectangle, and fitted to that rectangle (or to the room the items
+// beside it leave) where the text runs past it.
 #include "engine/gui/fnt_font.h"
 #include "engine/gui/gui_runtime.h"
 
@@ -73,4 +74,29 @@ void GuiDrawFittedText(const char* text, UiColor colour, const Rect& rect, const
     smaller.fontSize = block->fontSize * std::max(room / width, FIT_SMALLEST);
     const float dy = (block->fontSize - smaller.fontSize) / 2.0f;
     GuiDrawWidgetText(dy, Fit(text, room, &smaller).c_str(), colour, &rect, &smaller);
+}
+
+Rect GuiTextRoom(const Control* text, const Rect& rect)
+{
+    Rect room = rect;
+    const Dialog* d = GuiDialogFromHandle(text->dialogHandle);
+    if (d == nullptr)
+        return room;
+    // An item that shares less than half its height reaches in from the row
+    // above or below (a pull-down's edge over a message line): the text
+    // keeps its width beside that one.
+    constexpr float SLACK = 0.001f;
+    const float rows = (rect.y2 - rect.y1) / 2.0f;
+    for (const Control* c : d->controls) {
+        if (c == nullptr || c == text || c->hidden || c->kind == WIDGET_DARKBOX)
+            continue;
+        if (c->kind == WIDGET_TEXT && static_cast<const TextItem*>(c->state)->text.text[0] == '\0')
+            continue;
+        const Rect* r = GuiWidgetRect(c);
+        if (r == nullptr || std::min(r->y2, rect.y2) - std::max(r->y1, rect.y1) <= std::max(rows, SLACK))
+            continue;
+        if (r->x1 > rect.x1 + SLACK && r->x1 < room.x2)
+            room.x2 = r->x1;
+    }
+    return room;
 }

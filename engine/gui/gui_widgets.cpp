@@ -402,7 +402,7 @@ void GuiWidgetDraw(Control* c)
         // Disabled text items keep their colour.
         const TextItem* t = StateOf<TextItem>(c);
         DrwRectFilled(t->rect.x1, t->rect.y1, t->rect.x2, t->rect.y2, t->backColor);
-        GuiDrawFittedText(t->text.text, t->text.color, t->rect, &t->text);
+        GuiDrawFittedText(t->text.text, t->text.color, GuiTextRoom(c, t->rect), &t->text);
         break;
     }
     case WIDGET_BITMAP: {

@@ -92,6 +92,16 @@ dialog { name fit
     text { font f.fnt fontsize 0.05 pos 0.15 0 align center } }
   item_text { name ID_NOROOM rect 0.1 0.3 0.12 0.4 color 255 255 255 255 backcolor 0 0 0 0
     text { font f.fnt fontsize 0.05 pos 0.01 0 align left } } }
+dialog { name beside
+  item_darkbox { name ID_PANEL rect 0.05 0.05 0.95 0.95 color 255 0 0 0 }
+  item_text { name ID_VALUE rect 0.1 0.1 0.7 0.2 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align left } }
+  item_bitmap { name ID_MAP rect 0.4 0.05 0.9 0.6 }
+  item_text { name ID_BELOW rect 0.1 0.7 0.7 0.8 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align left } }
+  item_text { name ID_EMPTY rect 0.3 0.7 0.5 0.8 color 255 255 255 255 backcolor 0 0 0 0
+    text { font f.fnt fontsize 0.05 pos 0.01 0 align left } }
+  item_bitmap { name ID_ABOVE rect 0.35 0.65 0.5 0.72 } }
 )";
 
 class GuiRuntimeGl : public GuiInputTest {
@@ -640,6 +650,41 @@ TEST_F(GuiRuntimeGl, ATextWiderThanItsItemStaysInsideIt)
             EXPECT_NEAR(lit.x2 - lit.x1, c.width, 2);
         else
             EXPECT_LE(lit.x2 - lit.x1, 192);
+    }
+}
+
+// A text item keeps out of a shown item that begins inside it on its right
+// on the same rows (a map beside a long value): its text is fitted to the
+// room left of it. The panel under it, an empty text beside it, an item that
+// reaches only the edge of its rows from the row above and a hidden item
+// leave it its whole rectangle.
+TEST_F(GuiRuntimeGl, ATextStopsWhereTheItemBesideItBegins)
+{
+    OpenShow("beside");
+    Move(0.99f, 0.99f);
+    const std::string longText(30, 'W');
+    GuiSetItemText(ItemHandle("beside", "ID_EMPTY"), "");
+    struct Case {
+        const char* item;
+        bool mapShown;
+        int top, right; // the item's top, px; where its text must end, px
+    };
+    // 640 px across: the map begins at 256, the items end at 448.
+    const Case cases[] = {{"ID_VALUE", true, 48, 256}, {"ID_VALUE", false, 48, 448}, {"ID_BELOW", true, 336, 448}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.mapShown ? " beside the map" : " alone"));
+        for (const char* item : {"ID_VALUE", "ID_BELOW"})
+            GuiSetItemText(ItemHandle("beside", item), item == std::string(c.item) ? longText.c_str() : "");
+        if (c.mapShown)
+            GuiShowItem(ItemHandle("beside", "ID_MAP"));
+        else
+            GuiHideItem(ItemHandle("beside", "ID_MAP"));
+        const GuiBox lit = Lit(Drawn());
+        EXPECT_GE(lit.x1, 64);
+        EXPECT_LE(lit.x2, c.right);
+        EXPECT_GT(lit.x2, c.right - 48); // it uses the room it has
+        EXPECT_GE(lit.y1, c.top);
+        EXPECT_LE(lit.y2, c.top + 48);
     }
 }
 
