@@ -56,7 +56,7 @@ void LapsDone(const RiderSlot& r, int* session, int* laps)
 
 // A lap begun after the last breakdown and completed, or a new session,
 // clears the count: a time window would let a bike that breaks down just
-// past it ride on for ever (a remote server's round trip stretches it).
+// past it ride on for ever.
 void ClearAfterCleanLap(OnTrackScreenState* s, const RiderSlot& r)
 {
     if (s->breakdowns == 0)

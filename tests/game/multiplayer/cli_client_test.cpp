@@ -600,12 +600,15 @@ TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)
         {"all equal", {TrackCheck(3, 11, 22), BikeCheck("demo600", 1000, 2000, 3000, 0x102)}, {}},
         {"track differs", {TrackCheck(3, 11, 23)}, {{1, ""}}},
         {"bike missing", {BikeCheck("nosuch", 1, 2, 3, 0x203)}, {{3, "nosuch"}}},
+        // Here, as a bike whose values the engine refused: not missing.
+        {"own copy cannot be built", {BikeCheck("copy999", 1, 2, 3, 0x100)}, {{6, "copy999"}}},
         {"bike differs", {BikeCheck("demo600", 999, 2000, 3000, 0x102)}, {{2, "demo600"}}},
         {"rider differs", {BikeCheck("demo600", 1000, 2000, 1, 0)}, {{5, "pilot"}}},
         {"tyres and rider differ: the tyres only",
          {BikeCheck("demo600", 1000, 1, 1, 0), BikeCheck("demo1000", 1000, 1, 3000, 0)},
          {{4, "slicks"}}},
     };
+    ASSERT_EQ(CatAddUnbuiltBike("copy999"), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeEngineStart();
@@ -636,6 +639,7 @@ TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)
         EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ABORT_MISMATCH), c.rows.empty() ? 0 : 1);
         EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_LOAD_TRACK), 1);
     }
+    CatFreeBikes();
 }
 
 TEST_F(CliClientTest, RemoteRidersTakeSlotsOnceAndFiftyAreAll)
