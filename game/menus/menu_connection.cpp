@@ -99,9 +99,9 @@ bool ShowUnbuiltCopy(int dialog)
 // "ID_MESSAGE" and "ID_INFO" for a connection that ended.
 void ShowRefusal(int dialog, int result, int detail, int extra)
 {
-    static const char* const kGameRefusals[] = {"CC_wrongcategory", "CC_racestarted",    "CC_pitlanefull", nullptr,
-                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted", "CC_noname",
-                                                "CC_serverbikenotbuilt"};
+    static const char* const kGameRefusals[] = {
+        "CC_wrongcategory", "CC_racestarted", "CC_pitlanefull",       nullptr, "CC_wrongrating", "CC_notwhitelisted",
+        "CC_blacklisted",   "CC_noname",      "CC_serverbikenotbuilt"};
     static const char* const kMismatches[] = {"Track Mismatch", "Bike Mismatch", "Tyres Mismatch", "Rider Mismatch"};
     static const char* const kBans[] = {"CC_banadmin", "CC_banpoll", "CC_banping"};
     switch (result) {

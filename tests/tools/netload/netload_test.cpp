@@ -36,9 +36,14 @@ TEST(Netload, JoinsAreCountedByReasonAndTheGamesVerdict)
 {
     const struct {
         int state, reason, detail, verdict;
-    } kJoins[] = {{NET_CLIENT_IN_WORLD, 0, 0, 0},      {0, NET_REFUSE_FULL, 0, 0},      {0, NET_REFUSE_GAME, 0, 14},
-                  {0, NET_REFUSE_GAME, 0, 14},         {0, NET_REFUSE_GAME, 0, 5},      {0, NET_REFUSE_GAME, 0, 99},
-                  {NET_CLIENT_IN_WORLD, NET_REFUSE_GAME, 0, 6}, {0, 0, 0, 0}};
+    } kJoins[] = {{NET_CLIENT_IN_WORLD, 0, 0, 0},
+                  {0, NET_REFUSE_FULL, 0, 0},
+                  {0, NET_REFUSE_GAME, 0, 14},
+                  {0, NET_REFUSE_GAME, 0, 14},
+                  {0, NET_REFUSE_GAME, 0, 5},
+                  {0, NET_REFUSE_GAME, 0, 99},
+                  {NET_CLIENT_IN_WORLD, NET_REFUSE_GAME, 0, 6},
+                  {0, 0, 0, 0}};
     NetloadReport r{};
     auto c = std::make_unique<NetClient>();
     for (const auto& j : kJoins) {
