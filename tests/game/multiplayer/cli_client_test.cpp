@@ -1175,6 +1175,16 @@ TEST_F(CliClientTest, FailureTextsFollowTheServersVerdict)
         EXPECT_EQ(CliJoinFailureText(c.reason, c.detail, c.extra, text, sizeof text), 0);
         EXPECT_STREQ(text, c.text) << c.reason << "/" << c.detail << "/" << c.extra;
     }
+    // A copy here that cannot be built is named before any list of
+    // differences.
+    MismatchRow row{MISMATCH_BIKE, "demo600", 0};
+    CliAddMismatch(&row);
+    row = MismatchRow{MISMATCH_BIKE_NOT_BUILT, "copy999", 0};
+    CliAddMismatch(&row);
+    char text[200];
+    CliJoinFailureText(NET_REFUSE_MISMATCH, 2, 0, text, sizeof text);
+    EXPECT_STREQ(text, "the rider's copy of the bike \"copy999\" cannot be built (log.txt names why)");
+    CliFreeMismatches();
     // Cut to the caller's room.
     char shortText[9];
     CliJoinFailureText(NET_REFUSE_GAME, 0, SRV_REFUSE_RATING, shortText, sizeof shortText);
