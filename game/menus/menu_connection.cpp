@@ -69,12 +69,39 @@ void ShowRandomTip(int dialog)
     EngGuiSetItemText(tip, text);
 }
 
+// A copy here of one of the server's bikes that this side's engine would
+// not build is no difference to list: the rider must mend his own files, so
+// the page names the first such bike ("%s" in the language's text spliced,
+// not formatted, so that the text's own '%' signs stand). False when the
+// list holds none.
+bool ShowUnbuiltCopy(int dialog)
+{
+    for (int i = 0; i < CliMismatchCount(); ++i) {
+        MismatchRow r;
+        std::memcpy(&r, CliMismatchRow(i), sizeof r);
+        r.name[sizeof r.name - 1] = '\0';
+        if (r.kind != MISMATCH_BIKE_NOT_BUILT)
+            continue;
+        char pattern[kTextSize], text[kTextSize + sizeof r.name];
+        Lookup("CC_copynotbuilt", pattern, sizeof pattern);
+        const char* at = std::strstr(pattern, "%s");
+        if (at)
+            std::snprintf(text, sizeof text, "%.*s%s%s", static_cast<int>(at - pattern), pattern, r.name, at + 2);
+        else
+            std::snprintf(text, sizeof text, "%s %s", pattern, r.name);
+        SetText(dialog, "ID_MESSAGE", text);
+        SetText(dialog, "ID_INFO", "");
+        return true;
+    }
+    return false;
+}
+
 // "ID_MESSAGE" and "ID_INFO" for a connection that ended.
 void ShowRefusal(int dialog, int result, int detail, int extra)
 {
-    static const char* const kGameRefusals[] = {"CC_wrongcategory", "CC_racestarted",    "CC_pitlanefull", nullptr,
-                                                "CC_wrongrating",   "CC_notwhitelisted", "CC_blacklisted", "CC_noname",
-                                                "CC_bikenotbuilt"};
+    static const char* const kGameRefusals[] = {
+        "CC_wrongcategory", "CC_racestarted", "CC_pitlanefull",       nullptr, "CC_wrongrating", "CC_notwhitelisted",
+        "CC_blacklisted",   "CC_noname",      "CC_serverbikenotbuilt"};
     static const char* const kMismatches[] = {"Track Mismatch", "Bike Mismatch", "Tyres Mismatch", "Rider Mismatch"};
     static const char* const kBans[] = {"CC_banadmin", "CC_banpoll", "CC_banping"};
     switch (result) {
@@ -121,7 +148,8 @@ void ShowRefusal(int dialog, int result, int detail, int extra)
         else if (detail == 1 && extra >= 0 && extra <= 3)
             SetText(dialog, "ID_MESSAGE", kMismatches[extra]);
         else if (detail == 2) {
-            GamScreenGoTo("data_mismatch", 0);
+            if (!ShowUnbuiltCopy(dialog))
+                GamScreenGoTo("data_mismatch", 0);
             return;
         } else if (detail != 1)
             return;

@@ -8,6 +8,7 @@
 #include "game/multiplayer/brw_browser.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_files.h"
+#include "game/multiplayer/cli_world.h"
 #include "game/multiplayer/mpd_chat.h"
 #include "game/multiplayer/mpd_host_setup.h"
 #include "game/multiplayer/srv_clients.h"
@@ -236,6 +237,18 @@ int CliJoinFailureText(int reason, int detail, int extra, char* out, int size)
             StrCopy(out, size, "the client could not open its network socket");
         return 0;
     case NET_REFUSE_MISMATCH:
+        // A copy here the engine would not build is named before what
+        // differs: the rider must mend his own files first.
+        for (int i = 0; detail == 2 && i < CliMismatchCount(); ++i) {
+            MismatchRow r;
+            std::memcpy(&r, CliMismatchRow(i), sizeof r);
+            r.name[sizeof r.name - 1] = '\0';
+            if (r.kind == MISMATCH_BIKE_NOT_BUILT) {
+                std::snprintf(out, room, "the rider's copy of the bike \"%s\" cannot be built (log.txt names why)",
+                              r.name);
+                return 0;
+            }
+        }
         if (detail == 1 && extra >= 0 && extra <= 3)
             std::snprintf(out, room, "the rider's %s files differ from the server's", kMismatches[extra]);
         else

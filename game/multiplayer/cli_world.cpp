@@ -138,7 +138,8 @@ bool CheckServerBuffers()
                 continue;
             int bike = -1;
             if (CatFindBike(&bike, name) != 0) {
-                AddMismatch(MISMATCH_BIKE_MISSING, name, version);
+                AddMismatch(CatFindUnbuiltBike(name) == 0 ? MISMATCH_BIKE_NOT_BUILT : MISMATCH_BIKE_MISSING, name,
+                            version);
                 continue;
             }
             const BikeInfo& info = gBikes.items[bike];
@@ -231,9 +232,15 @@ int StepTrack(const DeferredMessage& e)
             "", "track differs", "bike differs", "bike missing", "tyres differ", "rider differs"};
         for (int i = 0; i < sMismatch.count; ++i) {
             const MismatchRow& r = sMismatch.rows[i];
-            char line[120];
-            std::snprintf(line, sizeof line, "Client: the server's data differs: %s %s",
-                          r.kind >= MISMATCH_TRACK && r.kind <= MISMATCH_RIDER ? kinds[r.kind] : "", r.name);
+            char line[160];
+            if (r.kind == MISMATCH_BIKE_NOT_BUILT)
+                std::snprintf(line, sizeof line,
+                              "Client: your copy of the server's bike \"%s\" cannot be built (the start's lines name "
+                              "why)",
+                              r.name);
+            else
+                std::snprintf(line, sizeof line, "Client: the server's data differs: %s %s",
+                              r.kind >= MISMATCH_TRACK && r.kind <= MISMATCH_RIDER ? kinds[r.kind] : "", r.name);
             EngSysLogWrite(line);
         }
         EngNetClientAbortMismatch();

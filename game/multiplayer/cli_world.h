@@ -12,6 +12,9 @@ enum MismatchKind {
     MISMATCH_BIKE_MISSING = 3,
     MISMATCH_TYRES = 4,
     MISMATCH_RIDER = 5,
+    // This side's own: a bike the server has whose copy here the catalogue
+    // left out, as the engine would not build it. No server sends it.
+    MISMATCH_BIKE_NOT_BUILT = 6,
 };
 
 // One 40-byte data-mismatch row.

@@ -83,6 +83,14 @@ bool Blacklisted(const uint8_t* userId)
 }
 
 // The server's rating class against the request's own rating and count.
+// A bike this server's catalogue left out because its engine will not build
+// it is refused as such, not as unknown: the rider learns the fault is the
+// server's files, not a bike he lacks the name of.
+int UnlistedBikeVerdict(const char* bikeId)
+{
+    return CatFindUnbuiltBike(bikeId) == 0 ? SRV_REFUSE_BIKE_NOT_BUILT : SRV_REFUSE_BIKE_UNKNOWN;
+}
+
 bool RatingFits(const JoinRequest& r)
 {
     int ratingClass = 0;
@@ -418,7 +426,7 @@ int Admit(int clientId, JoinRequest& r, ServerClient* previous, int* reusedRow)
         Copy(row->name, sizeof row->name, r.name);
     } else {
         if (CatFindBike(&bikeIndex, r.bikeId) != 0)
-            return SRV_REFUSE_BIKE_UNKNOWN;
+            return UnlistedBikeVerdict(r.bikeId);
         if (CatBikeMatches(bikeIndex, gSrvEvent.categoryList, gSrvEvent.allowedBikes) != 0)
             return SRV_REFUSE_CATEGORY;
         const BikeInfo& bike = gBikes.items[bikeIndex];
@@ -621,7 +629,7 @@ int SpectatorJoin(int clientId, JoinRequest& r)
     ServerClient* row = &gSrvClients[rowIndex];
     int bikeIndex = -1;
     if (CatFindBike(&bikeIndex, r.bikeId) != 0)
-        return SRV_REFUSE_BIKE_UNKNOWN;
+        return UnlistedBikeVerdict(r.bikeId);
     if (CatBikeMatches(bikeIndex, gSrvEvent.categoryList, gSrvEvent.allowedBikes) != 0)
         return SRV_REFUSE_CATEGORY;
     const BikeInfo& bike = gBikes.items[bikeIndex];

@@ -1,13 +1,14 @@
 // A bike the physics stopped because its values broke the simulation (its
 // bodies no numbers, or far past any ride): the frame puts it back as the
 // reset key does and names it once, in the log and on screen; should it
-// break down again within a short time it is taken out of the session, and
-// the pit names its folder.
+// break down again before it completes a clean lap it is taken out of the
+// session, online as in testing, and the pit names its folder.
 #include "game/ontrack/osc_screens.h"
 
 #include <cstdio>
 
 #include "game/multiplayer/cli_client.h"
+#include "game/race/race_queries.h"
 #include "game/shell/game_main.h"
 #include "game/shell/telemetry.h"
 #include "interface/engine_call.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-// A second breakdown this soon after the first is no mishap: the bike's
-// values break it whatever the rider does.
-constexpr int AGAIN_WITHIN_MS = 10000;
 constexpr int MESSAGE_MS = 5000;
 constexpr float MESSAGE_SIZE = 0.025f;
 constexpr int MESSAGE_COLOUR = static_cast<int>(0xff40a0ffu);
@@ -46,6 +44,29 @@ void PutBack(int slot)
         EngBikePlace(r.physicsBike, pos[0], pos[2], heading, pos[1]);
 }
 
+// The session and the laps the rider of r has completed in it; laps 0 when
+// the race copy has no timing for him.
+void LapsDone(const RiderSlot& r, int* session, int* laps)
+{
+    int state = 0;
+    *laps = 0;
+    if (RaceCliGetCurrentSession(session, &state) == 0)
+        RaceCliGetLapCount(r.raceNumber, *session, laps);
+}
+
+// A lap begun after the last breakdown and completed, or a new session,
+// clears the count: a time window would let a bike that breaks down just
+// past it ride on for ever.
+void ClearAfterCleanLap(OnTrackScreenState* s, const RiderSlot& r)
+{
+    if (s->breakdowns == 0)
+        return;
+    int session = 0, laps = 0;
+    LapsDone(r, &session, &laps);
+    if (session != s->breakdownSession || laps >= s->breakdownLaps + 2)
+        s->breakdowns = 0;
+}
+
 } // namespace
 
 void OscBindBreakdowns()
@@ -60,21 +81,23 @@ int OscHandleBreakdown(OnTrackScreenState* s, int slot)
             s->breakdownMessageMs > gGameClocks.frameMs ? s->breakdownMessageMs - gGameClocks.frameMs : 0;
     const int stopped = sBreak.stoppedBike;
     sBreak.stoppedBike = 0;
-    if (stopped == 0 || slot < 0 || slot >= CLI_SLOTS || CliSlots()[slot].physicsBike != stopped)
+    if (slot < 0 || slot >= CLI_SLOTS)
         return 0;
     const RiderSlot& r = CliSlots()[slot];
-    const int now = gGameClocks.runMs;
+    ClearAfterCleanLap(s, r);
+    if (stopped == 0 || r.physicsBike != stopped)
+        return 0;
     char line[OSC_BREAKDOWN_TEXT_SIZE + 64];
-    if (s->breakdownAt != 0 && now - s->breakdownAtMs < AGAIN_WITHIN_MS) {
+    if (s->breakdowns > 0) {
         std::snprintf(sBreak.takenOut, sizeof sBreak.takenOut,
                       "Bike \"bikes/%s\" taken out: it broke down twice (see log.txt)", r.bikeId);
         std::snprintf(line, sizeof line, "Bike \"%s\" broke down again: taken out of the session", r.bikeId);
         EngSysLogWrite(line);
-        s->breakdownAt = 0;
+        s->breakdowns = 0;
         return 1;
     }
-    s->breakdownAt = 1;
-    s->breakdownAtMs = now;
+    s->breakdowns = 1;
+    LapsDone(r, &s->breakdownSession, &s->breakdownLaps);
     PutBack(slot);
     std::snprintf(s->breakdownText, sizeof s->breakdownText,
                   "The bike \"%s\" broke down (its values break the physics): put back on the track", r.bikeId);

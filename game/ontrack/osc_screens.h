@@ -26,10 +26,12 @@ struct OnTrackScreenState {
     int resetMessage; // 0 none, 1 bike not stopped, 2 track not clear, -1 nothing to reset
     int resetMessageMs;
     int grooveMessageMs;
-    // The last time (run clock) the physics stopped the rider's bike, while
-    // breakdownAt is set, and the message that names it on screen.
-    int breakdownAt;
-    int breakdownAtMs;
+    // Breakdowns of the rider's bike since its last clean lap (0 or 1: the
+    // second takes it out), the session and laps completed at the last one,
+    // and the message that names it on screen.
+    int breakdowns;
+    int breakdownSession;
+    int breakdownLaps;
     int breakdownMessageMs;
     char breakdownText[OSC_BREAKDOWN_TEXT_SIZE];
 };
@@ -69,8 +71,9 @@ void OscSendPluginRecords(const RiderSlot& local);
 int OscComputeGuidePoint(int slot);
 // A bike the physics stopped, once a frame for the rider's slot (0-based):
 // put back as the reset key puts it and named in the log and on screen;
-// stopped again within 10 s, it is named and 1 is returned: the caller takes
-// it out of the session, back to the pit, where OscTakenOutMessage names it.
+// stopped again before it completes a lap begun after that, it is named and
+// 1 is returned: the caller takes it out of the session, back to the pit,
+// where OscTakenOutMessage names it.
 int OscHandleBreakdown(OnTrackScreenState* s, int slot);
 // The put-back message over the frame while it lasts.
 void OscDrawBreakdownMessage(const OnTrackScreenState* s);

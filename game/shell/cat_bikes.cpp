@@ -12,6 +12,12 @@ CatArray<BikeCategory> gBikeCategories;
 int* gBikeCategoryPick;
 CatOrder* gBikeOrder;
 
+// The folders of the bikes the engine refused at the last build.
+struct UnbuiltBike {
+    char folder[CAT_NAME_SIZE];
+};
+static CatArray<UnbuiltBike> sUnbuiltBikes;
+
 // Up to three categories from the "/"-separated cat text. An item too long
 // for a category field names no category and takes no slot.
 static void CatSplitBikeCategories(BikeInfo* bike, const char* cat)
@@ -60,6 +66,13 @@ static void CatLeaveOutBike(const BikeInfo* bike, const char* why)
     EngSysLogWrite(line);
 }
 
+// A bike the engine refused: left out and remembered as unbuilt.
+static void CatLeaveOutUnbuiltBike(const BikeInfo* bike, const char* why)
+{
+    CatLeaveOutBike(bike, why);
+    CatAddUnbuiltBike(bike->folder);
+}
+
 // Whether the geometry file the bike's data file names ("geom", beside it)
 // is there: without it the bike never loads. The data file's "ID" goes to
 // id.
@@ -95,7 +108,7 @@ static bool CatBikeBuilds(const BikeInfo* bike, const char* dataPath, const char
                       "the engine cannot build it from %s, %s and %s (the line before names the file, key and value "
                       "to mend)",
                       dataPath, tyrePath, riderPath);
-        CatLeaveOutBike(bike, why);
+        CatLeaveOutUnbuiltBike(bike, why);
         return false;
     }
     EngBikeDestroy(built);
@@ -109,7 +122,7 @@ static bool CatBikeBuilds(const BikeInfo* bike, const char* dataPath, const char
     if (!loads) {
         std::snprintf(why, sizeof why, "the engine refused %s or %s (the line before names the file, key and value)",
                       dataPath, tyrePath);
-        CatLeaveOutBike(bike, why);
+        CatLeaveOutUnbuiltBike(bike, why);
     }
     return loads;
 }
@@ -164,6 +177,7 @@ int CatBuildBikes()
     CatFreeScratch(&gBikeCategoryPick);
     CatArrayFree(&gBikes);
     CatArrayFree(&gBikeCategories);
+    CatArrayFree(&sUnbuiltBikes);
     CatScanRoots(CatScanBikes);
     CatReadUsageAll(&gBikes, "bike");
     for (int i = 0; i < gBikes.count;) {
@@ -202,6 +216,7 @@ int CatFreeBikes()
 {
     CatWriteUsageAll(gBikes, "bike");
     CatArrayFree(&gBikes);
+    CatArrayFree(&sUnbuiltBikes);
     CatArrayFree(&gBikeCategories);
     CatFreeScratch(&gBikeOrder);
     CatFreeScratch(&gBikeCategoryPick);
@@ -211,6 +226,18 @@ int CatFreeBikes()
 int CatFindBike(int* index, const char* folder)
 {
     return CatArrayFind(gBikes, &BikeInfo::folder, index, folder);
+}
+
+int CatAddUnbuiltBike(const char* folder)
+{
+    UnbuiltBike unbuilt{};
+    StrCopy(unbuilt.folder, sizeof unbuilt.folder, folder);
+    return CatArrayReplaceOrAppend(&sUnbuiltBikes, &UnbuiltBike::folder, unbuilt) < 0 ? 1 : 0;
+}
+
+int CatFindUnbuiltBike(const char* folder)
+{
+    return CatArrayIndexOf(sUnbuiltBikes, &UnbuiltBike::folder, folder) >= 0 ? 0 : 1;
 }
 
 static const BikeInfo* CatBikeAt(int bike)

@@ -87,6 +87,14 @@ int CatAddBikeCategory(const char* name);
 int CatFreeBikes();
 // 0 and *index of the first bike of that folder name; 1 when absent.
 int CatFindBike(int* index, const char* folder);
+// 0 when the last build left out a bike of that folder name because the
+// engine would not build it from its files (its lines in log.txt say why);
+// 1 otherwise. Online, such a bike is no missing one: the server and the
+// client say it cannot be built.
+int CatFindUnbuiltBike(const char* folder);
+// Notes folder as such a bike, until the next build or the free; the build
+// calls it for each bike the engine refuses. 0, or 1 when memory ran out.
+int CatAddUnbuiltBike(const char* folder);
 
 // The bike's categories joined by "/" ("" for none), in a static text that
 // the next call overwrites.

@@ -343,6 +343,21 @@ const char* NetloadHeard(int bot, int index)
     return index >= 0 && index < static_cast<int>(heard.size()) ? heard[static_cast<size_t>(index)].c_str() : nullptr;
 }
 
+void NetloadCountJoin(NetloadReport* r, const NetClient* c)
+{
+    if (c->state == NET_CLIENT_IN_WORLD) {
+        ++r->admitted;
+        return;
+    }
+    if (c->result[0] > 0 && c->result[0] < 8)
+        ++r->refused[c->result[0]];
+    else
+        ++r->notAnswered;
+    // The game's verdict is the refusal's second detail; its first is 0.
+    if (c->result[0] == NET_REFUSE_GAME)
+        ++r->gameRefusals[std::clamp(c->result[2], 0, 15)];
+}
+
 int NetloadEnd()
 {
     Run& run = *sRun;
@@ -358,14 +373,7 @@ int NetloadEnd()
     int64_t in = run.retiredIn, out = run.retiredOut, ratioSteps = 0, ratioData = 0;
     for (Bot& b : run.bots) {
         NetClient* c = b.client;
-        if (c->state == NET_CLIENT_IN_WORLD)
-            ++r->admitted;
-        else if (c->result[0] > 0 && c->result[0] < 8)
-            ++r->refused[c->result[0]];
-        else
-            ++r->notAnswered;
-        if (c->state != NET_CLIENT_IN_WORLD && c->result[0] == NET_REFUSE_GAME)
-            ++r->gameRefusals[std::clamp(c->result[1], 0, 15)];
+        NetloadCountJoin(r, c);
         int64_t bi = 0, bo = 0;
         int largest = 0;
         SockGetSocketTraffic(c->socket, &bi, &bo, &largest);

@@ -168,4 +168,7 @@ NetClient* NetloadBotClient(int index);
 // null past the last.
 const char* NetloadHeard(int bot, int index);
 int NetloadEnd();
+// One bot's join at the end of a run, counted into the report: admitted, or
+// refused by its reason (and by the game's verdict), or never answered.
+void NetloadCountJoin(NetloadReport* report, const NetClient* client);
 void NetloadPrint(const NetloadOptions* options, const NetloadReport* report);

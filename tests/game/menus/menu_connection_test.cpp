@@ -113,7 +113,7 @@ TEST_F(ConnectionTest, EachEndedConnectionNamesItsReason)
         {1, 0, 11, "#CC_notwhitelisted", ""},
         {1, 0, 12, "#CC_blacklisted", ""},
         {1, 0, 13, "#CC_noname", ""},
-        {1, 0, 14, "#CC_bikenotbuilt", ""},
+        {1, 0, 14, "#CC_serverbikenotbuilt", ""},
         {1, 0, 15, "error", ""},
         {1, 0, -1, "error", ""},
         {2, 0, 0, "#CC_serverfull", ""},
@@ -148,6 +148,31 @@ TEST_F(ConnectionTest, EachEndedConnectionNamesItsReason)
     // A detailed mismatch opens its page.
     Frame(0, 7, 2, 0);
     EXPECT_STREQ(GamScreenTopName(), "data_mismatch");
+}
+
+// A server's bike whose copy here the engine would not build is the rider's
+// own files to mend: the page names it with the language's text, spliced so
+// that its other '%' signs stand, and opens no list of differences.
+TEST_F(ConnectionTest, AnOwnCopyThatCannotBeBuiltIsNamedNotListedAsMissing)
+{
+    Open();
+    FakeEngineSetHandler(EC_GUI_TEXT_LOOKUP, [](const FakeCall* c) {
+        const bool copy = std::strcmp(garage_test::Str(c, 0), "CC_copynotbuilt") == 0;
+        std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[1].p)), 2047, "%s",
+                      copy ? "Your copy of %s cannot be built (100% sure): see log.txt" : "?");
+        return 0;
+    });
+    MismatchRow r{};
+    r.kind = MISMATCH_BIKE;
+    StrCopy(r.name, sizeof r.name, "demo600");
+    CliAddMismatch(&r);
+    r.kind = MISMATCH_BIKE_NOT_BUILT;
+    StrCopy(r.name, sizeof r.name, "copy999");
+    CliAddMismatch(&r);
+    Frame(0, 7, 2, 0);
+    EXPECT_STREQ(GamScreenTopName(), "connection");
+    EXPECT_EQ(Text("ID_MESSAGE"), "Your copy of copy999 cannot be built (100% sure): see log.txt");
+    EXPECT_EQ(Text("ID_INFO"), "");
 }
 
 TEST_F(ConnectionTest, AJoinFromTheCommandLineEndsWithItsFailureButShowsAMismatchList)

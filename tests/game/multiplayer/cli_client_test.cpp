@@ -600,12 +600,15 @@ TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)
         {"all equal", {TrackCheck(3, 11, 22), BikeCheck("demo600", 1000, 2000, 3000, 0x102)}, {}},
         {"track differs", {TrackCheck(3, 11, 23)}, {{1, ""}}},
         {"bike missing", {BikeCheck("nosuch", 1, 2, 3, 0x203)}, {{3, "nosuch"}}},
+        // Here, as a bike whose values the engine refused: not missing.
+        {"own copy cannot be built", {BikeCheck("copy999", 1, 2, 3, 0x100)}, {{6, "copy999"}}},
         {"bike differs", {BikeCheck("demo600", 999, 2000, 3000, 0x102)}, {{2, "demo600"}}},
         {"rider differs", {BikeCheck("demo600", 1000, 2000, 1, 0)}, {{5, "pilot"}}},
         {"tyres and rider differ: the tyres only",
          {BikeCheck("demo600", 1000, 1, 1, 0), BikeCheck("demo1000", 1000, 1, 3000, 0)},
          {{4, "slicks"}}},
     };
+    ASSERT_EQ(CatAddUnbuiltBike("copy999"), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeEngineStart();
@@ -636,6 +639,7 @@ TEST_F(CliClientTest, ServerChecksEndTheJoinWithTheirRows)
         EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_ABORT_MISMATCH), c.rows.empty() ? 0 : 1);
         EXPECT_EQ(FakeEngineCountOf(EC_PHY_WORLD_LOAD_TRACK), 1);
     }
+    CatFreeBikes();
 }
 
 TEST_F(CliClientTest, RemoteRidersTakeSlotsOnceAndFiftyAreAll)
@@ -1171,6 +1175,16 @@ TEST_F(CliClientTest, FailureTextsFollowTheServersVerdict)
         EXPECT_EQ(CliJoinFailureText(c.reason, c.detail, c.extra, text, sizeof text), 0);
         EXPECT_STREQ(text, c.text) << c.reason << "/" << c.detail << "/" << c.extra;
     }
+    // A copy here that cannot be built is named before any list of
+    // differences.
+    MismatchRow row{MISMATCH_BIKE, "demo600", 0};
+    CliAddMismatch(&row);
+    row = MismatchRow{MISMATCH_BIKE_NOT_BUILT, "copy999", 0};
+    CliAddMismatch(&row);
+    char text[200];
+    CliJoinFailureText(NET_REFUSE_MISMATCH, 2, 0, text, sizeof text);
+    EXPECT_STREQ(text, "the rider's copy of the bike \"copy999\" cannot be built (log.txt names why)");
+    CliFreeMismatches();
     // Cut to the caller's room.
     char shortText[9];
     CliJoinFailureText(NET_REFUSE_GAME, 0, SRV_REFUSE_RATING, shortText, sizeof shortText);

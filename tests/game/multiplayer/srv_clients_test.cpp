@@ -567,6 +567,30 @@ TEST_F(SrvClientsTest, ABikeTheServerCannotBuildRefusesTheJoin)
     }
 }
 
+// A bike the server's catalogue left out, its engine refusing the server's
+// copy, is refused as one the server cannot build, not as unknown: at the
+// join and at a spectator's wish to ride.
+TEST_F(SrvClientsTest, ABikeTheServerLeftOutIsRefusedAsOneItCannotBuild)
+{
+    ASSERT_EQ(CatAddUnbuiltBike("copy999"), 0);
+    gNet.console.clear();
+    EXPECT_EQ(Connect(11, {1, "Ann", "Copy999"}), SRV_REFUSE_BIKE_NOT_BUILT);
+    EXPECT_EQ(Row(11), nullptr);
+    ASSERT_FALSE(gNet.console.empty());
+    EXPECT_EQ(gNet.console[0].rfind("Refused: Ann GUID: A00000000000000001 - bike \"Copy999\" cannot be built from "
+                                    "the server's files (the log names why) - ",
+                                    0),
+              0u)
+        << gNet.console[0];
+    ASSERT_EQ(Connect(12, {3, "Sam", nullptr}), 0);
+    Request(gNet.change, {3, "Sam", "copy999"});
+    EXPECT_EQ(SrvOnSpectatorJoin(12, 0), SRV_REFUSE_BIKE_NOT_BUILT);
+    EXPECT_EQ(Row(12)->spectator, 1);
+    // A bike no catalogue ever saw stays unknown.
+    EXPECT_EQ(Connect(13, {4, "Cy", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
+    CatFreeBikes();
+}
+
 TEST_F(SrvClientsTest, ResumedEntryTakesItsReservedNumberAndWear)
 {
     gSrvDedicated = 1;

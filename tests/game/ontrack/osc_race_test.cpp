@@ -15,17 +15,22 @@
 #include "engine/core/maths.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/osc_race.h"
+#include "game/ontrack/osc_screens.h"
 #include "game/ontrack/tsc_furniture.h"
 #include "game/presentation/rdr_scene.h"
 #include "game/race/race_event.h"
 #include "game/race/race_gates.h"
+#include "game/race/race_timing.h"
 #include "game/shell/control_actions.h"
 #include "game/shell/game_globals.h"
 #include "game/shell/game_main.h"
 #include "game/shell/settings.h"
+#include "game/shell/telemetry.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 #include "interface/key_codes.h"
+#include "interface/vehicle_records.h"
+#include "interface/worlds.h"
 #include "interface/world_records.h"
 #include "tests/fake_engine/fake_engine.h"
 #include "tests/support/temp_folder.h"
@@ -463,6 +468,62 @@ TEST_F(OscRaceTest, LeavesTheTrackWhenTheRidersSessionIsOver)
     });
     OscRaceUpdate();
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), 1);
+}
+
+// Online, a bike breaking down every 12 s goes out to the pit as in testing:
+// the count runs since its last clean lap, and only a lap begun after the
+// breakdown and completed clears it.
+TEST_F(OscRaceTest, BikeThatKeepsBreakingDownIsTakenOutUnlessALapWentCleanBetween)
+{
+    static int sStoppedBike;
+    const auto stopped = [](int bike) {
+        sStoppedBike = bike;
+        FakeEngineSetHandler(EC_MOD_GET_VEHICLE_TICK, [](const FakeCall* c) {
+            const int v[4] = {CLIENT_WORLD, VEH_TICK_BIKE_STOPPED, sStoppedBike, 0};
+            for (int i = 0; i < 4; i++)
+                *static_cast<int*>(Out(c, i)) = v[i];
+            return 0;
+        });
+        GamTelemetrySnapshot();
+    };
+    // The clean lap's case comes soon after the breakdown: the count, not
+    // the time, decides.
+    const struct {
+        int lapsBetween, msBetween;
+        bool takenOut;
+    } cases[] = {{0, 12000, true}, {1, 12000, true}, {2, 6000, false}};
+    for (const auto& c : cases) {
+        Reset();
+        OscBindBreakdowns();
+        OscClearTakenOutMessage();
+        RiderSlot slot = CliSlots()[0];
+        std::snprintf(slot.bikeId, sizeof slot.bikeId, "%s", "copy999");
+        CliSetSlot(0, slot);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(RaceAddLap(&gRaceCli, LOCAL, RACE_SESSION_RACE, 90.0f, 90.0f * (k + 1), 0), 0);
+
+        stopped(100);
+        OscRaceUpdate();
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_PLACE), 1) << c.lapsBetween;
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), 0) << c.lapsBetween;
+        // Quiet frames, then the laps; the bike stops again.
+        for (int f = 0; f < c.msBetween / 30; ++f) {
+            gGameClocks.runMs += 30;
+            OscRaceUpdate();
+        }
+        for (int k = 0; k < c.lapsBetween; ++k)
+            ASSERT_EQ(RaceAddLap(&gRaceCli, LOCAL, RACE_SESSION_RACE, 90.0f, 90.0f * (k + 4), 0), 0);
+        OscRaceUpdate();
+        stopped(100);
+        OscRaceUpdate();
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), c.takenOut ? 1 : 0) << c.lapsBetween;
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_PLACE), c.takenOut ? 1 : 2) << c.lapsBetween;
+        const char* message = OscTakenOutMessage();
+        EXPECT_STREQ(message ? message : "",
+                     c.takenOut ? "Bike \"bikes/copy999\" taken out: it broke down twice (see log.txt)" : "")
+            << c.lapsBetween;
+    }
+    OscClearTakenOutMessage();
 }
 
 TEST_F(OscRaceTest, PanelGreysReplayAndSettingsAndEnterLeaves)

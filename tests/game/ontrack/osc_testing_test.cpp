@@ -481,8 +481,9 @@ void Tick(int world, int notice, int bike)
 
 // The world stopped the rider's bike, its values breaking the physics: put
 // back where the reset key would put it and named in the log and on screen;
-// stopped again within 10 s, it is taken out, back to the pit, where the
-// message names its folder. A notice of another bike or world is not his.
+// stopped again before a clean lap, it is taken out, back to the pit, where
+// the message names its folder. A notice of another bike or world is not
+// his.
 TEST_F(OscTestingTest, BikeTheWorldStoppedIsPutBackThenTakenOutToThePit)
 {
     OscBindBreakdowns();
@@ -520,9 +521,9 @@ TEST_F(OscTestingTest, BikeTheWorldStoppedIsPutBackThenTakenOutToThePit)
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_PLACE), placed);
     EXPECT_EQ(OscTakenOutMessage(), nullptr);
 
-    // Again 9 s later, through the screen's frame: out to the pit.
+    // Again 12 s later, through the screen's frame: out to the pit.
     gOscTesting = state_;
-    gGameClocks.runMs += 9000;
+    gGameClocks.runMs += 12000;
     Tick(1, VEH_TICK_BIKE_STOPPED, BIKE);
     OscTestingUpdate();
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_PLACE), placed);

@@ -209,6 +209,12 @@ TEST_F(BikeCatalogue, LeavesOutBikesTheEngineRefusesByName)
     FakeEngineKeepSlot(EC_BIKE_CREATE, 4, -1);
     Build();
 
+    // Those the engine refused are known as unbuilt, for the online checks
+    // to name; the one whose ID is not its folder's is no such bike.
+    for (const char* unbuilt : {"massneg", "Hostile", "wetonly"})
+        EXPECT_EQ(CatFindUnbuiltBike(unbuilt), 0) << unbuilt;
+    for (const char* other : {"good", "democopy", "noid", "nosuch"})
+        EXPECT_EQ(CatFindUnbuiltBike(other), 1) << other;
     for (const Case& c : cases) {
         int index = -1;
         EXPECT_EQ(CatFindBike(&index, c.folder), c.line ? 1 : 0) << c.folder;

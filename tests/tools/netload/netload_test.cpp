@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/net/net_client.h"
 #include "engine/net/net_client_services.h"
 #include "engine/net/net_server.h"
@@ -26,6 +28,41 @@ TEST(Netload, FiftyBotsAreAdmittedAndTheFiftyFirstIsRefusedAsFull)
     EXPECT_LE(r.largestDatagram, NET_MAX_DATAGRAM);
     EXPECT_GT(r.updateRatio, 0.5);
     EXPECT_GT(r.inPerClient, 0);
+}
+
+// Each bot's join is counted once, a refusal by its reason and, when the game
+// refused it, by the game's verdict: the second detail, the first being 0.
+TEST(Netload, JoinsAreCountedByReasonAndTheGamesVerdict)
+{
+    const struct {
+        int state, reason, detail, verdict;
+    } kJoins[] = {{NET_CLIENT_IN_WORLD, 0, 0, 0},
+                  {0, NET_REFUSE_FULL, 0, 0},
+                  {0, NET_REFUSE_GAME, 0, 14},
+                  {0, NET_REFUSE_GAME, 0, 14},
+                  {0, NET_REFUSE_GAME, 0, 5},
+                  {0, NET_REFUSE_GAME, 0, 99},
+                  {NET_CLIENT_IN_WORLD, NET_REFUSE_GAME, 0, 6},
+                  {0, 0, 0, 0}};
+    NetloadReport r{};
+    auto c = std::make_unique<NetClient>();
+    for (const auto& j : kJoins) {
+        *c = NetClient{};
+        c->state = j.state;
+        c->result[0] = j.reason;
+        c->result[1] = j.detail;
+        c->result[2] = j.verdict;
+        NetloadCountJoin(&r, c.get());
+    }
+    EXPECT_EQ(r.admitted, 2);
+    EXPECT_EQ(r.refused[NET_REFUSE_FULL], 1);
+    EXPECT_EQ(r.refused[NET_REFUSE_GAME], 4);
+    EXPECT_EQ(r.notAnswered, 1);
+    EXPECT_EQ(r.gameRefusals[14], 2);
+    EXPECT_EQ(r.gameRefusals[5], 1);
+    EXPECT_EQ(r.gameRefusals[15], 1);
+    EXPECT_EQ(r.gameRefusals[0], 0);
+    EXPECT_EQ(r.gameRefusals[6], 0);
 }
 
 TEST(Netload, StreamsStayWholeUnderLossLagAndReconnections)
