@@ -380,8 +380,10 @@ int CliShowPollRefused(int reason, int detail)
     char text[256];
     CliText(key, text, sizeof text);
     // The refused poll never opened: what an earlier one asked is no longer
-    // the news.
-    gPollNotice.asked[0] = '\0';
+    // the news, unless that one is still open and its result to come.
+    int pollId = 0, open = 0;
+    if (EngNetClientGetPollState(&pollId, &open) != 0 || !open)
+        gPollNotice.asked[0] = '\0';
     StrCopy(gPollNotice.outcome, sizeof gPollNotice.outcome, text);
     LogSystem(text);
     return 0;

@@ -288,6 +288,17 @@ TEST_F(PitMultiTest, TheEventTabTellsTheVoteAndHowItEnded)
         EXPECT_EQ(Ctl("idd_race_info", "ID_POLL").text, st.asked) << st.step;
         EXPECT_EQ(Ctl("idd_race_info", "ID_POLLRESULT").text, st.outcome) << st.step;
     }
+    // Refused because one is still open: that one stays the news.
+    CliShowPoll(5, 1);
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_POLL_STATE, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = 5;
+        *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = 1;
+        return 0;
+    });
+    CliShowPollRefused(1, 0);
+    PitRaceInfoProc(info, GUI_MSG_DRAW, 0, "");
+    EXPECT_EQ(Ctl("idd_race_info", "ID_POLL").text, "<CC_PollStartSession> <CC_Qualify>");
+    EXPECT_EQ(Ctl("idd_race_info", "ID_POLLRESULT").text, "<CC_PollInProgress>");
     // A new race world starts without news.
     CliClearMessageLog();
     PitRaceInfoProc(info, GUI_MSG_DRAW, 0, "");
