@@ -578,9 +578,11 @@ int GarSetupSharedProc(int dialog, int message, int arg, const char* item)
         const int list = GamDialogItem(dialog, "ID_LIST");
         EngGuiListTruncate(list, 0);
         GarShowError(dialog, nullptr);
+        int shown = 0;
         for (int i = 0; i < CLI_SHARED_SETUPS; ++i) {
             if (!SharedRowUsable(i))
                 continue;
+            ++shown;
             const SharedSetupSlot& s = gSharedSetups[i];
             char from[sizeof s.senderName + 1];
             StrCopy(from, sizeof from, std::string(s.senderName, strnlen(s.senderName, sizeof s.senderName)).c_str());
@@ -590,6 +592,10 @@ int GarSetupSharedProc(int dialog, int message, int arg, const char* item)
                 EngGuiListSetCellData(list, row, 0, i);
             }
         }
+        // An empty box with a live Keep would look broken: say why it is empty.
+        if (shown == 0)
+            GarShowError(dialog, "gar_shared_none");
+        EngGuiEnableItem(GamDialogItem(dialog, "ID_SAVE"), shown > 0 ? 1 : 0);
         return 1;
     }
     if ((message == GUI_MSG_CLICK && Is(item, "ID_SAVE")) ||

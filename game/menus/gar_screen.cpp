@@ -293,17 +293,16 @@ void ShowBlueprint(int dialog)
     EngGuiBitmapSetImage(GamDialogItem(dialog, "ID_BLUEPRINT"), image, paint);
 }
 
-void OnOpen(int dialog)
+// The bike's state is all zeros until it has been out: no pressure can be
+// measured on a tyre that was never fitted.
+bool HasRun(const BikeStateInfo& state)
+{
+    return state.hotPressures[0] > 0.0f || state.hotPressures[1] > 0.0f;
+}
+
+void ShowMeasured(int dialog, const BikeStateInfo& state)
 {
     const BikeSetupRanges& r = gGarageSetupRanges;
-    BikeStateInfo state{};
-    EngBikeGetState(gGarageSetup.bike, &state, 0, 0);
-    gGarageFrontSet = state.frontTyreSet;
-    gGarageRearSet = state.rearTyreSet;
-    FillSetNames(dialog, "ID_FRONTCURTYRESET", r.frontTyreSetNames, r.frontTyreSetCount, gGarageFrontSet);
-    FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
-
-    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
     char text[GAR_TEXT_SIZE];
     const double fuel = state.fuel;
     if (r.electric)
@@ -322,6 +321,35 @@ void OnOpen(int dialog)
         else
             StrPrintfC(text, sizeof text, "%.2f bar", kpa / 100.0);
         EngGuiSetItemText(GamDialogItem(dialog, pressures[w]), text);
+    }
+}
+
+void OnOpen(int dialog)
+{
+    const BikeSetupRanges& r = gGarageSetupRanges;
+    BikeStateInfo state{};
+    EngBikeGetState(gGarageSetup.bike, &state, 0, 0);
+    gGarageFrontSet = state.frontTyreSet;
+    gGarageRearSet = state.rearTyreSet;
+    FillSetNames(dialog, "ID_FRONTCURTYRESET", r.frontTyreSetNames, r.frontTyreSetCount, gGarageFrontSet);
+    FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
+
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
+    char text[GAR_TEXT_SIZE];
+    if (!HasRun(state)) {
+        // Nothing has been measured yet: the values the setup sets, not
+        // zeros that read as an empty tank and flat tyres.
+        const BikeSetup& w = gGarageSetup.setup;
+        text[0] = '\0';
+        if (!r.electric)
+            GarFormatValue(text, GAR_FORM_FUEL, GarRangeValue(r.fuel, w.fuel), Units());
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_FUEL"), text);
+        GarFormatValue(text, GAR_FORM_PRESSURE, GarRangeValue(r.frontPressure, w.frontPressure), Units());
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_FRONTPRESSURE"), text);
+        GarFormatValue(text, GAR_FORM_PRESSURE, GarRangeValue(r.rearPressure, w.rearPressure), Units());
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_REARPRESSURE"), text);
+    } else {
+        ShowMeasured(dialog, state);
     }
     if (gCliServerData.limitedTyreSets) {
         EngGuiHideItem(GamDialogItem(dialog, "ID_FRONTTYRESETRESET"));
@@ -344,11 +372,16 @@ void OnOpen(int dialog)
     GarShowError(dialog, nullptr);
 }
 
+// Null zones before the first run: empty cells rather than a row of zeros.
 void DrawTemperatures(int dialog, const char* list, const float* zones)
 {
     const int item = GamDialogItem(dialog, list);
     char text[32];
     for (int z = 0; z < 3; ++z) {
+        if (!zones) {
+            EngGuiListSetCellText(item, 0, z, "");
+            continue;
+        }
         const double t = zones[z];
         const double shown = Units() == UNITS_US ? static_cast<double>(static_cast<long long>(t * 1.8)) + 32.0 : t;
         StrPrintfC(text, sizeof text, "%d", static_cast<int>(shown > -1e9 && shown < 1e9 ? shown : 0.0));
@@ -360,8 +393,9 @@ void OnDraw(int dialog)
 {
     BikeStateInfo state{};
     EngBikeGetState(gGarageSetup.bike, &state, gGarageFrontSet + 1, gGarageRearSet + 1);
-    DrawTemperatures(dialog, "ID_FRONTTYRETEMP", state.frontZoneTemperatures);
-    DrawTemperatures(dialog, "ID_REARTYRETEMP", state.rearZoneTemperatures);
+    const bool ran = HasRun(state);
+    DrawTemperatures(dialog, "ID_FRONTTYRETEMP", ran ? state.frontZoneTemperatures : nullptr);
+    DrawTemperatures(dialog, "ID_REARTYRETEMP", ran ? state.rearZoneTemperatures : nullptr);
     EngGuiEnableItem(GamDialogItem(dialog, "ID_DELETE"), Named(gGarageSetup.name) ? 1 : 0);
     EngGuiEnableItem(GamDialogItem(dialog, "ID_UNDO"), gGarageDirty ? 1 : 0);
 }

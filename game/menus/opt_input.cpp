@@ -150,6 +150,7 @@ int OnInputOpen(int dialog)
     s.joystickCount = 0;
     EngInpGetJoystickCount(&s.joystickCount);
     OptFillCaptureMasks();
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_CALIBRATION_NOTE"), "");
     SetSliderSteps(dialog, "ID_FFSTRENGTH", 125);
     OptShowForceFeedback(dialog);
     const int curControl = GamDialogItem(dialog, "ID_CURCONTROL");
@@ -278,8 +279,14 @@ int OnInputClick(int dialog, const char* item)
         }
     }
     if (Is(item, "ID_CALIBRATION")) {
-        if (s.joystickCount <= 0)
+        if (s.joystickCount <= 0) {
+            // The calibration measures joystick axes: without one the
+            // button can only say so.
+            char text[256];
+            Lookup("opt_nocontroller", text, sizeof text);
+            EngGuiSetItemText(GamDialogItem(dialog, "ID_CALIBRATION_NOTE"), text);
             return 1;
+        }
         if (sInput.guideCalibration == 0) {
             EngGuiClearFocusItem(GamDialogItem(dialog, "ID_CALIBRATION"));
             sInput.guideCalibration = 1;

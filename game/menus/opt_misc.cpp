@@ -282,11 +282,16 @@ void ShowFov(int dialog)
     std::snprintf(text, sizeof text, "%d", fov);
     EngGuiSetItemText(GamDialogItem(dialog, "ID_FOV_LABEL"), text);
     const int effective = OptEffectiveFov(fov);
-    if (effective == fov)
-        text[0] = '\0';
-    else
-        std::snprintf(text, sizeof text, "%d", effective);
-    EngGuiSetItemText(GamDialogItem(dialog, "ID_FOV_EFFECTIVE"), text);
+    // A bare second number beside the slider's reads as a fault: it is the
+    // angle a wider screen than 4:3 really shows across.
+    char across[2048] = "", degrees[2048] = "", line[256] = "";
+    if (effective != fov) {
+        EngGuiTextLookup("opt_fov_effective", across);
+        EngGuiTextLookup("opt_degrees", degrees);
+        across[sizeof across - 1] = degrees[sizeof degrees - 1] = '\0';
+        std::snprintf(line, sizeof line, "%s: %d %s", across, effective, degrees);
+    }
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FOV_EFFECTIVE"), line);
 }
 
 void OnOthersOpen(int dialog)

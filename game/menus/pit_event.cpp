@@ -178,6 +178,11 @@ int PitEventInfoMessage(int dialog, int message, const char* item)
 {
     if (message == GUI_MSG_DRAW) {
         PitShowAdminButton(dialog);
+        // A rider without privileges asks by vote: the page says what was
+        // asked and how the vote ended, so that the session's jump is no
+        // surprise.
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_POLL"), gPollNotice.asked);
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_POLLRESULT"), gPollNotice.outcome);
         return 1;
     }
     if (message != GUI_MSG_CLICK)

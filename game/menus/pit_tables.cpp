@@ -186,6 +186,13 @@ void FillClassification(int dialog, int s)
                 Cell(list, i, 5, "");
                 Cell(list, i, 6, "");
             }
+            // A retired rider keeps his place by laps and distance, but a
+            // row like the runners' would read as a leader who is still out
+            // there, most of all when he stopped before anyone had a time.
+            if (status == RIDER_STATUS_RET) {
+                Cell(list, i, 5, "RET");
+                Cell(list, i, 6, "");
+            }
             Cell(list, i, 7, penaltyText);
         }
         Colour(list, i, 8, PitIsEntryPresent(number) ? 0 : 1);

@@ -22,7 +22,7 @@
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
-BrwPage gBrwPage = {1, 0, "", 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1, 0, 0};
+BrwPage gBrwPage = {1, 0, "", 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1, 0, 0};
 
 namespace {
 
@@ -276,11 +276,14 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
         p.filterText[0] = '\0';
         p.worldGuideSeen = 0;
         ReadProfileInt("guide", "world", &p.worldGuideSeen);
+        p.localGuideSeen = 0;
+        ReadProfileInt("guide", "local", &p.localGuideSeen);
         return 1;
     case GUI_MSG_CLOSE:
         WriteProfileInt("ui", "browser_input", p.worldFlag);
         WriteProfileInt("ui", "browser_filters", p.filterBits);
         WriteProfileInt("guide", "world", p.worldGuideSeen);
+        WriteProfileInt("guide", "local", p.localGuideSeen);
         return 1;
     case GUI_MSG_ACTIVATE:
         EngGuiSetItemState(GamDialogItem(dialog, p.worldFlag == 1 ? "ID_WORLD" : "ID_LOCAL"), 1);
@@ -297,8 +300,14 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 EngGuiDialogHide(p.lan);
                 return 1;
             }
-            if (!p.worldGuideSeen)
+            // Without a master server the Internet tab can list nothing:
+            // the guide points at the list the page opened on.
+            if (!MasterSet()) {
+                if (!p.localGuideSeen)
+                    EngGuiSetFocusItem(GamDialogItem(dialog, "ID_LOCAL"));
+            } else if (!p.worldGuideSeen) {
                 EngGuiSetFocusItem(GamDialogItem(dialog, "ID_WORLD"));
+            }
             p.worldFlag = 0;
             EngGuiDialogShow(p.lan, 0, 0);
             return 1;
@@ -312,6 +321,8 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
                 EngGuiClearFocusItem(GamDialogItem(dialog, "ID_WORLD"));
                 p.worldGuideSeen = 1;
             }
+            if (!MasterSet() && !p.localGuideSeen)
+                EngGuiClearFocusItem(GamDialogItem(dialog, "ID_LOCAL"));
             BrwAskMaster();
             p.worldFlag = 1;
             EngGuiDialogShow(p.world, 0, 0);
@@ -319,6 +330,11 @@ int BrwBrowserProc(int dialog, int message, int arg, const char* text)
         }
         return 0;
     case GUI_MSG_GUIDE_CLICK:
+        if (StrICmp1252(text, "ID_LOCAL") == 0) {
+            EngGuiClearFocusItem(GamDialogItem(dialog, "ID_LOCAL"));
+            p.localGuideSeen = 1;
+            return 1;
+        }
         if (StrICmp1252(text, "ID_WORLD") != 0)
             return 0;
         EngGuiClearFocusItem(GamDialogItem(dialog, "ID_WORLD"));

@@ -25,6 +25,8 @@ struct BrwPage {
     int filterBits; // BRW_FILTER_*
     char filterText[BRW_FILTER_SIZE];
     int worldGuideSeen;
+    // The guide shown instead while no master server is set.
+    int localGuideSeen;
     int fetchPosition; // records of the engine's list looked at since the last reset
     int rowCount;      // rows kept
     int selectedRow;   // row id, -1 for none

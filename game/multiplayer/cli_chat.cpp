@@ -23,6 +23,7 @@ MessageLogLine gMessageLog[CLI_LOG_LINES];
 MessageLogState gMessageLogState;
 SharedSetupSlot gSharedSetups[CLI_SHARED_SETUPS];
 int gLastShownChatSeq;
+PollNotice gPollNotice;
 
 namespace {
 
@@ -227,6 +228,7 @@ void CliClearMessageLog()
 {
     std::memset(gMessageLog, 0, sizeof gMessageLog);
     gMessageLogState = MessageLogState{};
+    gPollNotice = PollNotice{};
 }
 
 const MessageLogLine* CliLogLine(int index)
@@ -349,6 +351,12 @@ int CliShowPoll(int pollId, int opened)
         CliText(passed ? "CC_PollApproved" : "CC_PollRejected", verdict, sizeof verdict);
         std::snprintf(line, sizeof line, "%s. %s: %d %s: %d; %s", results, y, yes, n, no, verdict);
     }
+    if (opened) {
+        StrCopy(gPollNotice.asked, sizeof gPollNotice.asked, line);
+        gPollNotice.outcome[0] = '\0';
+    } else {
+        StrCopy(gPollNotice.outcome, sizeof gPollNotice.outcome, line);
+    }
     LogSystem(line);
     EngSysAddTitleNotification();
     return 0;
@@ -371,6 +379,12 @@ int CliShowPollRefused(int reason, int detail)
         return 0;
     char text[256];
     CliText(key, text, sizeof text);
+    // The refused poll never opened: what an earlier one asked is no longer
+    // the news, unless that one is still open and its result to come.
+    int pollId = 0, open = 0;
+    if (EngNetClientGetPollState(&pollId, &open) != 0 || !open)
+        gPollNotice.asked[0] = '\0';
+    StrCopy(gPollNotice.outcome, sizeof gPollNotice.outcome, text);
     LogSystem(text);
     return 0;
 }

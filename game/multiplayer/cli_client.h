@@ -359,6 +359,15 @@ extern SharedSetupSlot gSharedSetups[CLI_SHARED_SETUPS];
 // chat page reads it.
 extern int gLastShownChatSeq;
 
+// The latest poll as the pit's race page tells it: the line that announced
+// it, then the line of its result or of its refusal. Both empty until a poll
+// of this race world was asked.
+struct PollNotice {
+    char asked[152];
+    char outcome[152];
+};
+extern PollNotice gPollNotice;
+
 // Empties the log (a race world starts to load).
 void CliClearMessageLog();
 // The index-th line oldest first (0..count-1); null beyond.

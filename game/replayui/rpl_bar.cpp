@@ -16,6 +16,7 @@
 #include "game/replayui/rpl_screen.h"
 #include "game/shell/screens.h"
 #include "game/shell/dialogs.h"
+#include "game/shell/game_main.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
@@ -269,6 +270,12 @@ void Draw(int dialog)
     if (c.endMarker >= 0)
         EngGuiSliderSetValue(GamDialogItem(dialog, "ID_MARKER_END"), RplClockPerMille(&c, c.endMarker));
     EngGuiShowPointer(RplMouseLookActive() ? 0 : 1);
+    const ReplayView& v = gReplayView;
+    const bool saved = v.savedNotice[0] != '\0' && gGameClocks.runMs < v.savedNoticeUntilMs;
+    ShowItem(dialog, "ID_SAVED_BACKGROUND", saved);
+    ShowItem(dialog, "ID_SAVED", saved);
+    if (saved)
+        EngGuiSetItemText(GamDialogItem(dialog, "ID_SAVED"), v.savedNotice);
 }
 
 void ToggleMarker(int dialog, int* marker, const char* slider)
@@ -347,6 +354,9 @@ int RplControlBarProc(int dialog, int message, int arg, const char* item)
         ShowItem(dialog, "ID_LIVE", gReplayView.mode == RPL_MODE_LIVE);
         ShowItem(dialog, "ID_SPLIT_START", !c.live);
         ShowItem(dialog, "ID_SPLIT_END", !c.live);
+        gReplayView.savedNotice[0] = '\0';
+        ShowItem(dialog, "ID_SAVED_BACKGROUND", false);
+        ShowItem(dialog, "ID_SAVED", false);
         return 1;
     case GUI_MSG_ACTIVATE:
         ShowPanel(gReplayView.infoDialog, gReplayView.infoShown != 0);

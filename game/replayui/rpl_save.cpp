@@ -3,12 +3,16 @@
 // already there, and "idd_replay_overwrite" confirms a name that exists. A
 // name the plain-name rules refuse, or a save that fails, keeps the save
 // dialog up with its error line; the recorder replaces a file only whole.
+#include <cstdio>
+
 #include "engine/core/str.h"
 #include "game/replay/rpl_stream.h"
 #include "game/replayui/replay_ui.h"
+#include "game/replayui/rpl_screen.h"
 #include "game/shell/catalogue.h"
 #include "game/shell/save_dialog.h"
 #include "game/shell/game_globals.h"
+#include "game/shell/game_main.h"
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
@@ -16,6 +20,9 @@
 ReplayClock gReplayClock = {0, 0, 0, 0, 0, 0, 0, -1, -1};
 
 namespace {
+
+// Long enough to read, short enough not to stand over the next part watched.
+constexpr int SAVED_NOTICE_MS = 6000;
 
 // Replays the header reader refuses are not offered.
 bool Readable(const char* fileName)
@@ -40,7 +47,14 @@ int RplSaveAs(const char* name)
         CatFormatPath(path, "%sreplays\\%s.rpy", gGameFolders.userDir, name) != 0)
         return 1;
     EngSysMakeDir(folder);
-    return RplSave(path, gReplayClock.startMarker, gReplayClock.endMarker) == 0 ? 0 : 1;
+    if (RplSave(path, gReplayClock.startMarker, gReplayClock.endMarker) != 0)
+        return 1;
+    char said[2048] = "";
+    EngGuiTextLookup("replay_saved", said);
+    said[sizeof said - 1] = '\0';
+    std::snprintf(gReplayView.savedNotice, sizeof gReplayView.savedNotice, "%s replays/%s.rpy", said, name);
+    gReplayView.savedNoticeUntilMs = gGameClocks.runMs + SAVED_NOTICE_MS;
+    return 0;
 }
 
 int RplFileExists(const char* name)

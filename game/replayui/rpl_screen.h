@@ -34,6 +34,9 @@ struct ReplayView {
     int classificationShown[2];
     int telemetryState[2];
     int helpFocus; // the bar's help button holds the focus
+    // Said over the bar for a while after a save: the file's name.
+    char savedNotice[300];
+    int savedNoticeUntilMs; // run clock
 };
 extern ReplayView gReplayView;
 

@@ -400,8 +400,15 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
         return 1;
     case GUI_MSG_CLICK:
         if (PrfIs(text, "ID_DELETE")) {
-            if (PrfSelectedRow() != nullptr)
+            if (const ProfileEntry* row = PrfSelectedRow()) {
+                // Deleting cannot be undone: the question names what goes.
+                char ask[2048] = "", question[PRF_NAME_SIZE + 300];
+                EngGuiTextLookup("profiledelete_named", ask);
+                ask[sizeof ask - 1] = '\0';
+                std::snprintf(question, sizeof question, "%s \"%s\"?", ask, row->name);
+                EngGuiSetItemText(GamDialogItem(gProfileScreen.deleteDialog, "ID_QUESTION"), question);
                 EngGuiDialogShow(gProfileScreen.deleteDialog, 1, 0);
+            }
         } else if (PrfIs(text, "ID_DONE")) {
             GamScreenBack();
         } else if (PrfIs(text, "ID_MODIFY")) {

@@ -241,6 +241,26 @@ TEST_F(GarDialogsTest, EscapeInTheNameFieldLeavesTheNameDialogs)
     EXPECT_EQ(gGaragePending, GARAGE_PENDING_NONE);
 }
 
+// An empty list says that nobody shared one, and Keep has nothing to keep;
+// a setup shared since brings the list and Keep back.
+TEST_F(GarDialogsTest, NoSharedSetupSaysSoAndKeepIsOff)
+{
+    BikeSetup wild = defaults_;
+    wild.frontSpringLeft = gGarageSetupRanges.frontSpring.count + 1;
+    Share(5, "wild", "Eve", wild); // not one this bike can take
+    Click("idd_garage", "ID_SHARED");
+    EXPECT_TRUE(Ctl("idd_setup_shared", "ID_LIST").entries.empty());
+    EXPECT_EQ(Ctl("idd_setup_shared", "ID_ERROR").text, "#gar_shared_none");
+    EXPECT_EQ(TheScreen().enabled[HandleOf("idd_setup_shared", "ID_SAVE")], 0);
+    Click("idd_setup_shared", "ID_CANCEL");
+
+    Share(0, "quick", "Ann", Tuned(defaults_, 1));
+    Click("idd_garage", "ID_SHARED");
+    EXPECT_EQ(Ctl("idd_setup_shared", "ID_LIST").entries, std::vector<std::string>{"quick"});
+    EXPECT_EQ(Ctl("idd_setup_shared", "ID_ERROR").text, "");
+    EXPECT_EQ(TheScreen().enabled[HandleOf("idd_setup_shared", "ID_SAVE")], 1);
+}
+
 TEST_F(GarDialogsTest, SharedSetupsTakenUnderTheirNameLeaveTheList)
 {
     BikeSetup wild = defaults_;

@@ -4,6 +4,7 @@
 // actions, the remembered tab, the live readouts and a refused write.
 #include "engine/bike/bike_setup.h"
 #include "engine/core/ini_file.h"
+#include "game/menus/gar_text.h"
 #include "tests/game/menus/garage_screen_fixture.h"
 
 using namespace garage_test;
@@ -293,6 +294,47 @@ TEST_F(GarScreenTest, LiveReadoutsAndTheTyreWearGraph)
     EXPECT_FLOAT_EQ(d[1].v[0], 1160.0f / 1600.0f);
     EXPECT_FLOAT_EQ(d[3].v[2], 1310.0f / 1600.0f);
     EXPECT_FLOAT_EQ(d[5].v[1], 760.0f / 900.0f);
+}
+
+// Until the bike has been out its state is all zeros: the side panel shows
+// what the setup sets and no row of zero temperatures; after a run, what was
+// measured.
+TEST_F(GarScreenTest, TheSidePanelShowsTheSetValuesUntilARun)
+{
+    static BikeStateInfo state;
+    FakeEngineSetHandler(EC_BIKE_GET_STATE, [](const FakeCall* c) {
+        *static_cast<BikeStateInfo*>(const_cast<void*>(c->slots[1].p)) = state;
+        return 0;
+    });
+    const BikeSetupRanges& r = gGarageSetupRanges;
+    const BikeSetup& w = gGarageSetup.setup;
+    char fuel[GAR_TEXT_SIZE], front[GAR_TEXT_SIZE], rear[GAR_TEXT_SIZE];
+    GarFormatValue(fuel, GAR_FORM_FUEL, GarRangeValue(r.fuel, w.fuel), 0);
+    GarFormatValue(front, GAR_FORM_PRESSURE, GarRangeValue(r.frontPressure, w.frontPressure), 0);
+    GarFormatValue(rear, GAR_FORM_PRESSURE, GarRangeValue(r.rearPressure, w.rearPressure), 0);
+    ASSERT_STRNE(front, "0.00 bar");
+
+    state = BikeStateInfo{};
+    Enter();
+    EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, fuel);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, front);
+    EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, rear);
+    Send("idd_garage", GUI_MSG_DRAW);
+    for (int z = 0; z < 3; ++z)
+        EXPECT_EQ(TheScreen().cells[HandleOf("idd_garage", "ID_FRONTTYRETEMP")][0][z], "") << z;
+    GarSetupScreenLeave();
+
+    state.fuel = 7.5f;
+    state.hotPressures[0] = 215.0f;
+    state.hotPressures[1] = 190.0f;
+    for (float& t : state.frontZoneTemperatures)
+        t = 71.0f;
+    Enter();
+    EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, "7.50 L");
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, "2.15 bar");
+    EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, "1.90 bar");
+    Send("idd_garage", GUI_MSG_DRAW);
+    EXPECT_EQ(TheScreen().cells[HandleOf("idd_garage", "ID_FRONTTYRETEMP")][0][1], "71");
 }
 
 } // namespace

@@ -406,7 +406,11 @@ TEST_F(OptDisplayTest, EffectiveFieldOfViewPerScreenRatio)
     const struct {
         int ratio;
         const char* effective;
-    } cases[] = {{2, "81"}, {4, "75"}, {1, ""}, {5, ""}, {0, "81"}}; // 0: the chosen 1280 x 720
+    } cases[] = {{2, "OPT_FOV_EFFECTIVE: 81 OPT_DEGREES"},
+                 {4, "OPT_FOV_EFFECTIVE: 75 OPT_DEGREES"},
+                 {1, ""},
+                 {5, ""},
+                 {0, "OPT_FOV_EFFECTIVE: 81 OPT_DEGREES"}}; // 0: the chosen 1280 x 720
     for (const auto& c : cases) {
         gOptionsState.screenRatio = c.ratio;
         Move(kOthers, "ID_FOV", 5);

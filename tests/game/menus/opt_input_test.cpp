@@ -653,6 +653,7 @@ TEST_F(OptInputTest, CalibrationShowsTheAxesAndOkStoresTheRanges)
     OpenAll();
     Send(kInput, GUI_MSG_CLICK, "ID_CALIBRATION");
     EXPECT_EQ(G().shown[G().dialogs[kCalib]], 1);
+    EXPECT_EQ(Ctl(kInput, "ID_CALIBRATION_NOTE").text, "");
     Send(kCalib, GUI_MSG_ACTIVATE, "");
     EXPECT_EQ(gOptionsState.calibrating, 1);
     EXPECT_EQ(FakeEngineCountOf(EC_INP_RESET_AXIS_RANGES), 1);
@@ -682,11 +683,14 @@ TEST_F(OptInputTest, CalibrationShowsTheAxesAndOkStoresTheRanges)
     EXPECT_EQ(Ctl(kCalib, "ID_OK").focus, 0);
 }
 
+// Without a joystick the button opens nothing, but says why.
 TEST_F(OptInputTest, CalibrationNeedsAJoystick)
 {
     OpenAll();
+    EXPECT_EQ(Ctl(kInput, "ID_CALIBRATION_NOTE").text, "");
     EXPECT_EQ(Send(kInput, GUI_MSG_CLICK, "ID_CALIBRATION"), 1);
     EXPECT_EQ(G().shown[G().dialogs[kCalib]], -1);
+    EXPECT_EQ(Ctl(kInput, "ID_CALIBRATION_NOTE").text, "OPT_NOCONTROLLER");
 }
 
 } // namespace

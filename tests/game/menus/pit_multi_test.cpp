@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "tests/support/rider_slots.h"
 #include "tests/game/menus/front_fixture.h"
 
@@ -244,6 +246,63 @@ TEST_F(PitMultiTest, TheEventTabShowsTheSettingsAndSendsRequests)
     EXPECT_EQ(boss->slots[2].i, 0);
     EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_POLL_CREATE), 1);
     EXPECT_EQ(PitRaceInfoProc(info, GUI_MSG_CLICK, 0, "ID_ELSE"), 0);
+}
+
+// A Start without privileges is a vote: the page says what was asked, then
+// how it ended; a refused vote says why and drops the earlier question.
+TEST_F(PitMultiTest, TheEventTabTellsTheVoteAndHowItEnded)
+{
+    Open();
+    const int info = DialogOf("idd_race_info");
+    ASSERT_EQ(PitRaceInfoProc(info, GUI_MSG_CLICK, 0, "ID_QUALIFYSTART"), 1);
+    PitRaceInfoProc(info, GUI_MSG_DRAW, 0, "");
+    EXPECT_EQ(Ctl("idd_race_info", "ID_POLL").text, "");
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_POLL, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = 99; // a creator the client list does not hold
+        *static_cast<int*>(const_cast<void*>(c->slots[2].p)) = 10;
+        *static_cast<int*>(const_cast<void*>(c->slots[3].p)) = 1;
+        const int32_t session = 2;
+        std::memcpy(const_cast<void*>(c->slots[4].p), &session, sizeof session);
+        return c->slots[0].i == 5 ? 0 : 1;
+    });
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_POLL_RESULT, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = 1;
+        *static_cast<int*>(const_cast<void*>(c->slots[2].p)) = 0;
+        *static_cast<int*>(const_cast<void*>(c->slots[3].p)) = 1;
+        return c->slots[0].i == 5 ? 0 : 1;
+    });
+    const struct {
+        int step; // 1 opened, 0 closed, -1 refused as too soon
+        const char *asked, *outcome;
+    } steps[] = {
+        {1, "<CC_PollStartSession> <CC_Qualify>", ""},
+        {0, "<CC_PollStartSession> <CC_Qualify>", "<CC_PollResults>. <CC_Yes>: 1 <CC_No>: 0; <CC_PollApproved>"},
+        {-1, "", "<CC_PollWait>"},
+    };
+    for (const auto& st : steps) {
+        if (st.step >= 0)
+            CliShowPoll(5, st.step);
+        else
+            CliShowPollRefused(2, 0);
+        PitRaceInfoProc(info, GUI_MSG_DRAW, 0, "");
+        EXPECT_EQ(Ctl("idd_race_info", "ID_POLL").text, st.asked) << st.step;
+        EXPECT_EQ(Ctl("idd_race_info", "ID_POLLRESULT").text, st.outcome) << st.step;
+    }
+    // Refused because one is still open: that one stays the news.
+    CliShowPoll(5, 1);
+    FakeEngineSetHandler(EC_NET_CLIENT_GET_POLL_STATE, [](const FakeCall* c) {
+        *static_cast<int*>(const_cast<void*>(c->slots[0].p)) = 5;
+        *static_cast<int*>(const_cast<void*>(c->slots[1].p)) = 1;
+        return 0;
+    });
+    CliShowPollRefused(1, 0);
+    PitRaceInfoProc(info, GUI_MSG_DRAW, 0, "");
+    EXPECT_EQ(Ctl("idd_race_info", "ID_POLL").text, "<CC_PollStartSession> <CC_Qualify>");
+    EXPECT_EQ(Ctl("idd_race_info", "ID_POLLRESULT").text, "<CC_PollInProgress>");
+    // A new race world starts without news.
+    CliClearMessageLog();
+    PitRaceInfoProc(info, GUI_MSG_DRAW, 0, "");
+    EXPECT_EQ(Ctl("idd_race_info", "ID_POLLRESULT").text, "");
 }
 
 TEST_F(PitMultiTest, ResultsRouteToTheirTablesAndExportTheirKinds)

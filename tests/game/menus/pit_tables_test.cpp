@@ -175,6 +175,34 @@ TEST_F(PitTablesTest, TheRaceClassificationShowsEachCaseInItsColumns)
     gLocalClient.spectator = 0;
 }
 
+// The pole rider pulls in within the first seconds: the classification
+// keeps him first on the grid order, and his row says that he retired. One
+// who retires later keeps his laps and loses his gap.
+TEST_F(PitTablesTest, ARetiredRiderIsListedAsRetired)
+{
+    RaceSessionInfo race = Info(RACE_SESSION_RACE, RACE_PHASE_RUNNING);
+    const int order[3] = {8, 7, 9};
+    std::memcpy(race.startingOrder, order, sizeof order);
+    race.startingCount = 3;
+    ASSERT_EQ(RaceCliOnSessionStart(&race), 0);
+    ASSERT_EQ(RaceCliSetEntryStatus(8, RACE_SESSION_RACE, RIDER_STATUS_RET, 0), 0);
+    RaceCliUpdate(3000);
+    gPitResults.scope = 1;
+    gPitResults.session = RACE_SESSION_RACE;
+    const char* d = "idd_race_classification";
+    Draw(d, PitClassificationProc);
+    EXPECT_EQ(Row(d, "ID_STANDINGS_TABLE", 0, 8), "1|8|Rider 8|D1000|--|RET||");
+    EXPECT_EQ(Row(d, "ID_STANDINGS_TABLE", 1, 8), "2|7|Rider 7|D1000|--|||");
+
+    Lap(7, RACE_SESSION_RACE, 40, 40);
+    Lap(9, RACE_SESSION_RACE, 41, 41);
+    ASSERT_EQ(RaceCliSetEntryStatus(9, RACE_SESSION_RACE, RIDER_STATUS_RET, 0), 0);
+    RaceCliUpdate(200000);
+    Draw(d, PitClassificationProc);
+    EXPECT_EQ(Row(d, "ID_STANDINGS_TABLE", 0, 8), "1|7|Rider 7|D1000|1|40.000||");
+    EXPECT_EQ(Row(d, "ID_STANDINGS_TABLE", 1, 8), "2|9|Rider 9|D1000|1|RET||");
+}
+
 TEST_F(PitTablesTest, TheGridEntriesAndPenaltiesOfTheRace)
 {
     RunRace();

@@ -878,6 +878,7 @@ TEST_F(BrwTest, AWorldListThatWasNeverFetchedSaysWhy)
 
 TEST_F(BrwTest, TabsShowTheirListAndTheWorldGuideIsSeenOnce)
 {
+    Write("morvale.ini", "[master]\nserver=127.0.0.1:9\n");
     PutProfile("[ui]\nbrowser_input=0\n");
     BrwOpenMultiSetup(0);
     EXPECT_TRUE(Shown(gBrwPage.browser));
@@ -895,6 +896,31 @@ TEST_F(BrwTest, TabsShowTheirListAndTheWorldGuideIsSeenOnce)
     BrwCloseMultiSetup();
     EXPECT_NE(Profile().find("world=1"), std::string::npos) << Profile();
     EXPECT_NE(Profile().find("browser_input=1"), std::string::npos) << Profile();
+    std::filesystem::remove("morvale.ini");
+}
+
+// Without a master server the first guide points at the list the page opens
+// on, not at the Internet tab; once clicked away it stays away.
+TEST_F(BrwTest, WithoutAMasterServerTheGuidePointsAtTheLocalList)
+{
+    std::filesystem::remove("morvale.ini");
+    PutProfile("[ui]\nbrowser_input=1\n");
+    BrwOpenMultiSetup(0);
+    BrwBrowserProc(gBrwPage.browser, GUI_MSG_ACTIVATE, 0, "");
+    BrwBrowserProc(gBrwPage.browser, GUI_MSG_TAB, 0, "ID_LOCAL");
+    EXPECT_EQ(G().focus, (std::vector<std::string>{"+ID_LOCAL"}));
+    BrwBrowserProc(gBrwPage.browser, GUI_MSG_GUIDE_CLICK, 0, "ID_LOCAL");
+    EXPECT_EQ(G().focus, (std::vector<std::string>{"+ID_LOCAL", "-ID_LOCAL"}));
+    BrwCloseMultiSetup();
+    EXPECT_NE(Profile().find("local=1"), std::string::npos) << Profile();
+    EXPECT_EQ(Profile().find("world=1"), std::string::npos) << Profile();
+
+    G().focus.clear();
+    BrwOpenMultiSetup(0);
+    BrwBrowserProc(gBrwPage.browser, GUI_MSG_ACTIVATE, 0, "");
+    BrwBrowserProc(gBrwPage.browser, GUI_MSG_TAB, 0, "ID_LOCAL");
+    EXPECT_TRUE(G().focus.empty());
+    BrwCloseMultiSetup();
 }
 
 // With no master server the Internet list can only say so: the page opens

@@ -109,6 +109,30 @@ protected:
     }
 };
 
+// A save says over the bar where the file went, for a few seconds; a save
+// that failed adds nothing here (its dialog stays up with the error).
+TEST_F(RplBarTest, ASaveIsToldOverTheBarForAWhile)
+{
+    ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
+    Drain();
+    gGameClocks.runMs = 50000;
+    Send("idd_replay", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED").shown, 0);
+    EXPECT_EQ(RplSaveAs("a/b"), 1);
+    Send("idd_replay", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED").shown, 0);
+
+    ASSERT_EQ(RplSaveAs("Sunday"), 0);
+    Send("idd_replay", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED").shown, 1);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED_BACKGROUND").shown, 1);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED").text, "replay_saved replays/Sunday.rpy");
+    gGameClocks.runMs += 6000;
+    Send("idd_replay", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED").shown, 0);
+    EXPECT_EQ(Ctl("idd_replay", "ID_SAVED_BACKGROUND").shown, 0);
+}
+
 TEST_F(RplBarTest, SessionAndContactPullDownsListTheMarksAndJump)
 {
     Riders({{7, 0.0f}, {9, 0.0f}, {12, 0.0f}});

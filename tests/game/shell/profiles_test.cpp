@@ -400,9 +400,16 @@ TEST_F(ProfilesScreen, DeletingMovesTheSelectionAndTheLastOneForcesANewProfile)
     StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "a");
     PrfScreenEnter(0);
 
-    // The middle row: the index now names the next profile.
+    // The middle row: the index now names the next profile. The question
+    // names the profile that goes.
+    FakeEngineSetHandler(EC_GUI_TEXT_LOOKUP, [](const FakeCall* c) {
+        std::snprintf(static_cast<char*>(const_cast<void*>(c->slots[1].p)), 64, "%s",
+                      static_cast<const char*>(c->slots[0].p));
+        return 0;
+    });
     Pull(DLG_PROFILES, "ID_CURPROFILE", "b");
     EXPECT_EQ(Click(DLG_PROFILES, "ID_DELETE"), 1);
+    EXPECT_EQ(Item(DLG_DELETE, "ID_QUESTION").text, "profiledelete_named \"b\"?");
     EXPECT_EQ(Click(DLG_DELETE, "ID_YES"), 1);
     EXPECT_FALSE(Exists("user/profiles/b"));
     EXPECT_EQ(Read("shared/keep.stp"), "mine");
