@@ -347,6 +347,24 @@ TEST_F(StraightGates, AfterAResetTheNextResetLandsBehindTheNextFall)
     }
 }
 
+TEST_F(StraightGates, ThePickUpsReachGoesOverTheFinishLine)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    Ride(65, 75);
+    // Down at 78, the bike slides off past gates 8 and 9 and is picked up at
+    // 95 m; the rider rejoins the track across gate 1 of the next lap.
+    const Vec3 slide[] = {{6, 0, 79}, {7, 0, 85}, {7, 0, 95}};
+    for (const Vec3& p : slide)
+        GateTrack(&p, p.z, p.x, 0);
+    GateCommit();
+    ASSERT_EQ(gGates.committed, 7);
+    const Vec3 back[] = {{7, 0, 95}, {3, 0, 8}, {3, 0, 12}};
+    for (const Vec3& p : back)
+        GateTrack(&p, p.z, p.x, 1);
+    EXPECT_EQ(gGates.crossed, 1);
+    EXPECT_EQ(gGates.committed, 1);
+}
+
 TEST_F(StraightGates, AShortCutGainsNothingAfterAResetEither)
 {
     gStraight.length = 400;
