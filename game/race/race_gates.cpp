@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0, 0, 0};
+GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
@@ -22,14 +22,16 @@ constexpr float kEdgeStep = 0.01f; // inward, per failed try
 // The segment parameter of a move that ends on a gate line comes out a
 // rounding either side of 1.
 constexpr float kEndSlack = 1e-4f;
-// After a reset the first gate crossed within this many gates on from where
-// the bike was put takes the sequence up again: the reset point stands half
-// a metre inside a check line, a pick-up may leave the bike off the gates'
-// spans, and a rider wobbling away from either crosses the next gate
-// outside its span. Without this no gate would count until that gate came
-// round again a lap later; with it a short cut still gains nothing beyond a
-// few gates of where the bike stood.
-constexpr int kResumeGates = 5;
+// After a reset the first gate crossed forward takes the sequence up again,
+// whatever gate was held: the reset point stands half a metre inside a
+// check line, a pick-up may leave the bike far off the gates' spans, and a
+// rider wobbling away or riding back from there crosses the next gates
+// outside their spans. Without this no gate would count until the held one
+// came round again a lap later. A short cut still gains nothing: the gate
+// counts only when the track it gains on where the bike was put is at most
+// this many times the way ridden since (inside a bend the gates lie closer
+// than along the centre line), and one gate more.
+constexpr float kResumeGain = 1.5f;
 
 // The ground at a track position of the main centre line: 0 with the point.
 int QueryGround(float distance, float lateral, TrackGroundPoint* point)
@@ -105,8 +107,9 @@ int PreviousValidGate(int i)
     return k;
 }
 
-// Whether gate i lies from one gate behind to a few gates on from where
-// riding resumed after a reset, round the lap; ahead is how far on.
+// Whether gate i lies from one gate behind to as far on as the way ridden
+// allows from where riding resumed after a reset, round the lap; ahead is
+// how far on.
 bool NearResume(int i, float* ahead)
 {
     *ahead = 0;
@@ -114,7 +117,7 @@ bool NearResume(int i, float* ahead)
         return false;
     const float lap = gGates.spacing * static_cast<float>(gGates.count);
     *ahead = std::remainder(gGates.gates[i].distance - gGates.resumeDistance, lap);
-    return *ahead >= -gGates.spacing && *ahead <= kResumeGates * gGates.spacing;
+    return *ahead >= -gGates.spacing && *ahead <= kResumeGain * gGates.resumeRidden + gGates.spacing;
 }
 
 // A gate counts when it is the first one, or the one right after the gate
@@ -186,6 +189,8 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
         return 0;
     }
     if (gGates.lastPositionKnown) {
+        if (gGates.resumeKnown)
+            gGates.resumeRidden += std::hypot(p->x - gGates.lastPosition.x, p->z - gGates.lastPosition.z);
         for (int i = 0; i < gGates.count; i++) {
             const Gate& gate = gGates.gates[i];
             float fraction;
@@ -206,6 +211,7 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
         }
     } else if (gGates.resumePending) {
         gGates.resumeDistance = distance;
+        gGates.resumeRidden = 0;
         gGates.resumeKnown = 1;
         gGates.resumePending = 0;
     }

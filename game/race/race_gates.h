@@ -3,8 +3,8 @@
 // centre line between the track scene's two check lines; crossing them in
 // order, in the forward direction, advances the last crossed gate and (when
 // the rider's state allows) the committed one, which is the reset point.
-// After a reset the sequence is taken up again at the first gate crossed a
-// short way on from where the bike was put.
+// After a reset the sequence is taken up again at the first gate crossed
+// forward, unless reaching it gained more track than was ridden.
 // Tracks without check lines fall back to the last good track position.
 // Everything is asked of client world 1 through the engine calls.
 #pragma once
@@ -38,6 +38,7 @@ struct GateTracker {
     float spacing;        // centre line between two gates
     int resumePending;    // a reset moved the bike: the next position is where riding resumes
     float resumeDistance; // track distance where it resumed
+    float resumeRidden;   // way ridden since, in the ground plane
     int resumeKnown;      // until a gate ahead of it counts
 };
 

@@ -313,7 +313,11 @@ TEST_F(StraightGates, AfterAResetTheNextResetLandsBehindTheNextFall)
         // The bike slid off past gates 4 to 6 outside their spans and is
         // picked up at 62 m, off the track.
         {"picked up off the gates' spans", true, {{8, 0, 62}, {3, 0, 68}, {3, 0, 72}}},
+        // Picked up 30 m off the track at 62 m, the rider rides back onto it
+        // at a slant, outside the gates' spans for 60 m.
+        {"picked up far off", true, {{30, 0, 62}, {25, 0, 80}, {15, 0, 100}, {6, 0, 120}, {4, 0, 128}}},
     };
+    gStraight.length = 200;
     for (const Case& c : cases) {
         ASSERT_EQ(GateBuild(), 0);
         Ride(15, 25);
@@ -333,15 +337,15 @@ TEST_F(StraightGates, AfterAResetTheNextResetLandsBehindTheNextFall)
         }
         for (const Vec3& p : c.away)
             GateTrack(&p, p.z, p.x, 1);
-        // On along the track to the next fall at 88 m.
-        for (float z = c.away.back().z + 5; z <= 86; z += 5) {
+        // On along the track to the next fall at 148 m.
+        for (float z = c.away.back().z + 5; z <= 146; z += 5) {
             const Vec3 p{2, 0, z};
             GateTrack(&p, z, 2, 1);
         }
-        const Vec3 down{2, 0, 88};
-        GateTrack(&down, 88, 2, 0);
+        const Vec3 down{2, 0, 148};
+        GateTrack(&down, 148, 2, 0);
         ASSERT_EQ(GateGetResetPoint(&d, &l), 0) << c.what;
-        EXPECT_EQ(d, 80) << c.what;
+        EXPECT_EQ(d, 140) << c.what;
         EXPECT_FLOAT_EQ(l, 2) << c.what;
         GateFree();
     }
@@ -365,9 +369,8 @@ TEST_F(StraightGates, ThePickUpsReachGoesOverTheFinishLine)
     EXPECT_EQ(gGates.committed, 1);
 }
 
-TEST_F(StraightGates, AShortCutGainsNothingAfterAResetEither)
+TEST_F(StraightGates, OnceRidingOnAfterAResetGatesCountInOrderAgain)
 {
-    gStraight.length = 400;
     ASSERT_EQ(GateBuild(), 0);
     Ride(15, 25);
     GateRevert(); // back at gate 2
@@ -378,10 +381,9 @@ TEST_F(StraightGates, AShortCutGainsNothingAfterAResetEither)
     };
     const Step steps[] = {
         {{4.5f, 0, 20}, {4.5f, 0, 21}, 2, "put back at gate 2"},
-        {{6, 0, 295}, {2, 0, 305}, 2, "across the infield to gate 30"},
-        {{3, 0, 105}, {3, 0, 95}, 2, "backwards through gate 10"},
+        {{3, 0, 45}, {3, 0, 35}, 2, "backwards through gate 4"},
         {{3, 0, 25}, {3, 0, 35}, 3, "on in order"},
-        {{3, 0, 55}, {3, 0, 65}, 3, "gate 6, near the reset but out of order once riding on"},
+        {{3, 0, 55}, {3, 0, 65}, 3, "gate 6, a short way on from the reset but out of order now"},
         {{3, 0, 35}, {3, 0, 45}, 4, ""},
     };
     for (const Step& s : steps) {
@@ -594,4 +596,35 @@ TEST_F(DemoGates, ALapAroundTheCircuitWrapsToGateZero)
     // Backwards across gate 0 changes nothing.
     Ride(2, length_ - 2);
     EXPECT_EQ(gGates.crossed, 0);
+}
+TEST_F(DemoGates, AShortCutAcrossTheInfieldCountsNothingWithOrWithoutAReset)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    const float spacing = gGates.gates[1].distance;
+    // From the centre line at 620 m straight across the infield to the line
+    // at 1,050 m (about 50 m away, 430 m on), then along it through the gate
+    // at 1,060 m.
+    const Vec3 from = Centre(620), to = Centre(1050);
+    ASSERT_LT(std::hypot(to.x - from.x, to.z - from.z), 60);
+    for (bool reset : {false, true}) {
+        GateReset();
+        for (float d = 580; d < 620; d += 4)
+            Ride(d, d + 4);
+        const int held = gGates.committed;
+        ASSERT_NEAR(gGates.gates[held].distance, 615, spacing);
+        if (reset)
+            GateRevert();
+        GateTrack(&from, 620, 0, 1);
+        for (int k = 1; k <= 20; k++) {
+            const float f = static_cast<float>(k) / 20;
+            const Vec3 p{from.x + f * (to.x - from.x), from.y, from.z + f * (to.z - from.z)};
+            GateTrack(&p, 620 + f * 430, 0, 1);
+        }
+        for (float d = 1050; d < 1070; d += 4) {
+            const Vec3 p = Centre(d + 4);
+            GateTrack(&p, d + 4, 0, 1);
+        }
+        EXPECT_EQ(gGates.crossed, held) << (reset ? "after a reset" : "riding on");
+        EXPECT_EQ(gGates.committed, held) << (reset ? "after a reset" : "riding on");
+    }
 }
