@@ -309,6 +309,9 @@ float MoveTarget(float target, float i, float lean, float speed, float dt)
 
 void StartReset(float time)
 {
+    if (s.forcing)
+        Say("t %.1f the forced fall did not come", time);
+    s.forcing = 0;
     KrResetStart(&s.reset, time);
     Say("t %.1f reset at %.0f m", time, s.along * kStep);
 }
@@ -452,10 +455,12 @@ void SetFrameKeys()
         return;
     }
     if (s.forcing) {
+        // Leant over on the throttle, then the brake: the front tucks.
+        const int braking = s.lastTime - s.forcingSince > 1.0f;
         SetKey(LEFT, 0);
         SetKey(RIGHT, 1);
-        SetKey(UP, 1);
-        SetKey(DOWN, 0);
+        SetKey(UP, !braking);
+        SetKey(DOWN, braking);
         SetKey(RESET, 0);
         s.leanKey = 1;
         return;
