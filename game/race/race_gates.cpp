@@ -12,13 +12,26 @@
 #include <cmath>
 #include <cstring>
 
-GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0};
+GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0};
 
 namespace {
 
 constexpr float kGateSpacing = 10.0f; // metres of centre line per gate
 constexpr int kEdgeTries = 5;
 constexpr float kEdgeStep = 0.01f; // inward, per failed try
+// The segment parameter of a move that ends on a gate line comes out a
+// rounding either side of 1.
+constexpr float kEndSlack = 1e-4f;
+// After a reset the first gate crossed forward takes the sequence up again,
+// whatever gate was held: the reset point stands half a metre inside a
+// check line, a pick-up may leave the bike far off the gates' spans, and a
+// rider wobbling away or riding back from there crosses the next gates
+// outside their spans. Without this no gate would count until the held one
+// came round again a lap later. A short cut still gains nothing: the gate
+// counts only when the track it gains on where the bike was put is at most
+// this many times the way ridden since (inside a bend the gates lie closer
+// than along the centre line), and one gate more.
+constexpr float kResumeGain = 1.5f;
 
 // The ground at a track position of the main centre line: 0 with the point.
 int QueryGround(float distance, float lateral, TrackGroundPoint* point)
@@ -72,9 +85,11 @@ int CrossesForward(const Gate& gate, const Vec3* a, const Vec3* b, float* fracti
     float s, t;
     if (MthSegIntersect2D(a, b, &gate.left, &gate.right, &s, &t) != 0) // nearly parallel
         return 1;
-    if (s < 0 || s > 1 || t < 0 || t > 1)
+    if (s < 0 || s > 1 + kEndSlack || t < 0 || t > 1)
         return 1;
-    if (!(GateSide(gate, b) > 0 && GateSide(gate, a) < 0))
+    // A move that ends on the line counts; the next one, starting there, does
+    // not count it again.
+    if (!(GateSide(gate, b) >= 0 && GateSide(gate, a) < 0))
         return 1;
     *fraction = t;
     return 0;
@@ -92,12 +107,26 @@ int PreviousValidGate(int i)
     return k;
 }
 
+// Whether gate i lies from one gate behind to as far on as the way ridden
+// allows from where riding resumed after a reset, round the lap; ahead is
+// how far on.
+bool NearResume(int i, float* ahead)
+{
+    *ahead = 0;
+    if (!gGates.resumeKnown)
+        return false;
+    const float lap = gGates.spacing * static_cast<float>(gGates.count);
+    *ahead = std::remainder(gGates.gates[i].distance - gGates.resumeDistance, lap);
+    return *ahead >= -gGates.spacing && *ahead <= kResumeGain * gGates.resumeRidden + gGates.spacing;
+}
+
 // A gate counts when it is the first one, or the one right after the gate
 // held before (invalid gates skipped): gates advance one at a time, in
-// order, so short cuts and riding backwards gain nothing.
-void Advance(int* held, float* heldFraction, int i, int before, float fraction)
+// order, so short cuts and riding backwards gain nothing. Near where a
+// reset put the bike it counts whatever was held.
+void Advance(int* held, float* heldFraction, int i, int before, float fraction, bool resumed)
 {
-    if (*held == -1 || *held == before) {
+    if (*held == -1 || *held == before || resumed) {
         *held = i;
         *heldFraction = fraction;
     }
@@ -118,6 +147,7 @@ int GateBuild()
             if (gGates.gates) {
                 gGates.count = n;
                 const float spacing = length / static_cast<float>(n);
+                gGates.spacing = spacing;
                 for (int i = 0; i < n; i++)
                     BuildGate(&gGates.gates[i], static_cast<float>(i) * spacing);
             }
@@ -141,6 +171,8 @@ int GateReset()
     gGates.fallbackKnown = 0;
     gGates.crossed = -1;
     gGates.committed = -1;
+    gGates.resumePending = 0;
+    gGates.resumeKnown = 0;
     return 0;
 }
 
@@ -157,17 +189,31 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
         return 0;
     }
     if (gGates.lastPositionKnown) {
+        if (gGates.resumeKnown)
+            gGates.resumeRidden += std::hypot(p->x - gGates.lastPosition.x, p->z - gGates.lastPosition.z);
         for (int i = 0; i < gGates.count; i++) {
             const Gate& gate = gGates.gates[i];
             float fraction;
             if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
                 continue;
             const int before = PreviousValidGate(i);
-            Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction);
+            float ahead;
+            const bool resumed = NearResume(i, &ahead);
+            Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction, resumed);
             if (mayCommit)
-                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
+                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction, resumed);
+            // Once a gate ahead of the reset point counts for both, the
+            // sequence runs again and the window closes: a lap later it is
+            // no short cut.
+            if (resumed && mayCommit && ahead > gGates.spacing / 2)
+                gGates.resumeKnown = 0;
             break;
         }
+    } else if (gGates.resumePending) {
+        gGates.resumeDistance = distance;
+        gGates.resumeRidden = 0;
+        gGates.resumeKnown = 1;
+        gGates.resumePending = 0;
     }
     gGates.lastPosition = *p;
     gGates.lastPositionKnown = 1;
@@ -198,6 +244,7 @@ int GateCommit()
     gGates.committed = gGates.crossed;
     gGates.committedFraction = gGates.crossedFraction;
     gGates.lastPositionKnown = 0;
+    gGates.resumePending = 1;
     return 0;
 }
 
@@ -206,5 +253,6 @@ int GateRevert()
     gGates.crossed = gGates.committed;
     gGates.crossedFraction = gGates.committedFraction;
     gGates.lastPositionKnown = 0;
+    gGates.resumePending = 1;
     return 0;
 }

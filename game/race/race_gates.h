@@ -3,6 +3,8 @@
 // centre line between the track scene's two check lines; crossing them in
 // order, in the forward direction, advances the last crossed gate and (when
 // the rider's state allows) the committed one, which is the reset point.
+// After a reset the sequence is taken up again at the first gate crossed
+// forward, unless reaching it gained more track than was ridden.
 // Tracks without check lines fall back to the last good track position.
 // Everything is asked of client world 1 through the engine calls.
 #pragma once
@@ -33,6 +35,11 @@ struct GateTracker {
     float crossedFraction; // across the gate: 0 at the left edge, 1 at the right
     int committed;         // last committed gate, -1 none
     float committedFraction;
+    float spacing;        // centre line between two gates
+    int resumePending;    // a reset moved the bike: the next position is where riding resumes
+    float resumeDistance; // track distance where it resumed
+    float resumeRidden;   // way ridden since, in the ground plane
+    int resumeKnown;      // until a gate ahead of it counts
 };
 
 extern GateTracker gGates;
@@ -50,7 +57,8 @@ int GateReset();
 int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit);
 // The reset point as a track position: 0, or 1 when there is none (outputs 0).
 int GateGetResetPoint(float* distance, float* lateral);
-// The last crossed gate becomes the committed one (after a reset to it). 0.
+// The last crossed gate becomes the committed one (after the bike was picked
+// up where it lay). 0.
 int GateCommit();
 // The committed gate becomes the last crossed one (after a reset to the
 // guide point). 0.

@@ -8,6 +8,10 @@
 //
 // It writes "keyrider.log" in the user-data folder: the line it built, a
 // line each second on where the bike is, and each lap the program reports.
+//
+// KEYRIDER_FALLS="m,m,...": at each of these metres along the line, once,
+// it throws the bike over with the lean key held and throttle open, to see
+// where the game's reset puts it back (the reset lines say where).
 #include "engine/core/maths.h"
 #include "interface/plugin_api.h"
 #include "tools/keyrider/keyrider_reset.h"
@@ -89,6 +93,11 @@ struct {
     int leanKey; // -1 left, 0 none, 1 right
     int keys[5]; // held: left, right, up, down, reset
     int laps;
+    // Falls asked for by KEYRIDER_FALLS, in metres along the line.
+    std::vector<float> falls;
+    size_t nextFall;
+    int forcing; // throwing the bike over
+    float forcingSince;
 } s;
 
 const SDL_Scancode kKeys[5] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN,
@@ -300,6 +309,9 @@ float MoveTarget(float target, float i, float lean, float speed, float dt)
 
 void StartReset(float time)
 {
+    if (s.forcing)
+        Say("t %.1f the forced fall did not come", time);
+    s.forcing = 0;
     KrResetStart(&s.reset, time);
     Say("t %.1f reset at %.0f m", time, s.along * kStep);
 }
@@ -320,12 +332,18 @@ void Ride(const PluginRunTelemetry& t, float time)
     s.leanHad = -t.roll;
     const float x = t.position[0], z = t.position[2];
     if (KrResetSee(&s.reset, KrSample{time, x, z, t.speed, t.crashed})) {
-        Say("t %.1f reset over at %.1f %.1f%s", time, x, z, t.crashed ? ", still down" : "");
+        s.located = 0;
+        Locate(x, z);
+        Say("t %.1f reset over at %.1f %.1f, along %.0f m%s", time, x, z, s.along * kStep,
+            t.crashed ? ", still down" : "");
         s.located = 0;
         s.lostSince = s.crashedSince = 0;
         s.joined = 0;
     }
     if (t.crashed) {
+        if (s.forcing)
+            Say("t %.1f down at %.1f %.1f", time, x, z);
+        s.forcing = 0;
         if (s.crashedSince == 0)
             s.crashedSince = time;
         // Back on the bike after a while, as a person would ask for it.
@@ -342,6 +360,17 @@ void Ride(const PluginRunTelemetry& t, float time)
         return;
     }
     Locate(x, z);
+    const float at = s.along * kStep;
+    if (!s.forcing && s.nextFall < s.falls.size() && at >= s.falls[s.nextFall] && at < s.falls[s.nextFall] + 30) {
+        s.forcing = 1;
+        s.forcingSince = time;
+        s.nextFall++;
+        Say("t %.1f fall forced at %.0f m (%.1f %.1f)", time, at, x, z);
+    }
+    if (s.forcing && time - s.forcingSince > 8.0f) {
+        s.forcing = 0;
+        Say("t %.1f the forced fall did not come", time);
+    }
     const Point& here = At(s.along);
     const float speed = t.speed;
     const float dx = std::sin(here.heading), dz = std::cos(here.heading);
@@ -423,6 +452,17 @@ void SetFrameKeys()
         ReleaseAll();
         s.input = s.target = 0;
         s.leanKey = 0;
+        return;
+    }
+    if (s.forcing) {
+        // Leant over on the throttle, then the brake: the front tucks.
+        const int braking = s.lastTime - s.forcingSince > 1.0f;
+        SetKey(LEFT, 0);
+        SetKey(RIGHT, 1);
+        SetKey(UP, !braking);
+        SetKey(DOWN, braking);
+        SetKey(RESET, 0);
+        s.leanKey = 1;
         return;
     }
     s.input = EaseInput(s.input, s.leanKey, dt);
@@ -507,6 +547,17 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
                       userDataFolder && userDataFolder[0] ? userDataFolder : ".");
         s.trace = std::fopen(path, "w");
     }
+    if (const char* falls = std::getenv("KEYRIDER_FALLS")) {
+        for (const char* c = falls; *c;) {
+            char* end = nullptr;
+            const float m = std::strtof(c, &end);
+            if (end == c)
+                break;
+            s.falls.push_back(m);
+            c = *end == ',' ? end + 1 : end;
+        }
+        std::sort(s.falls.begin(), s.falls.end());
+    }
     return PLUGIN_RATE_100HZ;
 }
 
@@ -534,6 +585,7 @@ PLUGIN_EXPORT void RunStart()
     s.crashedSince = s.lostSince = 0;
     s.reset = KrReset{};
     s.joined = 0;
+    s.forcing = 0;
 }
 
 PLUGIN_EXPORT void RunStop()

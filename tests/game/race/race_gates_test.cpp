@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The game's reading of the engine's track-point record must match it.
 static_assert(sizeof(TrackGroundPoint) == sizeof(SurfaceContact));
@@ -100,14 +101,18 @@ protected:
     // going to the start well beside the gates.
     static void Ride(float from, float to, int mayCommit = 1, float x = 0)
     {
+        Move(Vec3{x, 0, from}, Vec3{x, 0, to}, mayCommit);
+    }
+    // Moves from a to b in one frame, the same way round to a.
+    static void Move(const Vec3& a, const Vec3& b, int mayCommit = 1)
+    {
         if (gGates.lastPositionKnown) {
-            const Vec3 out{100, 0, gGates.lastPosition.z}, along{100, 0, from};
+            const Vec3 out{100, 0, gGates.lastPosition.z}, along{100, 0, a.z};
             GateTrack(&out, out.z, 100, mayCommit);
             GateTrack(&along, along.z, 100, mayCommit);
         }
-        const Vec3 a{x, 0, from}, b{x, 0, to};
-        GateTrack(&a, from, x, mayCommit);
-        GateTrack(&b, to, x, mayCommit);
+        GateTrack(&a, a.z, a.x, mayCommit);
+        GateTrack(&b, b.z, b.x, mayCommit);
     }
 };
 
@@ -261,6 +266,8 @@ TEST_F(StraightGates, OnlyARealCrossingCounts)
         {{0, 0, 9}, {0, 0, 9.9f}, false, "short of the gate"},
         {{-6, 0, 9.9999f}, {6, 0, 10.0001f}, false, "nearly along the gate line"},
         {{0, 0, 10}, {0, 0, 11}, false, "starting on the gate line"},
+        {{0, 0, 9}, {0, 0, 10}, true, "ending on the gate line"},
+        {{1.3f, 0, 7.77f}, {0.7f, 0, 10}, true, "ending on the gate line, slanting"},
         {{-3, 0, 8}, {3, 0, 12}, true, "slanting"},
     };
     for (const Move& m : moves) {
@@ -268,6 +275,121 @@ TEST_F(StraightGates, OnlyARealCrossingCounts)
         GateTrack(&m.a, m.a.z, m.a.x, 1);
         GateTrack(&m.b, m.b.z, m.b.x, 1);
         EXPECT_EQ(gGates.crossed == 1, m.counts) << m.what;
+    }
+}
+
+TEST_F(StraightGates, AFrameEndingOnAGateLineCountsItOnce)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    Ride(5, 15);
+    ASSERT_EQ(gGates.crossed, 1);
+    // Gate 2 lies at 20: one frame ends on it, the next leaves it.
+    struct Frame {
+        float z;
+        int crossed;
+    };
+    const Frame frames[] = {{15, 1}, {20, 2}, {25, 2}, {35, 3}};
+    for (const Frame& f : frames) {
+        const Vec3 p{0, 0, f.z};
+        GateTrack(&p, f.z, 0, 1);
+        EXPECT_EQ(gGates.crossed, f.crossed) << f.z;
+        EXPECT_EQ(gGates.committed, f.crossed) << f.z;
+    }
+}
+
+TEST_F(StraightGates, AfterAResetTheNextResetLandsBehindTheNextFall)
+{
+    struct Case {
+        const char* what;
+        // After riding through gates 2 and 3 and falling at 38 m: how the
+        // bike is put back, then where it goes until the next fall.
+        bool pickUp;
+        std::vector<Vec3> away;
+    };
+    const Case cases[] = {
+        // Put 0.5 m inside the right check line at gate 3, the rider
+        // wobbles across gate 4 just outside the line.
+        {"reset to the guide point", false, {{4.5f, 0, 30}, {5.2f, 0, 38}, {5.3f, 0, 42}, {4, 0, 48}}},
+        // The bike slid off past gates 4 to 6 outside their spans and is
+        // picked up at 62 m, off the track.
+        {"picked up off the gates' spans", true, {{8, 0, 62}, {3, 0, 68}, {3, 0, 72}}},
+        // Picked up 30 m off the track at 62 m, the rider rides back onto it
+        // at a slant, outside the gates' spans for 60 m.
+        {"picked up far off", true, {{30, 0, 62}, {25, 0, 80}, {15, 0, 100}, {6, 0, 120}, {4, 0, 128}}},
+    };
+    gStraight.length = 200;
+    for (const Case& c : cases) {
+        ASSERT_EQ(GateBuild(), 0);
+        Ride(15, 25);
+        Ride(25, 35);
+        // The fall: the bike slides on, the rider off it.
+        const Vec3 slide[] = {{6, 0, 38}, {8, 0, 45}, {8, 0, 55}, {8, 0, 62}};
+        for (const Vec3& p : slide)
+            GateTrack(&p, p.z, p.x, 0);
+        ASSERT_EQ(gGates.committed, 3) << c.what;
+        float d, l;
+        if (c.pickUp) {
+            GateCommit();
+        } else {
+            ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
+            ASSERT_EQ(d, 30);
+            GateRevert();
+        }
+        for (const Vec3& p : c.away)
+            GateTrack(&p, p.z, p.x, 1);
+        // On along the track to the next fall at 148 m.
+        for (float z = c.away.back().z + 5; z <= 146; z += 5) {
+            const Vec3 p{2, 0, z};
+            GateTrack(&p, z, 2, 1);
+        }
+        const Vec3 down{2, 0, 148};
+        GateTrack(&down, 148, 2, 0);
+        ASSERT_EQ(GateGetResetPoint(&d, &l), 0) << c.what;
+        EXPECT_EQ(d, 140) << c.what;
+        EXPECT_FLOAT_EQ(l, 2) << c.what;
+        GateFree();
+    }
+}
+
+TEST_F(StraightGates, ThePickUpsReachGoesOverTheFinishLine)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    Ride(65, 75);
+    // Down at 78, the bike slides off past gates 8 and 9 and is picked up at
+    // 95 m; the rider rejoins the track across gate 1 of the next lap.
+    const Vec3 slide[] = {{6, 0, 79}, {7, 0, 85}, {7, 0, 95}};
+    for (const Vec3& p : slide)
+        GateTrack(&p, p.z, p.x, 0);
+    GateCommit();
+    ASSERT_EQ(gGates.committed, 7);
+    const Vec3 back[] = {{7, 0, 95}, {3, 0, 8}, {3, 0, 12}};
+    for (const Vec3& p : back)
+        GateTrack(&p, p.z, p.x, 1);
+    EXPECT_EQ(gGates.crossed, 1);
+    EXPECT_EQ(gGates.committed, 1);
+}
+
+TEST_F(StraightGates, OnceRidingOnAfterAResetGatesCountInOrderAgain)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    Ride(15, 25);
+    GateRevert(); // back at gate 2
+    struct Step {
+        Vec3 a, b;
+        int crossed;
+        const char* what;
+    };
+    const Step steps[] = {
+        {{4.5f, 0, 20}, {4.5f, 0, 21}, 2, "put back at gate 2"},
+        {{3, 0, 45}, {3, 0, 35}, 2, "backwards through gate 4"},
+        {{3, 0, 25}, {3, 0, 35}, 3, "on in order"},
+        {{3, 0, 55}, {3, 0, 65}, 3, "gate 6, a short way on from the reset but out of order now"},
+        {{3, 0, 35}, {3, 0, 45}, 4, ""},
+    };
+    for (const Step& s : steps) {
+        Move(s.a, s.b);
+        EXPECT_EQ(gGates.crossed, s.crossed) << s.what;
+        EXPECT_EQ(gGates.committed, s.crossed) << s.what;
     }
 }
 
@@ -474,4 +596,35 @@ TEST_F(DemoGates, ALapAroundTheCircuitWrapsToGateZero)
     // Backwards across gate 0 changes nothing.
     Ride(2, length_ - 2);
     EXPECT_EQ(gGates.crossed, 0);
+}
+TEST_F(DemoGates, AShortCutAcrossTheInfieldCountsNothingWithOrWithoutAReset)
+{
+    ASSERT_EQ(GateBuild(), 0);
+    const float spacing = gGates.gates[1].distance;
+    // From the centre line at 620 m straight across the infield to the line
+    // at 1,050 m (about 50 m away, 430 m on), then along it through the gate
+    // at 1,060 m.
+    const Vec3 from = Centre(620), to = Centre(1050);
+    ASSERT_LT(std::hypot(to.x - from.x, to.z - from.z), 60);
+    for (bool reset : {false, true}) {
+        GateReset();
+        for (float d = 580; d < 620; d += 4)
+            Ride(d, d + 4);
+        const int held = gGates.committed;
+        ASSERT_NEAR(gGates.gates[held].distance, 615, spacing);
+        if (reset)
+            GateRevert();
+        GateTrack(&from, 620, 0, 1);
+        for (int k = 1; k <= 20; k++) {
+            const float f = static_cast<float>(k) / 20;
+            const Vec3 p{from.x + f * (to.x - from.x), from.y, from.z + f * (to.z - from.z)};
+            GateTrack(&p, 620 + f * 430, 0, 1);
+        }
+        for (float d = 1050; d < 1070; d += 4) {
+            const Vec3 p = Centre(d + 4);
+            GateTrack(&p, d + 4, 0, 1);
+        }
+        EXPECT_EQ(gGates.crossed, held) << (reset ? "after a reset" : "riding on");
+        EXPECT_EQ(gGates.committed, held) << (reset ? "after a reset" : "riding on");
+    }
 }
