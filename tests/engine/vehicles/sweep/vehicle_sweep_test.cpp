@@ -62,8 +62,9 @@ constexpr int kSweepSteps = 1000;
 constexpr int kSweepCpuCap = 30;
 constexpr int kSweepWallCap = 120;
 // CPU seconds a case may take, build and ride, in the child alone: the demo
-// vehicles take under 0.1 s optimised and under 0.3 s sanitized, and the
-// budget leaves room for a loaded machine, not for a case many times slower.
+// vehicles take under 0.1 s optimised and under 0.3 s sanitized, the slowest
+// cases (a collision box of 990 km, a car's wheel of 99 m) 0.6 and 0.9 s on
+// a loaded machine; a case many times slower than the demo fails.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kSweepCpuBudget = 3.0;
 #else
