@@ -88,7 +88,7 @@ inline double SweepBoundOf(const std::string& key)
 // numeric keys to keys, then the files it names beside it; a file not there
 // is added to missing.
 inline void SweepWalkFile(const std::string& vehicle, const std::string& file, std::vector<std::string>* seen,
-                   std::vector<SweepKey>* keys, std::vector<std::string>* missing)
+                          std::vector<SweepKey>* keys, std::vector<std::string>* missing)
 {
     if (std::find(seen->begin(), seen->end(), file) != seen->end())
         return;
