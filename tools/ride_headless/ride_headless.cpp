@@ -15,7 +15,6 @@
 #include "engine/bike/bike_inputs.h"
 #include "engine/bike/bike_place.h"
 #include "engine/bike/bike_step.h"
-#include "engine/bike/bike_telemetry.h"
 #include "engine/bike/local_bike.h"
 #include "engine/physics/phys_vehicles.h"
 #include "engine/physics/phys_world.h"
@@ -30,6 +29,7 @@
 #include "engine/vehicles/kart/kart_wheel.h"
 #include "engine/vehicles/kart/local_kart.h"
 #include "tools/pilot/pilot.h"
+#include "tools/ride_headless/ride_moments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +52,48 @@ struct Options {
     std::string moments; // the ride's chosen telemetry records
     std::string vehicle = "bike";
 };
+
+// Set by the world's report of a vehicle its guard stopped: the tool rides
+// one vehicle in one world, so any stop is the ridden one's.
+struct {
+    int stopped;
+} sRide;
+
+int RideVehicleTick(int world, int notice, int, int)
+{
+    if (world == CLIENT_WORLD && notice >= PHY_TICK_STOPPED)
+        sRide.stopped = 1;
+    return 0;
+}
+
+// The world steps each pilot's tick takes, and the ride time after which
+// the pilot has lost its vehicle, counted in the tool's own steps: a
+// stopped vehicle's clock stands still.
+constexpr int kPilotSteps = 15;
+constexpr float kPilotLapCap = 600.0f; // s per lap
+
+bool PilotPastCap(int tick, const Options& o)
+{
+    return static_cast<float>(tick + 1) * kPilotSteps * static_cast<float>(PhyStepMs()) * 0.001f >
+           kPilotLapCap * static_cast<float>(o.laps);
+}
+
+// True, said on stderr, once the ridden vehicle is stopped by the world's
+// guard (its reason is the line before) or gone from the world: nothing
+// moves it again, so the ride ends there. steps: world steps ridden;
+// distance: metres along the line, below 0 when not followed.
+bool RideEnded(const char* vehicle, bool present, int steps, float distance)
+{
+    if (present && !sRide.stopped)
+        return false;
+    char along[48] = "";
+    if (distance >= 0.0f)
+        std::snprintf(along, sizeof along, ", %.0f m", static_cast<double>(distance));
+    std::fprintf(stderr, "ride_headless: the %s was %s after %.3f s%s\n", vehicle,
+                 present ? "stopped by the world's guard" : "taken out of the world",
+                 steps * static_cast<double>(PhyStepMs()) * 0.001, along);
+    return true;
+}
 
 void Usage()
 {
@@ -140,75 +182,6 @@ void PrintRow(const LocalBike* bike)
     }
     std::printf("\n");
 }
-
-// Telemetry records of the pilot's ride at moments the pose's thresholds
-// care about, each the first tick that reaches it or the tick where a value
-// peaks. The file holds, per moment, its name in 32 bytes (zero-padded)
-// and the 1888-byte record as this little-endian machine lays it out.
-struct RideMoments {
-    enum {
-        kSettingOff,
-        kFront10,
-        kFootLifting,
-        kForeAft1,
-        kBrakingBegins,
-        kHardestBraking,
-        kDeepestLean,
-        kGrass,
-        kLapEnd,
-        kCount
-    };
-    BikeTelemetry at[kCount];
-    bool taken[kCount] = {};
-    float peak[kCount] = {};
-
-    void First(int k, bool reached, const BikeTelemetry& t)
-    {
-        if (reached && !taken[k])
-            at[k] = t, taken[k] = true;
-    }
-    void Most(int k, float value, const BikeTelemetry& t)
-    {
-        if (value > peak[k])
-            at[k] = t, taken[k] = true, peak[k] = value;
-    }
-    void Take(const BikeTelemetry& t)
-    {
-        First(kSettingOff, true, t);
-        First(kFront10, std::fabs(t.wheels[0].spin) >= 10.0f, t);
-        First(kFootLifting, t.stopRatio >= 0.75f && t.stopRatio < 1.0f, t);
-        First(kForeAft1, t.riderPitch >= 1.0f, t);
-        First(kBrakingBegins, t.frontBrakeInput > 0.1f, t);
-        Most(kHardestBraking, t.frontBrakeInput, t);
-        Most(kDeepestLean, std::fabs(t.contactLineLean), t);
-        Most(kGrass, std::fmax(t.wheels[0].tyrePickups[1], t.wheels[1].tyrePickups[1]), t);
-        at[kLapEnd] = t, taken[kLapEnd] = true;
-    }
-    // 0, or 1 when a moment never came or the file cannot be written.
-    int Write(const std::string& path) const
-    {
-        static const char* const kNames[kCount] = {"setting off",     "front past 10 rad/s", "foot lifting past 0.75",
-                                                   "fore-aft past 1", "braking begins",      "hardest braking",
-                                                   "deepest lean",    "most grass",          "lap's end"};
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f)
-            return 1;
-        int status = 0;
-        for (int k = 0; k < kCount; k++) {
-            char name[32] = {};
-            std::snprintf(name, sizeof name, "%s", kNames[k]);
-            if (!taken[k]) {
-                std::fprintf(stderr, "ride_headless: the ride never reached '%s'\n", kNames[k]);
-                status = 1;
-            }
-            if (std::fwrite(name, sizeof name, 1, f) != 1 || std::fwrite(&at[k], sizeof at[k], 1, f) != 1)
-                status = 1;
-        }
-        if (std::fclose(f) != 0)
-            status = 1;
-        return status;
-    }
-};
 
 // What every pilot's run keeps: the trace file, the distance along the line
 // summed tick by tick (a jump of 100 m or more is the line's wrap, not
@@ -306,8 +279,12 @@ int RidePilot(int id, const Options& o, const std::string& line)
     // A lap ends where the ride began; the first one starts from rest.
     for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTick(&pilot);
-        for (int k = 0; k < 15; k++)
+        for (int k = 0; k < kPilotSteps; k++)
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (RideEnded("bike", PhyWorldFindBikeLocal(id) == bike, (tick + 1) * kPilotSteps, run.distance)) {
+            status = 1;
+            break;
+        }
         if (!o.moments.empty()) {
             BikeTelemetry t;
             BikeGetTelemetry(id, &t, 0);
@@ -340,7 +317,7 @@ int RidePilot(int id, const Options& o, const std::string& line)
             break;
         }
         if (!std::isfinite(speed) || std::fabs(lean) > 65.0f || std::fabs(pilot.lateral) > 30.0f ||
-            bike->clock > 600.0f * o.laps) {
+            PilotPastCap(tick, o)) {
             std::fprintf(stderr, "ride_headless: the pilot lost the bike at %.3f s, %.0f m (lean %.1f, off %.1f m)\n",
                          bike->clock, run.distance, lean, pilot.lateral);
             status = 1;
@@ -382,9 +359,16 @@ int DrivePilotKart(int id, const Options& o, const std::string& line)
     TreadRange tread;
     for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTickKart(&pilot);
-        for (int k = 0; k < 15; k++) {
+        bool ended = false;
+        for (int k = 0; k < kPilotSteps && !ended; k++) {
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
-            peakG = std::fmax(peakG, std::fabs(kart->localAcceleration.x));
+            ended = RideEnded("kart", PhyWorldFindKartLocal(id) == kart, tick * kPilotSteps + k + 1, run.distance);
+            if (!ended)
+                peakG = std::fmax(peakG, std::fabs(kart->localAcceleration.x));
+        }
+        if (ended) {
+            status = 1;
+            break;
         }
         run.Advance(pilot);
         top = std::fmax(top, kart->speed);
@@ -402,7 +386,7 @@ int DrivePilotKart(int id, const Options& o, const std::string& line)
             tread.Clear();
         }
         if (!std::isfinite(kart->speed) || kart->bodyPoses[1].m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
-            kart->clock > 600.0f * o.laps) {
+            PilotPastCap(tick, o)) {
             std::fprintf(stderr, "ride_headless: the pilot lost the kart at %.3f s, %.0f m (off %.1f m)\n", kart->clock,
                          run.distance, pilot.lateral);
             status = 1;
@@ -451,6 +435,8 @@ int RunKart(const Options& o, const std::string& data)
         KartSetSteer(id, static_cast<float>(o.lean));
         KartSetClutch(id, static_cast<float>(o.clutch));
         PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (RideEnded("kart", PhyWorldFindKartLocal(id) == kart, n, -1.0f))
+            return 1;
         if (!std::isfinite(kart->speed)) {
             std::fprintf(stderr, "ride_headless: the kart's state is no longer finite at %.3f s\n", kart->clock);
             return 1;
@@ -504,13 +490,19 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
     TreadRange tread;
     for (int tick = 0; run.lap < o.laps; tick++) {
         PilotTickCar(&pilot);
-        for (int k = 0; k < 15; k++) {
+        bool ended = false;
+        for (int k = 0; k < kPilotSteps && !ended; k++) {
             PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+            ended = RideEnded("car", PhyWorldFindCarLocal(id) == car, tick * kPilotSteps + k + 1, run.distance);
             // The drop onto the wheels at placing is no cornering.
-            if (car->clock > 1.0f) {
+            if (!ended && car->clock > 1.0f) {
                 peakG = std::fmax(peakG, std::fabs(car->acceleration.x));
                 peakBrake = std::fmax(peakBrake, -car->acceleration.z);
             }
+        }
+        if (ended) {
+            status = 1;
+            break;
         }
         run.Advance(pilot);
         top = std::fmax(top, car->speed);
@@ -530,7 +522,7 @@ int DrivePilotCar(int id, const Options& o, const std::string& line)
             tread.Clear();
         }
         if (!std::isfinite(car->speed) || car->chassisPose.m[5] < 0.5f || std::fabs(pilot.lateral) > 30.0f ||
-            car->clock > 600.0f * o.laps) {
+            PilotPastCap(tick, o)) {
             std::fprintf(stderr, "ride_headless: the pilot lost the car at %.3f s, %.0f m (off %.1f m)\n", car->clock,
                          run.distance, pilot.lateral);
             status = 1;
@@ -576,6 +568,8 @@ int RunCar(const Options& o, const std::string& data)
         CarSetSteer(id, static_cast<float>(o.lean));
         CarSetClutch(id, static_cast<float>(o.clutch));
         PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (RideEnded("car", PhyWorldFindCarLocal(id) == car, n, -1.0f))
+            return 1;
         if (!std::isfinite(car->speed)) {
             std::fprintf(stderr, "ride_headless: the car's state is no longer finite at %.3f s\n", car->clock);
             return 1;
@@ -608,7 +602,7 @@ int main(int argc, char** argv)
     if (o.track.empty())
         o.track = generated + "/tracks/morvalepark/morvalepark.trp";
 
-    if (PhyInit(PHY_STEP_MS, nullptr) != 0) {
+    if (PhyInit(PHY_STEP_MS, RideVehicleTick) != 0) {
         std::fprintf(stderr, "ride_headless: the physics worlds cannot be set up\n");
         return 1;
     }
@@ -662,6 +656,10 @@ int main(int argc, char** argv)
         in.leanInput = o.lean;
         in.clutchInput = o.clutch;
         PhyWorldStep(CLIENT_WORLD, PhyStepMs());
+        if (RideEnded("bike", PhyWorldFindBikeLocal(id) == bike, n, -1.0f)) {
+            status = 1;
+            break;
+        }
         if (n % 5 == 0)
             PrintRow(bike);
         if (!std::isfinite(bike->derived.speed)) {

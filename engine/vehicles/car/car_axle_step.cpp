@@ -41,7 +41,10 @@ float CarSpringForce(const CarShock* shock, float x)
         const float v = std::max(v0 - dv, v0 / 20.0f);
         if (!(v > 0.0f))
             return 0.0f;
-        return (std::pow(v0 / v, kAirExponent) - 1.0f) * area * shock->airPressure * 1000.0f;
+        // The excess of the volume ratio over one is raised, not the ratio:
+        // no force at rest and none of the initial stiffness an adiabatic
+        // charge would have. V never exceeds V0, so the base is never below 0.
+        return std::pow(v0 / v - 1.0f, kAirExponent) * area * shock->airPressure * 1000.0f;
     }
     const float c = shock->effectiveRest - x;
     if (!shock->keeperValid)

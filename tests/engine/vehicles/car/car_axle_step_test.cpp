@@ -55,7 +55,10 @@ TEST(CarAxleLaws, Springs)
     air.airPressure = 100.0f;
     air.effectiveRest = 0.3f;
     const float area = static_cast<float>(M_PI) * 0.05f * 0.05f;
-    const float floorForce = (std::pow(20.0f, 1.4f) - 1.0f) * area * 100.0f * 1000.0f;
+    const float floorForce = std::pow(19.0f, 1.4f) * area * 100.0f * 1000.0f;
+    // Half the volume (0.2 m in of 0.4 m): (2 - 1)^1.4 = 1, where raising
+    // the ratio itself gives 2^1.4 - 1 = 1.64.
+    const float halfForce = area * 100.0f * 1000.0f;
     const SpringCase cases[] = {
         {"steel at rest", Steel(100000.0f, 0.5f), 0.5f, 0.0f},
         {"steel 10 mm in", Steel(100000.0f, 0.5f), 0.49f, 1000.0f},
@@ -67,6 +70,7 @@ TEST(CarAxleLaws, Springs)
         {"keeper spring closed", keeper, 0.47f, 0.02f * 100000.0f},
         {"air at rest", air, 0.3f, 0.0f},
         {"air extended", air, 0.4f, 0.0f},
+        {"air at half its volume", air, 0.1f, halfForce},
         // Squeezed to nothing the air keeps a twentieth of its volume.
         {"air squeezed past its floor", air, -0.5f, floorForce},
         {"air squeezed further", air, -5.0f, floorForce},

@@ -19,6 +19,7 @@
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
 #include "engine/vehicles/veh_cfg.h"
+#include "tests/engine/vehicles/sweep/sweep_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -60,120 +61,18 @@ constexpr int kSweepSteps = 1000;
 // which its process is ended whatever the load.
 constexpr int kSweepCpuCap = 30;
 constexpr int kSweepWallCap = 120;
+// CPU seconds a case may take, build and ride, in the child alone: the demo
+// vehicles take under 0.1 s optimised and under 0.3 s sanitized, the slowest
+// cases (a collision box of 990 km, a car's wheel of 99 m) 0.6 and 0.9 s on
+// a loaded machine; a case many times slower than the demo fails.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSweepCpuBudget = 3.0;
+#else
+constexpr double kSweepCpuBudget = 1.5;
+#endif
 // A body moving this far in one step was placed anew (or flung past any
 // ride).
 constexpr double kSweepJump = 2.0;
-
-std::string SweepTrim(const std::string& s)
-{
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    const size_t b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::string SweepLower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// 1 when text (trimmed) is one decimal number and nothing else.
-bool SweepIsNumber(const std::string& text, double* out = nullptr)
-{
-    const std::string t = SweepTrim(text);
-    if (t.empty())
-        return false;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v))
-        return false;
-    if (out)
-        *out = v;
-    return true;
-}
-
-// One number of a vehicle's files: the file (below data/), the line it is on
-// and its slash key as the reader finds it (the first line of that key; the
-// reader never sees later ones), the count of comma-separated numbers it
-// holds, and the largest magnitude the readers let it have.
-struct SweepKey {
-    std::string vehicle;
-    std::string file;
-    int line;
-    std::string key;
-    int count;
-    double bound;
-};
-
-void PrintTo(const SweepKey& k, std::ostream* os)
-{
-    *os << k.file << ":" << k.line << " " << k.key;
-}
-
-// The bound the vehicle readers give key: the entry of kVehNumberBounds whose
-// key ends key at a segment's start, as the reader matches them; else the
-// limit of every vehicle number.
-double SweepBoundOf(const std::string& key)
-{
-    const std::string k = SweepLower(key);
-    for (int i = 0; i < VEH_NUMBER_BOUND_COUNT; i++) {
-        const std::string tail = SweepLower(kVehNumberBounds[i].key);
-        if (tail.size() <= k.size() && k.compare(k.size() - tail.size(), tail.size(), tail) == 0 &&
-            (tail.size() == k.size() || k[k.size() - tail.size() - 1] == '/'))
-            return kVehNumberBounds[i].max;
-    }
-    return VEH_FILE_NUMBER_MAX;
-}
-
-// Walks the slash-key file data/file as the reader reads it, adding its
-// numeric keys to keys, then the files it names beside it.
-void SweepWalkFile(const std::string& vehicle, const std::string& file, std::vector<std::string>* seen,
-                   std::vector<SweepKey>* keys)
-{
-    if (std::find(seen->begin(), seen->end(), file) != seen->end() || !fs::is_regular_file(kData + file))
-        return;
-    seen->push_back(file);
-    std::ifstream in(kData + file);
-    std::vector<std::string> blocks, found, named;
-    std::string pending;
-    int number = 0;
-    for (std::string raw; std::getline(in, raw);) {
-        number++;
-        const std::string t = SweepTrim(raw.substr(0, raw.find(';')));
-        if (t == "{") {
-            blocks.push_back(pending);
-        } else if (t == "}") {
-            if (!blocks.empty())
-                blocks.pop_back();
-        } else if (t.find('=') != std::string::npos) {
-            std::string key;
-            for (const std::string& b : blocks)
-                key += b + "/";
-            key += SweepTrim(t.substr(0, t.find('=')));
-            const std::string value = SweepTrim(t.substr(t.find('=') + 1));
-            const std::string folded = SweepLower(key);
-            if (std::find(found.begin(), found.end(), folded) != found.end())
-                continue;
-            found.push_back(folded);
-            if (SweepLower(value).ends_with(".cfg"))
-                named.push_back(fs::path(file).parent_path().string() + "/" + value);
-            std::stringstream pieces(value);
-            int count = 0;
-            bool numeric = true;
-            for (std::string piece; std::getline(pieces, piece, ',');) {
-                numeric = numeric && SweepIsNumber(piece);
-                count++;
-            }
-            if (numeric && count > 0)
-                keys->push_back({vehicle, file, number, key, count, SweepBoundOf(key)});
-        } else {
-            pending = t;
-        }
-    }
-    for (const std::string& n : named)
-        SweepWalkFile(vehicle, n, seen, keys);
-}
 
 // A demo vehicle: the files its create call is handed (below data/), the ID
 // it must carry, and the engine calls a session makes to build it in world
@@ -263,25 +162,50 @@ const SweepVehicle& SweepFind(const std::string& name)
     std::abort();
 }
 
-std::vector<SweepKey> SweepKeys(const char* vehicle)
+// The keys of a vehicle's files, each list of numbers once whole and once
+// for each of its members alone; the files it names that are not there go
+// to missing.
+std::vector<SweepKey> SweepKeys(const char* vehicle, std::vector<std::string>* missing = nullptr)
 {
-    std::vector<std::string> seen;
+    std::vector<std::string> seen, gone;
     std::vector<SweepKey> keys;
     for (const std::string& f : SweepFind(vehicle).files)
-        SweepWalkFile(vehicle, f, &seen, &keys);
+        SweepWalkFile(vehicle, f, &seen, &keys, &gone);
+    const size_t whole = keys.size();
+    for (size_t i = 0; i < whole; i++) {
+        for (int m = 0; keys[i].count > 1 && m < keys[i].count; m++) {
+            SweepKey alone = keys[i];
+            alone.member = m;
+            keys.push_back(alone);
+        }
+    }
+    if (missing)
+        *missing = gone;
     return keys;
 }
 
-// The hostile values of a key: its bound just inside, both signs; numbers
-// below the limit of every key that no real vehicle reaches; zero, minus one
-// and a tiny positive.
+// The hostile values of a key: numbers below the limit of every key that no
+// real vehicle reaches; its bound just inside, both signs; zero, minus one
+// and a tiny positive. A value within a tenth of one taken already rides as
+// that one does (0.99 of the common bound beside 9e5) and is left out: the
+// members of lists tried alone take that time.
 std::vector<double> SweepValues(double bound)
 {
     std::vector<double> values;
-    for (double v : {0.99 * bound, -0.99 * bound, 9e5, 1e5, 1e4, 0.0, -1.0, 1e-6})
-        if (std::find(values.begin(), values.end(), v) == values.end())
+    for (double v : {9e5, 1e5, 1e4, 0.99 * bound, -0.99 * bound, 0.0, -1.0, 1e-6})
+        if (std::none_of(values.begin(), values.end(),
+                         [&](double u) { return std::fabs(v - u) <= 0.1 * std::fabs(v); }))
             values.push_back(v);
     return values;
+}
+
+// The values one member of a list takes alone, the others kept: fewer than
+// a whole key's, since most faults of one member are a whole key's too;
+// what only one member shows is a list that stops being alike (a sprocket
+// of no teeth beside one of 40, one point of a curve far off the rest).
+std::vector<double> SweepMemberValues(double bound)
+{
+    return {0.99 * bound, 0.0};
 }
 
 // v as the files write numbers: plain decimals, which the readers of ints
@@ -297,17 +221,24 @@ std::string SweepFormat(double v)
     return s == "-0" ? "0" : s;
 }
 
-// text with line's key given value count times, comma-separated.
-std::string SweepEdit(const std::string& text, int line, const std::string& value, int count)
+// text with line's key given value count times, comma-separated; with
+// member 0 or above, only that member of the key's list, the rest as they
+// were.
+std::string SweepEdit(const std::string& text, int line, const std::string& value, int count, int member = -1)
 {
     std::stringstream in(text);
     std::string out, l;
     for (int n = 1; std::getline(in, l); n++) {
         if (n == line) {
             const std::string name = SweepTrim(l.substr(0, l.find('=')));
+            std::stringstream pieces(SweepTrim(l.substr(l.find('=') + 1, l.find(';') - l.find('=') - 1)));
+            std::vector<std::string> was;
+            for (std::string piece; std::getline(pieces, piece, ',');)
+                was.push_back(SweepTrim(piece));
             l = l.substr(0, l.find_first_not_of(" \t")) + name + " = ";
             for (int i = 0; i < count; i++)
-                l += (i ? ", " : "") + value;
+                l +=
+                    (i ? ", " : "") + (member < 0 || i == member || i >= static_cast<int>(was.size()) ? value : was[i]);
         }
         out += l + "\n";
     }
@@ -617,12 +548,16 @@ TEST_P(VehicleSweepTest, EndsRefusedRiddenPutBackOrTakenOut)
         ss << in.rdbuf();
         original = ss.str();
     }
-    for (double value : SweepValues(k.bound)) {
+    const std::string member = k.member < 0 ? "" : "[" + std::to_string(k.member) + "]";
+    for (double value : k.member < 0 ? SweepValues(k.bound) : SweepMemberValues(k.bound)) {
         const std::string text = SweepFormat(value);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << SweepEdit(original, k.line, text, k.count);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << SweepEdit(original, k.line, text, k.count, k.member);
         const SweepOutcome o = SweepRun(v, k, root_, value);
-        EXPECT_FALSE(o.failed) << "SWEEP " << k.vehicle << " | " << k.file << " | " << k.key << " | " << text << " | "
-                               << o.what << " | " << std::fixed << std::setprecision(2) << o.cpuSeconds << " s";
+        EXPECT_FALSE(o.failed) << "SWEEP " << k.vehicle << " | " << k.file << " | " << k.key << member << " | " << text
+                               << " | " << o.what << " | " << std::fixed << std::setprecision(2) << o.cpuSeconds
+                               << " s";
+        EXPECT_LE(o.cpuSeconds, kSweepCpuBudget) << "SWEEP " << k.vehicle << " | " << k.file << " | " << k.key << member
+                                                 << " | " << text << " | " << o.what << " | over budget";
     }
     std::ofstream(path, std::ios::binary | std::ios::trunc) << original;
 }
@@ -631,6 +566,8 @@ std::string SweepName(const ::testing::TestParamInfo<SweepKey>& info)
 {
     std::string name =
         fs::path(info.param.file).filename().string() + "_" + std::to_string(info.param.line) + "_" + info.param.key;
+    if (info.param.member >= 0)
+        name += "_member" + std::to_string(info.param.member);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
@@ -650,6 +587,7 @@ TEST_F(SweepWorldTest, DemoVehiclesRideOff)
         const SweepOutcome o = SweepRun(v, SweepKey{}, root_, 0.0);
         EXPECT_EQ(o.what, "ridden") << v.name;
         EXPECT_GT(o.moved, 2.0) << v.name;
+        EXPECT_LE(o.cpuSeconds, kSweepCpuBudget) << v.name;
     }
 }
 
@@ -676,6 +614,42 @@ TEST(VehicleSweepCasesTest, HoldTheBikeCopiesThatEndedTheGame)
         EXPECT_TRUE(std::any_of(values.begin(), values.end(), [&](double v) { return std::fabs(v - c.value) < 1e-9; }))
             << c.key << " = " << c.value;
     }
+}
+
+// Each vehicle's files are where its create call is handed them and hold
+// the keys they hold now: a file that moves leaves its vehicle no cases, and
+// a filter that matches none passes.
+TEST(VehicleSweepCasesTest, EveryVehicleHasItsFilesAndCases)
+{
+    const struct {
+        const char* vehicle;
+        size_t wholeKeys; // at least
+    } vehicles[] = {{"bike", 900}, {"kart", 1000}, {"car", 1100}};
+    for (const auto& c : vehicles) {
+        std::vector<std::string> missing;
+        const std::vector<SweepKey> keys = SweepKeys(c.vehicle, &missing);
+        for (const std::string& f : missing)
+            ADD_FAILURE() << c.vehicle << ": no file " << f;
+        const size_t whole = static_cast<size_t>(
+            std::count_if(keys.begin(), keys.end(), [](const SweepKey& k) { return k.member < 0; }));
+        EXPECT_GE(whole, c.wholeKeys) << c.vehicle;
+        EXPECT_GT(keys.size(), whole) << c.vehicle << " has no list whose members are tried alone";
+    }
+}
+
+// A list's members are tried one at a time, the others as the file has them.
+TEST(VehicleSweepCasesTest, TriesEachMemberOfAListAlone)
+{
+    const std::vector<SweepKey> keys = SweepKeys("kart");
+    std::vector<int> members;
+    for (const SweepKey& k : keys)
+        if (k.file == "karts/demo125/engine.cfg" && SweepLower(k.key).ends_with("ratio0") && k.count == 2)
+            members.push_back(k.member);
+    EXPECT_EQ(members, (std::vector<int>{-1, 0, 1}));
+    const std::string text = "a\n  Ratio0 = 13, 29 ; teeth\nb\n";
+    EXPECT_EQ(SweepEdit(text, 2, "0", 2, 1), "a\n  Ratio0 = 13, 0\nb\n");
+    EXPECT_EQ(SweepEdit(text, 2, "0", 2, 0), "a\n  Ratio0 = 0, 29\nb\n");
+    EXPECT_EQ(SweepEdit(text, 2, "0", 2), "a\n  Ratio0 = 0, 0\nb\n");
 }
 
 } // namespace
