@@ -3,6 +3,7 @@
 // is stopped before the dynamics library sees its values again.
 #include "engine/physics/phys_guard.h"
 
+#include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/platform/plat_log.h"
@@ -119,6 +120,62 @@ static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
 int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault)
 {
     return (w && body) ? PhyGuardStopOwner(w, body, fault) : 1;
+}
+
+// The world of ours that body is in; null for none.
+static PhysWorld* PhyGuardWorldOf(dBodyID body)
+{
+    const dWorldID world = dBodyGetWorld(body);
+    for (int i = 1; i <= PHY_WORLD_COUNT; i++) {
+        PhysWorld* w = PhyWorldGet(i);
+        if (w->world == world)
+            return w;
+    }
+    return nullptr;
+}
+
+// A body whose pose or placing was refused: its vehicle stopped, or the body
+// calmed alone when no vehicle holds it.
+static int PhyGuardRefuse(dBodyID body, int fault)
+{
+    PhysWorld* w = PhyGuardWorldOf(body);
+    if (PhyGuardStopBody(w, body, fault) != 0) {
+        PlatLogError("A body of world %d that no vehicle holds stopped: %s", w ? w->id : 0, PhyGuardFaultText(fault));
+        PhyGuardCalmBody(body);
+    }
+    return 1;
+}
+
+int PhyGuardSetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset, dBodyID holder)
+{
+    if (PhySetBodyPose(body, pose, offset) == 0)
+        return 0;
+    dMatrix3 r;
+    PhyRotationFromMat4(r, pose);
+    return PhyGuardRefuse(holder ? holder : body, PhyRotationUsable(r) ? PHY_FAULT_FAR : PHY_FAULT_TURN);
+}
+
+int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return PhyGuardRefuse(body, PHY_FAULT_FAR);
+    dBodySetPosition(body, x, y, z);
+    return 0;
+}
+
+int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r)
+{
+    // Only numbers are asked of an offset: the collider takes any finite
+    // one, and a wheel's frame is a rotation whenever its values are numbers.
+    const bool turn = PhyPointUsable(r[0], r[1], r[2]) && PhyPointUsable(r[4], r[5], r[6]) &&
+                      PhyPointUsable(r[8], r[9], r[10]);
+    if (!turn || !PhyPointUsable(x, y, z)) {
+        dBodyID body = dGeomGetBody(geom);
+        return body ? PhyGuardRefuse(body, turn ? PHY_FAULT_FAR : PHY_FAULT_TURN) : 1;
+    }
+    dGeomSetOffsetPosition(geom, x, y, z);
+    dGeomSetOffsetRotation(geom, r);
+    return 0;
 }
 
 void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads)

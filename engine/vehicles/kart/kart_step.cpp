@@ -357,14 +357,16 @@ int KartWheelGeomOffsets(LocalKart* kart)
         Mat4Mul(&b, &kart->bodyPoses[body], &t);
         Mat4InverseRigid(&inv, &b);
         Mat4Mul(&rel, &inv, &kart->wheels[w].hubFrame);
-        dGeomSetOffsetPosition(kart->wheelGeoms[w], rel.m[3], rel.m[7], rel.m[11]);
         // The cylinder's own axis is z: turned onto the axle.
         Mat4Identity(&t);
         Mat4RotateY(&t, 90.0f);
         Mat4Mul(&turn, &rel, &t);
         dMatrix3 r = {turn.m[0], turn.m[1], turn.m[2], 0,         turn.m[4],  turn.m[5],
                       turn.m[6], 0,         turn.m[8], turn.m[9], turn.m[10], 0};
-        dGeomSetOffsetRotation(kart->wheelGeoms[w], r);
+        // Corner flex and steering far past any chassis leave the frames no
+        // number, which the collider must never take.
+        if (PhyGuardSetGeomOffset(kart->wheelGeoms[w], rel.m[3], rel.m[7], rel.m[11], r) != 0)
+            return 1;
     }
     return 0;
 }
@@ -430,23 +432,19 @@ int KartPostStep(LocalKart* kart, float dt)
     KartSteeringTorqueStep(kart);
     KartWheelFrames(kart);
     KartMassUpdate(kart);
-    Vec3 centres[3];
-    for (int b = 0; b < 3; b++)
-        Mat4TransformPoint(&centres[b], &kart->bodyPoses[b], &kart->massOffset[b]);
     // The corner flex is integrated here, after the world's guard: flex
-    // rates far past any chassis leave the mass centres no number, which
-    // the bodies must never take. The kart is stopped as the guard stops one.
-    for (const Vec3& c : centres) {
-        if (!PhyPointUsable(c.x, c.y, c.z)) {
-            PhyGuardStopBody(kart->world, kart->bodies[1], PHY_FAULT_FAR);
+    // rates far past any chassis leave the mass centres no number, which the
+    // bodies must never take.
+    for (int b = 0; b < 3; b++) {
+        Vec3 c;
+        Mat4TransformPoint(&c, &kart->bodyPoses[b], &kart->massOffset[b]);
+        if (PhyGuardSetBodyPosition(kart->bodies[b], c.x, c.y, c.z) != 0)
             return 1;
-        }
     }
-    for (int b = 0; b < 3; b++)
-        dBodySetPosition(kart->bodies[b], centres[b].x, centres[b].y, centres[b].z);
     PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
-    KartWheelGeomOffsets(kart);
+    if (KartWheelGeomOffsets(kart) != 0)
+        return 1;
     KartWakeUpdate(kart);
     KartAccelerations(kart, dt);
     const Vec3 forward = Mat4Column(kart->bodyPoses[1], 2);

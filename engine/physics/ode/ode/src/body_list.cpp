@@ -31,17 +31,24 @@ struct OdeBodyLimits {
 };
 
 // Written so that a NaN fails every comparison and so counts as outside.
-// Before the step (loads) the position and the loads our code added: the
-// velocities are as the last step's check left them. After it the position,
-// velocities and rotation the solver made. A rotation's trace lies in
-// [-1, 3]; the squares of the loads overflow to infinity only far past any
-// force a machine makes.
+// Both passes check the position and velocities: before the step they are
+// what the pre-steps set (placements and the follower of remote states set
+// velocities of their own), after it what the solver made. Before it (loads)
+// also the loads our code added, after it the rotation. A rotation's trace
+// lies in [-1, 3]; the squares of the loads overflow to infinity only far
+// past any force a machine makes.
 static int OdeBodyFault(const dxBody* b, const OdeBodyLimits* l, int loads)
 {
     const dReal* p = b->posr.pos;
     if (!(p[0] > l->lo[0] && p[0] < l->hi[0] && p[1] > l->lo[1] && p[1] < l->hi[1] && p[2] > l->lo[2] &&
           p[2] < l->hi[2]))
         return 1;
+    const dReal* v = b->lvel;
+    if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < l->speed2))
+        return 2;
+    const dReal* w = b->avel;
+    if (!(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < l->spin2))
+        return 3;
     if (loads) {
         const dReal* f = b->facc;
         const dReal* t = b->tacc;
@@ -50,12 +57,6 @@ static int OdeBodyFault(const dxBody* b, const OdeBodyLimits* l, int loads)
             return 5;
         return 0;
     }
-    const dReal* v = b->lvel;
-    if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < l->speed2))
-        return 2;
-    const dReal* w = b->avel;
-    if (!(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < l->spin2))
-        return 3;
     const dReal* r = b->posr.R;
     const dReal trace = r[0] + r[5] + r[10];
     if (!(trace > REAL(-1.5) && trace < REAL(3.5)))
