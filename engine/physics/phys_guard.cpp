@@ -167,8 +167,8 @@ int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix
 {
     // Only numbers are asked of an offset: the collider takes any finite
     // one, and a wheel's frame is a rotation whenever its values are numbers.
-    const bool turn = PhyPointUsable(r[0], r[1], r[2]) && PhyPointUsable(r[4], r[5], r[6]) &&
-                      PhyPointUsable(r[8], r[9], r[10]);
+    const bool turn =
+        PhyPointUsable(r[0], r[1], r[2]) && PhyPointUsable(r[4], r[5], r[6]) && PhyPointUsable(r[8], r[9], r[10]);
     if (!turn || !PhyPointUsable(x, y, z)) {
         dBodyID body = dGeomGetBody(geom);
         return body ? PhyGuardRefuse(body, turn ? PHY_FAULT_FAR : PHY_FAULT_TURN) : 1;

@@ -415,9 +415,9 @@ void VehFollowHide(dSpaceID space, dBodyID body, int32_t* placed)
     *placed = 0;
 }
 
-int VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose,
-                   const Vec3* centre, const Vec3* v, const Vec3* w, VehGroundSpring* wheels,
-                   const VehGroundProbe* probes, int n, int32_t* placed)
+int VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose, const Vec3* centre,
+                   const Vec3* v, const Vec3* w, VehGroundSpring* wheels, const VehGroundProbe* probes, int n,
+                   int32_t* placed)
 {
     if (PhyGuardSetBodyPose(body, pose, centre) != 0)
         return 1;

@@ -284,7 +284,7 @@ int PlaceBody(RemoteCar* remote)
     VehGroundProbe probes[CAR_MAX_WHEELS];
     const int wheels = Probes(car, probes);
     return VehFollowPlace(&remote->follow, remote->world, car->space, car->chassisBody, &car->chassisPose, &centre,
-                   &car->velocity, &car->angularVelocity, remote->wheels, probes, wheels, &remote->bodyEnabled);
+                          &car->velocity, &car->angularVelocity, remote->wheels, probes, wheels, &remote->bodyEnabled);
 }
 
 void SetParts(LocalCar* car, const RemoteCarTail& t)

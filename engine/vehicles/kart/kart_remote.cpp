@@ -269,8 +269,8 @@ int PlaceBody(RemoteKart* remote)
     for (int w = 0; w < KART_WHEELS; w++)
         probes[w] = Probe(kart, w);
     return VehFollowPlace(&remote->follow, remote->world, kart->space, kart->bodies[1], &kart->bodyPoses[1],
-                   &kart->massOffset[1], &kart->velocity, &kart->angularVelocity, remote->wheels, probes, KART_WHEELS,
-                   &remote->bodyEnabled);
+                          &kart->massOffset[1], &kart->velocity, &kart->angularVelocity, remote->wheels, probes,
+                          KART_WHEELS, &remote->bodyEnabled);
 }
 
 } // namespace
@@ -375,8 +375,8 @@ int KartRemotePreStep(RemoteKart* remote, float dt)
     const int snapped =
         VehFollowStep(&remote->follow, &kVehFollowKart, body, remote->mass, &kart->bodyPoses[1], dt, &snap);
     if (snapped) {
-        if (VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1], &kart->bodyPoses[1],
-                              &kart->velocity, &kart->speed, &kart->angularVelocity) != 0)
+        if (VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1], &kart->bodyPoses[1], &kart->velocity,
+                              &kart->speed, &kart->angularVelocity) != 0)
             return 1;
         kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
     }
