@@ -134,9 +134,7 @@ static PhysWorld* PhyGuardWorldOf(dBodyID body)
     return nullptr;
 }
 
-// A body whose pose or placing was refused: its vehicle stopped, or the body
-// calmed alone when no vehicle holds it.
-static int PhyGuardRefuse(dBodyID body, int fault)
+int PhyGuardRefuseBody(dBodyID body, int fault)
 {
     PhysWorld* w = PhyGuardWorldOf(body);
     if (PhyGuardStopBody(w, body, fault) != 0) {
@@ -152,30 +150,7 @@ int PhyGuardSetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset, dBod
         return 0;
     dMatrix3 r;
     PhyRotationFromMat4(r, pose);
-    return PhyGuardRefuse(holder ? holder : body, PhyRotationUsable(r) ? PHY_FAULT_FAR : PHY_FAULT_TURN);
-}
-
-int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z)
-{
-    if (!PhyPointUsable(x, y, z))
-        return PhyGuardRefuse(body, PHY_FAULT_FAR);
-    dBodySetPosition(body, x, y, z);
-    return 0;
-}
-
-int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r)
-{
-    // Only numbers are asked of an offset: the collider takes any finite
-    // one, and a wheel's frame is a rotation whenever its values are numbers.
-    const bool turn =
-        PhyPointUsable(r[0], r[1], r[2]) && PhyPointUsable(r[4], r[5], r[6]) && PhyPointUsable(r[8], r[9], r[10]);
-    if (!turn || !PhyPointUsable(x, y, z)) {
-        dBodyID body = dGeomGetBody(geom);
-        return body ? PhyGuardRefuse(body, turn ? PHY_FAULT_FAR : PHY_FAULT_TURN) : 1;
-    }
-    dGeomSetOffsetPosition(geom, x, y, z);
-    dGeomSetOffsetRotation(geom, r);
-    return 0;
+    return PhyGuardRefuseBody(holder ? holder : body, PhyRotationUsable(r) ? PHY_FAULT_FAR : PHY_FAULT_TURN);
 }
 
 void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads)

@@ -67,10 +67,14 @@ int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault);
 // not yet broken off is on no vehicle's list of bodies). The position as
 // dBodySetPosition. A geometry's offset from its body as
 // dGeomSetOffsetPosition and dGeomSetOffsetRotation, refused when any of its
-// values is not finite.
+// values is not finite (or their sum overflows).
 int PhyGuardSetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset, dBodyID holder = nullptr);
-int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z);
-int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r);
+inline int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z);
+inline int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r);
+
+// The refusal of those setters: the vehicle holding body stopped in the
+// world the body is in (the body calmed alone when no vehicle holds it); 1.
+int PhyGuardRefuseBody(dBodyID body, int fault);
 
 // Nonzero when r (the library's 3x4 rotation) is a rotation the library can
 // take: finite rows of about unit length, the first two not parallel. The
@@ -94,3 +98,28 @@ int PhyPointUsable(float x, float y, float z);
 
 // The text for a fault code.
 const char* PhyGuardFaultText(int fault);
+
+// Inline: the post-steps set these every step, and the call shapes of the
+// library's own setters stay as they were.
+inline int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return PhyGuardRefuseBody(body, PHY_FAULT_FAR);
+    dBodySetPosition(body, x, y, z);
+    return 0;
+}
+
+inline int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r)
+{
+    // A sum of finite values is finite short of overflow far past any frame,
+    // and one value that is no number makes it none.
+    const float turn = r[0] + r[1] + r[2] + r[4] + r[5] + r[6] + r[8] + r[9] + r[10];
+    const float all = turn + x + y + z;
+    if (!(all - all == 0.0f)) {
+        dBodyID body = dGeomGetBody(geom);
+        return body ? PhyGuardRefuseBody(body, turn - turn == 0.0f ? PHY_FAULT_FAR : PHY_FAULT_TURN) : 1;
+    }
+    dGeomSetOffsetPosition(geom, x, y, z);
+    dGeomSetOffsetRotation(geom, r);
+    return 0;
+}

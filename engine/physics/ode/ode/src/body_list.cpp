@@ -64,6 +64,74 @@ static int OdeBodyFault(const dxBody* b, const OdeBodyLimits* l, int loads)
     return 0;
 }
 
+// The walk runs twice a step over every body: on SSE it asks the same
+// questions a lane each (the three axes of the position against the box; the
+// squares of speed, spin and the two loads against their limits), and only a
+// body that fails one goes to OdeBodyFault to be told what. The fourth lane
+// of a dVector3 is the library's own and is left out of every verdict.
+#if defined(__SSE__) && defined(dSINGLE)
+#include <xmmintrin.h>
+
+struct OdeWalkLimits {
+    __m128 lo, hi, motion; // motion: speed2, spin2, and no limit but a number for the loads
+};
+
+static inline __m128 OdeSquare(const dReal* v)
+{
+    const __m128 x = _mm_loadu_ps(v);
+    return _mm_mul_ps(x, x);
+}
+
+// Nonzero when b passes: before the step (loads) its position, velocities
+// and loads; after it its position, velocities and rotation.
+template <bool Loads> static inline int OdeBodyInside(const dxBody* b, const OdeWalkLimits& l)
+{
+    const __m128 p = _mm_loadu_ps(b->posr.pos);
+    const __m128 box = _mm_and_ps(_mm_cmplt_ps(l.lo, p), _mm_cmplt_ps(p, l.hi));
+    const __m128 vv = OdeSquare(b->lvel), ww = OdeSquare(b->avel);
+    const __m128 a = _mm_unpacklo_ps(vv, ww), c = _mm_unpackhi_ps(vv, ww); // v0 w0 v1 w1, v2 w2 . .
+    __m128 sums;
+    if (Loads) {
+        const __m128 ff = OdeSquare(b->facc), tt = OdeSquare(b->tacc);
+        const __m128 d = _mm_unpacklo_ps(ff, tt), e = _mm_unpackhi_ps(ff, tt);
+        sums = _mm_add_ps(_mm_add_ps(_mm_movelh_ps(a, d), _mm_movehl_ps(d, a)), _mm_movelh_ps(c, e));
+    } else {
+        sums = _mm_add_ps(_mm_add_ps(a, _mm_movehl_ps(a, a)), c);
+    }
+    const int within = _mm_movemask_ps(_mm_cmplt_ps(sums, l.motion));
+    if ((_mm_movemask_ps(box) & 7) != 7 || (within & (Loads ? 15 : 3)) != (Loads ? 15 : 3))
+        return 0;
+    if (Loads)
+        return 1;
+    const dReal* r = b->posr.R;
+    const dReal trace = r[0] + r[5] + r[10];
+    return trace > REAL(-1.5) && trace < REAL(3.5);
+}
+
+template <bool Loads> static dxBody* OdeWalk(dxBody* b, const OdeWalkLimits& l)
+{
+    for (; b; b = static_cast<dxBody*>(b->next)) {
+        if (!(b->flags & dxBodyDisabled) && !OdeBodyInside<Loads>(b, l))
+            return b;
+    }
+    return nullptr;
+}
+
+dBodyID OdeWorldFindOutside(dWorldID world, const OdeBodyLimits* limits, int loads, int* fault)
+{
+    const OdeBodyLimits* m = limits;
+    const OdeWalkLimits l = {_mm_setr_ps(m->lo[0], m->lo[1], m->lo[2], 0.0f),
+                             _mm_setr_ps(m->hi[0], m->hi[1], m->hi[2], 0.0f),
+                             _mm_setr_ps(m->speed2, m->spin2, dInfinity, dInfinity)};
+    dxBody* b = loads ? OdeWalk<true>(world->firstbody, l) : OdeWalk<false>(world->firstbody, l);
+    // The lanes and the scalar questions agree: only the sum of a square
+    // might round otherwise, at a limit's last bit.
+    *fault = b ? OdeBodyFault(b, limits, loads) : 0;
+    if (b && *fault == 0)
+        *fault = 1;
+    return b;
+}
+#else
 dBodyID OdeWorldFindOutside(dWorldID world, const OdeBodyLimits* limits, int loads, int* fault)
 {
     for (dxBody* b = world->firstbody; b; b = static_cast<dxBody*>(b->next)) {
@@ -77,6 +145,7 @@ dBodyID OdeWorldFindOutside(dWorldID world, const OdeBodyLimits* limits, int loa
     *fault = 0;
     return nullptr;
 }
+#endif
 
 dGeomID OdeBodyHoldGeomsAfter(dGeomID keep)
 {
