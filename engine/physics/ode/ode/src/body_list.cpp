@@ -124,8 +124,8 @@ dBodyID OdeWorldFindOutside(dWorldID world, const OdeBodyLimits* limits, int loa
                              _mm_setr_ps(m->hi[0], m->hi[1], m->hi[2], 0.0f),
                              _mm_setr_ps(m->speed2, m->spin2, dInfinity, dInfinity)};
     dxBody* b = loads ? OdeWalk<true>(world->firstbody, l) : OdeWalk<false>(world->firstbody, l);
-    // The lanes and the scalar questions agree: only the sum of a square
-    // might round otherwise, at a limit's last bit.
+    // The lanes sum in the scalar questions' order, so both give one verdict;
+    // were they ever to differ, the body still counts as outside.
     *fault = b ? OdeBodyFault(b, limits, loads) : 0;
     if (b && *fault == 0)
         *fault = 1;
