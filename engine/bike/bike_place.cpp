@@ -95,10 +95,10 @@ void SetupAids(LocalBike* bike)
     }
 }
 
-void PlaceBody(dBodyID body, const Mat4* pose, const Vec3* centre)
+// 1 when the pose was refused: the bike is stopped then, named.
+int PlaceBody(dBodyID body, const Mat4* pose, const Vec3* centre)
 {
-    if (body)
-        PhySetBodyPose(body, pose, centre);
+    return body ? PhyGuardSetBodyPose(body, pose, centre) : 0;
 }
 
 Vec3 Point(const Mat4& m, const Vec3& p)
@@ -268,14 +268,14 @@ static void SetBodyMass(dBodyID body, dMass* m)
     PhyBodySetMass(body, m);
 }
 
-void BikeSetMasses(LocalBike* bike)
+int BikeSetMasses(LocalBike* bike)
 {
     const BikeGeometry& g = bike->geometry;
     BikeMassState* ms = &bike->massState;
     const float fuel = bike->engine.electric ? 0.0f : static_cast<float>(bike->run.fuel);
     const bool all = !ms->set;
     if (!all && fuel == ms->fuel)
-        return;
+        return 0;
 
     dMass m;
     const Vec3& ci = bike->chassis.inertia;
@@ -312,7 +312,8 @@ void BikeSetMasses(LocalBike* bike)
         Vec3Sub(&shift, &centre, &old);
         Mat4RotateVec(&arm, &frame, &shift);
         Vec3Cross(&dv, &w, &arm);
-        PhySetBodyPose(body, &frame, &centre);
+        if (PhyGuardSetBodyPose(body, &frame, &centre) != 0)
+            return 1;
         dBodySetLinearVel(body, v[0] + dv.x, v[1] + dv.y, v[2] + dv.z);
         dBodySetAngularVel(body, w.x, w.y, w.z);
         SetBodyMass(body, &m);
@@ -322,7 +323,7 @@ void BikeSetMasses(LocalBike* bike)
     ms->fuel = fuel;
     ms->set = 1;
     if (!all)
-        return;
+        return 0;
 
     BoxMass(&m, bike->steering.mass, bike->steering.inertiaBox, Vec3{0, 0, 0});
     SetBodyMass(bike->steering.body, &m);
@@ -343,11 +344,12 @@ void BikeSetMasses(LocalBike* bike)
                            ti.z + disc.inertia.z, 0, 0, 0);
         SetBodyMass(w.body, &m);
     }
+    return 0;
 }
 
 // ---- joints ------------------------------------------------------------------
 
-void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
+int BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
 {
     const BikeGeometry& g = bike->geometry;
     const BikeSetupValues& sv = bike->setupValues;
@@ -355,12 +357,12 @@ void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
     const Mat4& P = *AsMat(tel->steerPose);
     const Mat4& S = *AsMat(tel->swingarmPose);
     const Vec3 centre = bike->massState.set ? bike->massState.chassisCentre : g.chassisMass;
-    PlaceBody(bike->chassis.body, &B, &centre);
-    PlaceBody(bike->steering.body, &P, &g.steerMass);
-    PlaceBody(bike->frontSuspension.body, AsMat(tel->frontSuspensionPose), &g.fsuspMass);
-    PlaceBody(bike->rearSuspension.body, &S, &g.rsuspMass);
-    for (int i = 0; i < 2; i++)
-        PlaceBody(bike->wheels[i].body, AsMat(tel->wheels[i].pose), nullptr);
+    if (PlaceBody(bike->chassis.body, &B, &centre) != 0 || PlaceBody(bike->steering.body, &P, &g.steerMass) != 0 ||
+        PlaceBody(bike->frontSuspension.body, AsMat(tel->frontSuspensionPose), &g.fsuspMass) != 0 ||
+        PlaceBody(bike->rearSuspension.body, &S, &g.rsuspMass) != 0 ||
+        PlaceBody(bike->wheels[0].body, AsMat(tel->wheels[0].pose), nullptr) != 0 ||
+        PlaceBody(bike->wheels[1].body, AsMat(tel->wheels[1].pose), nullptr) != 0)
+        return 1;
 
     const float lock = static_cast<float>(bike->steering.lock * MTH_DEG_TO_RAD);
     const Vec3 steerAxis = Axis(P, 1);
@@ -405,6 +407,7 @@ void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel)
         PhyJointSetVector(dJointSetHingeAnchor, hinge, W.m[3], W.m[7], W.m[11]);
         PhyJointSetVector(dJointSetHingeAxis, hinge, axle.x, axle.y, axle.z);
     }
+    return 0;
 }
 
 // ---- placement ---------------------------------------------------------------
@@ -521,8 +524,9 @@ void BikePlaceRecord(LocalBike* bike, float x, float z, float heading, float y)
     BikeComputeGeometry(bike, &tel, &in);
 
     bike->massState.set = 0;
-    BikeSetMasses(bike);
-    BikeSetupJoints(bike, &tel);
+    // A pose refused stops the bike where it stood, named; it is not placed.
+    if (BikeSetMasses(bike) != 0 || BikeSetupJoints(bike, &tel) != 0)
+        return;
     ClearDynamicWords(bike);
     EnableBodies(bike);
 
@@ -670,6 +674,6 @@ int BikeApplySetup(int id, const BikeSetup* setup)
     BikeTelemetry tel;
     std::memset(&tel, 0, sizeof(tel));
     BikeComputeGeometry(bike, &tel, &in);
-    BikeSetupJoints(bike, &tel);
+    BikeSetupJoints(bike, &tel); // a pose refused stops the bike, named
     return 0;
 }

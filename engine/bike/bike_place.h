@@ -18,12 +18,15 @@ void BikeComputeSuspension(LocalBike* bike, int full);
 // The chassis with the fuel left (0.74 kg per litre) and the other bodies
 // get their masses; a chassis whose fuel is unchanged is left alone. A new
 // mass centre moves the chassis body with it (frame and velocities kept)
-// and shifts its geometry. Allocates nothing.
-void BikeSetMasses(LocalBike* bike);
+// and shifts its geometry. Allocates nothing. 0; 1 when the chassis's new
+// pose was refused: the bike is stopped then as the world's guard stops one,
+// named.
+int BikeSetMasses(LocalBike* bike);
 
 // Moves the bodies to the poses of tel and sets every joint's anchors, axes
-// and stops from them.
-void BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel);
+// and stops from them. 0; 1 when a pose was refused: the bike is stopped
+// then, named, and nothing more of it placed.
+int BikeSetupJoints(LocalBike* bike, const BikeTelemetry* tel);
 
 // Places the bike with its front contact under (x, z), heading degrees
 // (0 along +z), the ground searched near height y.

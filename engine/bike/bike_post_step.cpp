@@ -278,7 +278,8 @@ int BikePostStep(LocalBike* bike, float dt)
     BikeDrivelineCouple(bike, dt);
     if (bike->run.holdMode != 2)
         BikeAccelHistory(bike, dt);
-    BikeSetMasses(bike);
+    if (BikeSetMasses(bike) != 0)
+        return 1;
     BikeUpdateWake(bike);
     BikeComputeGForces(bike, dt);
     BikeSlideAssist(bike, dt);

@@ -406,8 +406,9 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
 
     if (hard) {
         // The wheels take the ground at their first probe, from no contact.
-        VehFollowPlace(f, remote->world, bike->space, remote->body, &s.chassisPose, &remote->centre, &s.velocity,
-                       &s.angularVelocity, nullptr, nullptr, 0, &remote->active);
+        if (VehFollowPlace(f, remote->world, bike->space, remote->body, &s.chassisPose, &remote->centre, &s.velocity,
+                           &s.angularVelocity, nullptr, nullptr, 0, &remote->active) != 0)
+            return 1;
         for (VehGroundSpring& w : remote->wheels) {
             w.contact = 0;
             w.force = Vec3{0.0f, 0.0f, 0.0f};

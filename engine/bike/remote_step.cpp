@@ -285,17 +285,19 @@ void BikeRemoteMoveWheels(RemoteBike* remote)
 
 // ---- the follower ---------------------------------------------------------------
 
-static void Follow(RemoteBike* remote, float dt, int* snapped)
+// 1 when a snap's pose was refused: the bike is stopped then.
+static int Follow(RemoteBike* remote, float dt, int* snapped)
 {
     BikeStepState& s = remote->bike.step;
     VehFollowSnap snap;
     *snapped = VehFollowStep(&remote->follow, &kVehFollowBike, remote->body, remote->mass, &s.chassisPose, dt, &snap);
     if (!*snapped)
-        return;
+        return 0;
     float speed = 0.0f;
-    VehFollowSnapBody(&remote->follow, remote->body, &snap, &remote->centre, &s.chassisPose, &s.velocity, &speed,
-                      &s.angularVelocity);
+    const int refused = VehFollowSnapBody(&remote->follow, remote->body, &snap, &remote->centre, &s.chassisPose,
+                                          &s.velocity, &speed, &s.angularVelocity);
     remote->bike.derived.speed = speed;
+    return refused;
 }
 
 void BikeRemoteAeroStep(RemoteBike* remote)
@@ -358,7 +360,8 @@ int BikeRemotePreStep(RemoteBike* remote, float dt)
     if (remote->turnsDue && !remote->partsOut)
         BikeRemoteSetPartTurns(remote);
     int snapped = 0;
-    Follow(remote, dt, &snapped);
+    if (Follow(remote, dt, &snapped) != 0)
+        return 1;
     for (int i = 0; i < 2; i++) {
         if (const TyreData* tyre = wheels[i].tyre) {
             MemPrefetch(&tyre->radius, sizeof(tyre->radius));

@@ -237,9 +237,11 @@ int PhyPartsDetach(DetachableParts* parts, int index, const Mat4* parentPose, dB
     DetachablePart& p = parts->parts[index];
     if (!p.breakable || !p.detachedBody || p.isDetached)
         return 1;
-    dGeomDisable(reinterpret_cast<dGeomID>(p.attachedSpace));
     PhyPartAttachedPose(&p, parentPose);
-    PhySetBodyPose(p.detachedBody, &p.attachedPose, nullptr);
+    // A part that comes off at no pose stops its vehicle, the part on it.
+    if (PhyGuardSetBodyPose(p.detachedBody, &p.attachedPose, nullptr, parentBody) != 0)
+        return 1;
+    dGeomDisable(reinterpret_cast<dGeomID>(p.attachedSpace));
     dVector3 v = {0.0f, 0.0f, 0.0f, 0.0f};
     if (parentBody)
         dBodyGetPointVel(parentBody, p.attachedPose.m[3], p.attachedPose.m[7], p.attachedPose.m[11], v);

@@ -121,7 +121,8 @@ void PhyPartsCheckBreak(DetachableParts* parts, const Mat4* parentPoses, const d
 
 // Breaks part index (0-based) off at parent pose x translation(mass position)
 // with the parent's velocity there. 1 for a bad index or a part that cannot
-// break, else 0.
+// break, or a pose refused (the vehicle holding parentBody, or else the part,
+// stopped as the world's guard stops one, named); else 0.
 int PhyPartsDetach(DetachableParts* parts, int index, const Mat4* parentPose, dBodyID parentBody);
 
 // Air drag on the detached parts: -0.1 x velocity.

@@ -21,12 +21,12 @@ struct OdeBodyLimits {
 };
 
 // The first enabled body of the world, in list order, whose position lies
-// outside the box or is no number and then: with loads (before a step) whose
-// force or torque accumulator is no number; without (after it) whose speed or
-// spin is past its limit or no number or whose rotation is no rotation. Null
-// when there is none. *fault gets what
-// was wrong (PhyGuardFault), 0 with null. One pass over the library's own
-// records, a handful of comparisons per body.
+// outside the box or is no number, whose speed or spin is past its limit or
+// no number, and then: with loads (before a step) whose force or torque
+// accumulator is no number; without (after it) whose rotation is no
+// rotation. Null when there is none. *fault gets what was wrong
+// (PhyGuardFault), 0 with null. One pass over the library's own records, a
+// handful of comparisons per body.
 dBodyID OdeWorldFindOutside(dWorldID world, const OdeBodyLimits* limits, int loads, int* fault);
 
 // Puts in (a geometry in no space) in the place of out in space's list and

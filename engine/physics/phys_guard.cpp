@@ -3,6 +3,7 @@
 // is stopped before the dynamics library sees its values again.
 #include "engine/physics/phys_guard.h"
 
+#include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/vehicle_steps.h"
 #include "engine/platform/plat_log.h"
@@ -119,6 +120,37 @@ static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
 int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault)
 {
     return (w && body) ? PhyGuardStopOwner(w, body, fault) : 1;
+}
+
+// The world of ours that body is in; null for none.
+static PhysWorld* PhyGuardWorldOf(dBodyID body)
+{
+    const dWorldID world = dBodyGetWorld(body);
+    for (int i = 1; i <= PHY_WORLD_COUNT; i++) {
+        PhysWorld* w = PhyWorldGet(i);
+        if (w->world == world)
+            return w;
+    }
+    return nullptr;
+}
+
+int PhyGuardRefuseBody(dBodyID body, int fault)
+{
+    PhysWorld* w = PhyGuardWorldOf(body);
+    if (PhyGuardStopBody(w, body, fault) != 0) {
+        PlatLogError("A body of world %d that no vehicle holds stopped: %s", w ? w->id : 0, PhyGuardFaultText(fault));
+        PhyGuardCalmBody(body);
+    }
+    return 1;
+}
+
+int PhyGuardSetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset, dBodyID holder)
+{
+    if (PhySetBodyPose(body, pose, offset) == 0)
+        return 0;
+    dMatrix3 r;
+    PhyRotationFromMat4(r, pose);
+    return PhyGuardRefuseBody(holder ? holder : body, PhyRotationUsable(r) ? PHY_FAULT_FAR : PHY_FAULT_TURN);
 }
 
 void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads)

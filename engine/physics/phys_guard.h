@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
+struct Mat4;
 struct PhysWorld;
+struct Vec3;
 
 // Far past any ride: the fastest machine rides at under 100 m/s and its
 // wheels spin at under 400 rad/s; a track lies within a few kilometres.
@@ -44,18 +46,35 @@ struct PhyGuardNote {
 // speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN.
 void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out);
 
-// Finds every enabled body of w outside limits (loads nonzero, before the
-// library's step: its position and the loads on it; else its position,
-// velocities and rotation) and stops the
-// vehicle holding it through its kind's table: named in the log, its bodies
-// cleared and disabled, noted in w for the report after the step. A body no
-// vehicle holds is cleared and disabled alone.
+// Finds every enabled body of w outside limits (its position and velocities;
+// loads nonzero, before the library's step: and the loads on it; else its
+// rotation) and stops the vehicle holding it through its kind's table: named
+// in the log, its bodies cleared and disabled, noted in w for the report
+// after the step. A body no vehicle holds is cleared and disabled alone.
 void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads);
 
 // Stops the vehicle of w holding body as the guard stops one it found
 // (named, cleared, disabled, noted), for a post-step whose own read-back
 // went outside the numbers: 0; 1 when no vehicle holds body (nothing done).
 int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault);
+
+// Setters of what a vehicle's code places between steps, guarded by the
+// world's guard: a value the library cannot take is refused, and the vehicle
+// holding the body (of the geometry) is stopped as the guard stops one, in
+// the world the body is in (PhyGuardStopBody); 1 then, else 0 with the value
+// set. The pose as PhySetBodyPose (phys_file.h) places it, velocities cleared
+// either way; when holder is given, its vehicle is the one stopped (a part
+// not yet broken off is on no vehicle's list of bodies). The position as
+// dBodySetPosition. A geometry's offset from its body as
+// dGeomSetOffsetPosition and dGeomSetOffsetRotation, refused when any of its
+// values is not finite (or their sum overflows).
+int PhyGuardSetBodyPose(dBodyID body, const Mat4* pose, const Vec3* offset, dBodyID holder = nullptr);
+inline int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z);
+inline int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r);
+
+// The refusal of those setters: the vehicle holding body stopped in the
+// world the body is in (the body calmed alone when no vehicle holds it); 1.
+int PhyGuardRefuseBody(dBodyID body, int fault);
 
 // Nonzero when r (the library's 3x4 rotation) is a rotation the library can
 // take: finite rows of about unit length, the first two not parallel. The
@@ -79,3 +98,28 @@ int PhyPointUsable(float x, float y, float z);
 
 // The text for a fault code.
 const char* PhyGuardFaultText(int fault);
+
+// Inline: the post-steps set these every step, and the call shapes of the
+// library's own setters stay as they were.
+inline int PhyGuardSetBodyPosition(dBodyID body, float x, float y, float z)
+{
+    if (!PhyPointUsable(x, y, z))
+        return PhyGuardRefuseBody(body, PHY_FAULT_FAR);
+    dBodySetPosition(body, x, y, z);
+    return 0;
+}
+
+inline int PhyGuardSetGeomOffset(dGeomID geom, float x, float y, float z, const dMatrix3 r)
+{
+    // A sum of finite values is finite short of overflow far past any frame,
+    // and one value that is no number makes it none.
+    const float turn = r[0] + r[1] + r[2] + r[4] + r[5] + r[6] + r[8] + r[9] + r[10];
+    const float all = turn + x + y + z;
+    if (!(all - all == 0.0f)) {
+        dBodyID body = dGeomGetBody(geom);
+        return body ? PhyGuardRefuseBody(body, turn - turn == 0.0f ? PHY_FAULT_FAR : PHY_FAULT_TURN) : 1;
+    }
+    dGeomSetOffsetPosition(geom, x, y, z);
+    dGeomSetOffsetRotation(geom, r);
+    return 0;
+}

@@ -241,7 +241,6 @@ int PhyWorldStepOnce(int index, float dt)
         return 1;
 
     w->stepSerial++;
-    w->guardNoteCount = 0;
     if (w->wetUpdate)
         PhyWetnessRule(w, dt);
 
@@ -370,9 +369,11 @@ int PhyWorldStep(int index, int ms)
     const float dt = static_cast<float>(s.stepMs) * 0.001f;
     for (int k = 0; k < n; k++) {
         PhyWorldStepOnce(index, dt);
-        // Vehicles the guard stopped, once each, before the ticks.
+        // Vehicles the guard stopped, once each, before the ticks: in the
+        // step, or since the last one by a placing it refused.
         for (int i = 0; s.callback && i < w->guardNoteCount; i++)
             s.callback(index, PHY_TICK_STOPPED + w->guardNotes[i].kind, w->guardNotes[i].globalId, 0);
+        w->guardNoteCount = 0;
         // Local cars, then local karts, then local bikes: the kinds with a
         // timer, in list order.
         for (int kind = 0; s.callback && kind < VEH_KIND_COUNT; kind++) {

@@ -111,7 +111,8 @@ struct PhysWorld {
     // Nonzero once a remote vehicle left its wake behind its state while no
     // vehicle of the world read wakes (PhyWorldReadsWakes).
     int32_t wakesBehind;
-    // Vehicles the guard stopped in the step running, reported after it.
+    // Vehicles the guard stopped since the last report (PhyWorldStep reports
+    // them after each step): in a step, or by a placing it refused.
     int32_t guardNoteCount;
     PhyGuardNote guardNotes[PHY_GUARD_NOTES];
 };

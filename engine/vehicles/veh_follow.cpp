@@ -5,6 +5,7 @@
 #include "engine/core/vec_ops.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/physics/world_services.h"
 
 #include <algorithm>
@@ -278,8 +279,8 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
     return 0;
 }
 
-void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre, Mat4* pose,
-                       Vec3* velocity, float* speed, Vec3* angular)
+int VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre, Mat4* pose,
+                      Vec3* velocity, float* speed, Vec3* angular)
 {
     *pose = snap->pose;
     *velocity = snap->velocity;
@@ -287,12 +288,14 @@ void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, 
     *angular = snap->angularVelocity;
     f->prevError = Vec3{0.0f, 0.0f, 0.0f};
     f->prevAngleError = Vec3{0.0f, 0.0f, 0.0f};
-    PhySetBodyPose(body, &snap->pose, centre);
+    f->lastTick = -1;
+    if (PhyGuardSetBodyPose(body, &snap->pose, centre) != 0)
+        return 1;
     const Vec3& v = snap->velocity;
     const Vec3& w = snap->angularVelocity;
     dBodySetLinearVel(body, v.x, v.y, v.z);
     dBodySetAngularVel(body, w.x, w.y, w.z);
-    f->lastTick = -1;
+    return 0;
 }
 
 void VehFollowGroundSprings(VehFollower* f, const VehFollowParams* p, PhysWorld* world, dBodyID body, float mass,
@@ -412,11 +415,12 @@ void VehFollowHide(dSpaceID space, dBodyID body, int32_t* placed)
     *placed = 0;
 }
 
-void VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose,
-                    const Vec3* centre, const Vec3* v, const Vec3* w, VehGroundSpring* wheels,
-                    const VehGroundProbe* probes, int n, int32_t* placed)
+int VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose, const Vec3* centre,
+                   const Vec3* v, const Vec3* w, VehGroundSpring* wheels, const VehGroundProbe* probes, int n,
+                   int32_t* placed)
 {
-    PhySetBodyPose(body, pose, centre);
+    if (PhyGuardSetBodyPose(body, pose, centre) != 0)
+        return 1;
     dBodySetLinearVel(body, v->x, v->y, v->z);
     dBodySetAngularVel(body, w->x, w->y, w->z);
     dGeomEnable(reinterpret_cast<dGeomID>(space));
@@ -425,6 +429,7 @@ void VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID bo
         VehFollowProbeAtPlacing(world, &wheels[i], &probes[i]);
     *placed = 1;
     VehFollowPlaced(f);
+    return 0;
 }
 
 void VehFollowSetParts(DetachableParts* parts, const int32_t* flags)

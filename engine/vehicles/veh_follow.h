@@ -156,9 +156,11 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
 
 // Puts body at snap's pose with the mass-centre offset and its velocities,
 // and the vehicle's own pose and motion (velocity, its length, angular
-// velocity) with it; errors cleared, the next step probes at once.
-void VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre, Mat4* pose,
-                       Vec3* velocity, float* speed, Vec3* angular);
+// velocity) with it; errors cleared, the next step probes at once. 0; 1 when
+// the pose was refused: the vehicle holding body is stopped then as the
+// world's guard stops one, named, and its velocities are left cleared.
+int VehFollowSnapBody(VehFollower* f, dBodyID body, const VehFollowSnap* snap, const Vec3* centre, Mat4* pose,
+                      Vec3* velocity, float* speed, Vec3* angular);
 
 // The ground springs of n wheels for one step of dt: probed when the clock
 // enters a new 0.02 s tick (or at once after a placement or snap), their force
@@ -183,10 +185,11 @@ void VehFollowHide(dSpaceID space, dBodyID body, int32_t* placed);
 // Places body anew at pose (centre: the mass-centre offset) with velocity v
 // and angular velocity w, enables it and space, probes the ground once under
 // each of n wheels (none: wheels and probes may be null) and restarts the
-// follower: *placed 1.
-void VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose,
-                    const Vec3* centre, const Vec3* v, const Vec3* w, VehGroundSpring* wheels,
-                    const VehGroundProbe* probes, int n, int32_t* placed);
+// follower: *placed 1, and 0. 1 when the pose was refused: the vehicle holding body
+// is stopped then as the world's guard stops one, named, and left unplaced.
+int VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID body, const Mat4* pose, const Vec3* centre,
+                   const Vec3* v, const Vec3* w, VehGroundSpring* wheels, const VehGroundProbe* probes, int n,
+                   int32_t* placed);
 
 // Marks the parts detached as a state's flags say (the first
 // REMOTE_KART_PARTS of them), and the on-chassis geometry of every part

@@ -7,6 +7,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/physics/phys_file.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/vehicles/car/car_kin.h"
 #include "engine/vehicles/car/car_pose.h"
 #include "engine/vehicles/curve_eval.h"
@@ -283,8 +284,10 @@ int CarWheelGeomsPlace(LocalCar* car)
             m = Mul(m, FrameAt({0.0f, dist, 0.0f}));
             dMatrix3 rot;
             PhyRotationFromMat4(rot, &m);
-            dGeomSetOffsetRotation(wheel.treads[j], rot);
-            dGeomSetOffsetPosition(wheel.treads[j], m.m[3], m.m[7], m.m[11]);
+            // Wheel states far past any car leave the frames no number,
+            // which the collider must never take.
+            if (PhyGuardSetGeomOffset(wheel.treads[j], m.m[3], m.m[7], m.m[11], rot) != 0)
+                return 1;
         }
     }
     return 0;

@@ -19,7 +19,8 @@ int CarRollbarStep(LocalCar* car, int a, float dt);
 int CarAxleReset(LocalCar* car, int a);
 int CarRollbarReset(LocalCar* car, int a);
 // Rim geometries on the chassis body around each wheel (nothing for a car
-// with wheel bodies). 0.
+// with wheel bodies). 0; 1 when a wheel's frame is no number: the car is
+// stopped then as the world's guard stops one, named.
 int CarWheelGeomsPlace(LocalCar* car);
 
 // The laws of one unit at length x (metres) and length rate v (m/s, negative

@@ -178,7 +178,8 @@ int Place(LocalCar* car, float x, float z, float heading, float y)
     for (MotionHistory& m : car->motion)
         VehMotionRefill(&m, &forward);
     CarUpdateBodyMass(car, 0);
-    CarPlaceJoints(car);
+    if (CarPlaceJoints(car) != 0)
+        return 1;
     const Vec3 centre = Vec3Of(car->massCentre);
     PhyCollSetShiftOffsets(&car->chassisColl, &centre);
     PhyPartsStep(&car->parts, &car->chassisPose);

@@ -228,11 +228,13 @@ static Mat4 CarArmFrame(const Vec3& b0, const Vec3& b1, const Vec3& third, Vec3*
 }
 
 // Places an arm body: frame (car coordinates) carried with the solved arm,
-// whose design frame was design.
-static Mat4 CarPlaceArm(dBodyID body, const Mat4& solved, const Mat4& design, const Mat4& frame, const Vec3& c)
+// whose design frame was design. *refused is set when the pose was refused
+// (the car is stopped then).
+static Mat4 CarPlaceArm(dBodyID body, const Mat4& solved, const Mat4& design, const Mat4& frame, const Vec3& c,
+                        int* refused)
 {
     const Mat4 pose = Mul(Mul(solved, InverseRigid(design)), frame);
-    PhySetBodyPose(body, &pose, &c);
+    *refused = PhyGuardSetBodyPose(body, &pose, &c);
     return Mul(pose, FrameAt(c));
 }
 
@@ -244,13 +246,16 @@ static Mat4 CarSpindleDesign(const CarSuspSide& sd)
     return m;
 }
 
-static void CarPlaceBeam(LocalCar* car, int a)
+// The placers below answer 1 when a pose was refused: the car is stopped,
+// and nothing more of it is placed.
+static int CarPlaceBeam(LocalCar* car, int a)
 {
     CarAxle* axle = &car->axles[a];
     const CarAxleData& d = car->geometry.axles[a];
     const CarAxleLinkage& b = axle->linkage;
     const Mat4& chassis = car->chassisPose;
-    PhySetBodyPose(axle->beam, &b.beam, nullptr);
+    if (PhyGuardSetBodyPose(axle->beam, &b.beam, nullptr) != 0)
+        return 1;
     const int links = std::clamp(static_cast<int>(d.linkageCount), 0, static_cast<int>(CAR_MAX_LINKAGES));
     for (int j = 0; j < links; j++) {
         CarSetDBall(axle->linkJoints[j], PointFromFrame(b.beam, b.linkages[j].axleEndAxle),
@@ -267,9 +272,10 @@ static void CarPlaceBeam(LocalCar* car, int a)
         dJointSetDBallParam(axle->shockJoints[i], dParamHiStop, d.sides[i].shockMinLength + sd.travel + ride);
         sd.springLocal = s.shockAxlePoint;
     }
+    return 0;
 }
 
-static void CarPlaceArms(LocalCar* car, int a, int side)
+static int CarPlaceArms(LocalCar* car, int a, int side)
 {
     CarAxleSide* sd = &car->axles[a].sides[side];
     const CarAxleData& d = car->geometry.axles[a];
@@ -280,10 +286,13 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     const Vec3 lb0 = Vec3Of(g.lowerBodyLink0), lb1 = Vec3Of(g.lowerBodyLink1);
     const Vec3 lowerThird = strut ? Vec3Of(g.lowerSpindleLink) : Vec3Of(g.shockLowerArmLink);
     Vec3 c;
+    int refused = 0;
     const Mat4 lowerFrame = CarArmFrame(lb0, lb1, lowerThird, &c);
-    const Mat4 lowerBody = CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c);
+    const Mat4 lowerBody =
+        CarPlaceArm(sd->lowerArm, s.lowerArm, KinDesignArm(lb0, lb1, lowerThird), lowerFrame, c, &refused);
     sd->lowerCentre = c;
-    PhySetBodyPose(sd->spindle, &s.spindle, nullptr);
+    if (refused || PhyGuardSetBodyPose(sd->spindle, &s.spindle, nullptr) != 0)
+        return 1;
     const Mat4 spindleInv = InverseRigid(CarSpindleDesign(g));
     sd->hubLocal = PointFromFrame(spindleInv, Vec3Of(g.hubLink));
     sd->tieLocal = PointFromFrame(spindleInv, Vec3Of(g.tieSpindleLink));
@@ -296,8 +305,10 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     if (!strut) {
         const Vec3 ub0 = Vec3Of(g.upperBodyLink0), ub1 = Vec3Of(g.upperBodyLink1);
         const Mat4 upperFrame = CarArmFrame(ub0, ub1, s.upperBall, &c);
-        CarPlaceArm(sd->upperArm, s.upperArm, KinDesignArm(ub0, ub1, s.upperBall), upperFrame, c);
+        CarPlaceArm(sd->upperArm, s.upperArm, KinDesignArm(ub0, ub1, s.upperBall), upperFrame, c, &refused);
         sd->upperCentre = c;
+        if (refused)
+            return 1;
         const Vec3 mid = {(ub0.x + ub1.x) * 0.5f, (ub0.y + ub1.y) * 0.5f, (ub0.z + ub1.z) * 0.5f};
         CarSetHinge(sd->upperJoint, PointFromFrame(chassis, mid),
                     FromFrame(chassis, KinUnit(ub1 - ub0, {0.0f, 0.0f, 1.0f})));
@@ -309,7 +320,8 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     } else {
         const float len = sd->travel + g.shockMinLength + sd->rideHeightValue;
         const Vec3 half = {0.0f, 0.0f, -0.5f * len};
-        PhySetBodyPose(sd->upperArm, &s.upperArm, &half);
+        if (PhyGuardSetBodyPose(sd->upperArm, &s.upperArm, &half) != 0)
+            return 1;
         sd->upperCentre = half;
         PhyJointSetVector(dJointSetBallAnchor, sd->upperJoint, s.shockTop.x, s.shockTop.y, s.shockTop.z);
         PhyJointSetVector(dJointSetSliderAxis, sd->upperLink, s.shockAxis.x, s.shockAxis.y, s.shockAxis.z);
@@ -323,12 +335,14 @@ static void CarPlaceArms(LocalCar* car, int a, int side)
     const Vec3 outer = onSpindle(Vec3Of(g.tieSpindleLink));
     sd->tieLength = PhyPointDistance(&inner, &outer) + g.tieOffset;
     CarSetDBall(sd->tieRod, outer, inner, sd->tieLength);
+    return 0;
 }
 
-static void CarPlaceWheel(LocalCar* car, int a, int side)
+static int CarPlaceWheel(LocalCar* car, int a, int side)
 {
     CarWheel* w = &car->wheels[2 * a + side];
-    PhySetBodyPose(w->body, &w->frame, nullptr);
+    if (PhyGuardSetBodyPose(w->body, &w->frame, nullptr) != 0)
+        return 1;
     const Vec3 x = Col(w->frame, 0);
     if (dJointGetType(w->joint) == dJointTypeHinge2) {
         const Mat4& k = car->axles[a].linkage.sides[side].kingpin;
@@ -342,6 +356,7 @@ static void CarPlaceWheel(LocalCar* car, int a, int side)
     } else {
         CarSetHinge(w->joint, Origin(w->frame), x);
     }
+    return 0;
 }
 
 int CarPlaceJoints(LocalCar* car)
@@ -350,20 +365,23 @@ int CarPlaceJoints(LocalCar* car)
         return 0;
     // The joints to the chassis take their anchors from where it stands.
     const Vec3 centre = Vec3Of(car->massCentre);
-    PhySetBodyPose(car->chassisBody, &car->chassisPose, &centre);
+    if (PhyGuardSetBodyPose(car->chassisBody, &car->chassisPose, &centre) != 0)
+        return 1;
     for (int a = 0; a < CarAxles(car); a++) {
         const int kind = car->geometry.axles[a].kind;
-        if (kind == CAR_SUSP_BEAM && car->axles[a].beam)
-            CarPlaceBeam(car, a);
-        else if ((kind == CAR_SUSP_DOUBLE_WISHBONE || kind == CAR_SUSP_MACPHERSON) && car->axles[a].sides[0].spindle) {
-            CarPlaceArms(car, a, 0);
-            CarPlaceArms(car, a, 1);
+        if (kind == CAR_SUSP_BEAM && car->axles[a].beam) {
+            if (CarPlaceBeam(car, a) != 0)
+                return 1;
+        } else if ((kind == CAR_SUSP_DOUBLE_WISHBONE || kind == CAR_SUSP_MACPHERSON) &&
+                   car->axles[a].sides[0].spindle) {
+            if (CarPlaceArms(car, a, 0) != 0 || CarPlaceArms(car, a, 1) != 0)
+                return 1;
         }
     }
     for (int a = 0; a < CarAxles(car); a++) {
         for (int i = 0; i < 2; i++) {
-            if (car->wheels[2 * a + i].body && car->wheels[2 * a + i].joint)
-                CarPlaceWheel(car, a, i);
+            if (car->wheels[2 * a + i].body && car->wheels[2 * a + i].joint && CarPlaceWheel(car, a, i) != 0)
+                return 1;
         }
     }
     return 0;

@@ -27,7 +27,8 @@ void CarWriteSusp(const LocalCar* car, int a, const CarAxleLinkage& b, CarTeleme
 
 // Moves the chassis body to the chassis pose at the mass centre, every
 // suspension and wheel body onto its solved frame, and sets every joint's
-// anchors, axes, distances and stops. 0.
+// anchors, axes, distances and stops. 0; 1 when a body's pose was refused:
+// the car is stopped then as the world's guard stops one, named.
 int CarPlaceJoints(LocalCar* car);
 
 // Moves part (at partPose, world) into the frame of invChassis (world to

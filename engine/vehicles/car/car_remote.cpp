@@ -276,14 +276,15 @@ int Probes(const LocalCar* car, VehGroundProbe* probes)
     return wheels;
 }
 
-void PlaceBody(RemoteCar* remote)
+// 1 when the pose was refused: the car is stopped then.
+int PlaceBody(RemoteCar* remote)
 {
     LocalCar* car = &remote->car;
     const Vec3 centre = Vec3Of(car->massCentre);
     VehGroundProbe probes[CAR_MAX_WHEELS];
     const int wheels = Probes(car, probes);
-    VehFollowPlace(&remote->follow, remote->world, car->space, car->chassisBody, &car->chassisPose, &centre,
-                   &car->velocity, &car->angularVelocity, remote->wheels, probes, wheels, &remote->bodyEnabled);
+    return VehFollowPlace(&remote->follow, remote->world, car->space, car->chassisBody, &car->chassisPose, &centre,
+                          &car->velocity, &car->angularVelocity, remote->wheels, probes, wheels, &remote->bodyEnabled);
 }
 
 void SetParts(LocalCar* car, const RemoteCarTail& t)
@@ -335,9 +336,11 @@ int CarRemoteSetState(int id, const RemoteVehicleState* state)
     // The data's masses were checked at creation: the mass stays valid.
     PoseAndMass(remote);
     SetParts(car, t);
-    CarWheelGeomsPlace(car);
-    if (!remote->bodyEnabled)
-        PlaceBody(remote);
+    // A state whose wheels come out as no number stops the car unplaced.
+    if (CarWheelGeomsPlace(car) != 0)
+        return 1;
+    if (!remote->bodyEnabled && PlaceBody(remote) != 0)
+        return 1;
     car->wake.active = 1;
     UpdateWake(remote);
     return 0;
@@ -387,8 +390,9 @@ int CarRemotePreStep(RemoteCar* remote, float dt)
         VehFollowStep(&remote->follow, &kVehFollowCar, body, remote->mass, &car->chassisPose, dt, &snap);
     if (snapped) {
         const Vec3 centre = Vec3Of(car->massCentre);
-        VehFollowSnapBody(&remote->follow, body, &snap, &centre, &car->chassisPose, &car->velocity, &car->speed,
-                          &car->angularVelocity);
+        if (VehFollowSnapBody(&remote->follow, body, &snap, &centre, &car->chassisPose, &car->velocity, &car->speed,
+                              &car->angularVelocity) != 0)
+            return 1;
         WheelFramesFromPose(remote);
     }
     VehGroundProbe probes[CAR_MAX_WHEELS];

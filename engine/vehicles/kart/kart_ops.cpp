@@ -147,19 +147,25 @@ void ResetRunning(LocalKart* kart)
     kart->speed = 0.0f;
 }
 
-void ResetDriver(LocalKart* kart, const Mat4& pose)
+// The two placers answer 1 when a pose was refused: the kart is stopped then,
+// named, and nothing more of it is placed.
+int ResetDriver(LocalKart* kart, const Mat4& pose)
 {
     const Vec3 seat = Seat(kart);
-    PhySetBodyPose(kart->driverBody, &pose, &seat);
+    if (PhyGuardSetBodyPose(kart->driverBody, &pose, &seat) != 0)
+        return 1;
     PhyGetBodyMatrix(kart->driverBody, &kart->driverPose, nullptr);
     kart->previousSeat = kart->previousOrientation = Vec3{0.0f, 0.0f, 0.0f};
     std::memset(&kart->anim, 0, sizeof(kart->anim));
+    return 0;
 }
 
-void SetBodies(LocalKart* kart, const Mat4& pose)
+int SetBodies(LocalKart* kart, const Mat4& pose)
 {
-    for (int b = 0; b < 3; b++)
-        PhySetBodyPose(kart->bodies[b], &pose, &kart->massOffset[b]);
+    for (int b = 0; b < 3; b++) {
+        if (PhyGuardSetBodyPose(kart->bodies[b], &pose, &kart->massOffset[b]) != 0)
+            return 1;
+    }
     const Vec3 axis = {pose.m[2], pose.m[6], pose.m[10]};
     const Vec3 joints[2] = {kart->geometry.frontJoint, kart->geometry.rearJoint};
     for (int h = 0; h < 2; h++) {
@@ -170,12 +176,14 @@ void SetBodies(LocalKart* kart, const Mat4& pose)
     PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
     PhyPartsStep(&kart->parts, kart->bodyPoses);
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
-    KartWheelGeomOffsets(kart);
+    if (KartWheelGeomOffsets(kart) != 0)
+        return 1;
     dGeomEnable(reinterpret_cast<dGeomID>(kart->space));
     VehPartsEnable(&kart->parts);
     for (dBodyID b : kart->bodies)
         dBodyEnable(b);
     dBodyEnable(kart->driverBody);
+    return 0;
 }
 
 int Place(LocalKart* kart, float x, float z, float heading, float y)
@@ -205,12 +213,14 @@ int Place(LocalKart* kart, float x, float z, float heading, float y)
     KartSteeringGeometry(kart);
     for (int w = 0; w < KART_WHEELS; w++)
         KartWheelFrame(kart, w);
-    ResetDriver(kart, pose);
+    if (ResetDriver(kart, pose) != 0)
+        return 1;
     const Vec3 forward = {pose.m[2], pose.m[6], pose.m[10]};
     for (MotionHistory& m : kart->motion)
         VehMotionRefill(&m, &forward);
     KartMassUpdate(kart);
-    SetBodies(kart, pose);
+    if (SetBodies(kart, pose) != 0)
+        return 1;
     kart->holdMode = 0;
     kart->running = 1;
     return 0;

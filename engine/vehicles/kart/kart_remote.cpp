@@ -261,15 +261,16 @@ VehGroundProbe Probe(const LocalKart* kart, int w)
     return p;
 }
 
-void PlaceBody(RemoteKart* remote)
+// 1 when the pose was refused: the kart is stopped then.
+int PlaceBody(RemoteKart* remote)
 {
     LocalKart* kart = &remote->kart;
     VehGroundProbe probes[KART_WHEELS];
     for (int w = 0; w < KART_WHEELS; w++)
         probes[w] = Probe(kart, w);
-    VehFollowPlace(&remote->follow, remote->world, kart->space, kart->bodies[1], &kart->bodyPoses[1],
-                   &kart->massOffset[1], &kart->velocity, &kart->angularVelocity, remote->wheels, probes, KART_WHEELS,
-                   &remote->bodyEnabled);
+    return VehFollowPlace(&remote->follow, remote->world, kart->space, kart->bodies[1], &kart->bodyPoses[1],
+                          &kart->massOffset[1], &kart->velocity, &kart->angularVelocity, remote->wheels, probes,
+                          KART_WHEELS, &remote->bodyEnabled);
 }
 
 } // namespace
@@ -321,9 +322,11 @@ int KartRemoteSetState(int id, const RemoteVehicleState* state)
     VehFollowSetParts(&kart->parts, t.partDetached);
     PhyPartsStep(&kart->parts, kart->bodyPoses);
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
-    KartWheelGeomOffsets(kart);
-    if (!remote->bodyEnabled)
-        PlaceBody(remote);
+    // A state whose wheels come out as no number stops the kart unplaced.
+    if (KartWheelGeomOffsets(kart) != 0)
+        return 1;
+    if (!remote->bodyEnabled && PlaceBody(remote) != 0)
+        return 1;
     kart->wake.active = 1;
     UpdateWake(remote);
     return 0;
@@ -372,8 +375,9 @@ int KartRemotePreStep(RemoteKart* remote, float dt)
     const int snapped =
         VehFollowStep(&remote->follow, &kVehFollowKart, body, remote->mass, &kart->bodyPoses[1], dt, &snap);
     if (snapped) {
-        VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1], &kart->bodyPoses[1], &kart->velocity,
-                          &kart->speed, &kart->angularVelocity);
+        if (VehFollowSnapBody(&remote->follow, body, &snap, &kart->massOffset[1], &kart->bodyPoses[1], &kart->velocity,
+                              &kart->speed, &kart->angularVelocity) != 0)
+            return 1;
         kart->bodyPoses[0] = kart->bodyPoses[2] = kart->bodyPoses[1];
     }
     VehGroundProbe probes[KART_WHEELS];

@@ -346,25 +346,34 @@ int KartPreStep(LocalKart* kart, float dt)
 
 int KartWheelGeomOffsets(LocalKart* kart)
 {
+    // The cylinder's own axis is z: turned onto the axle. One turn for every
+    // wheel, and each body's inverse worked out once for both its wheels.
+    Mat4 onAxle;
+    Mat4Identity(&onAxle);
+    Mat4RotateY(&onAxle, 90.0f);
+    Mat4 inverse[3];
+    bool inverted[3] = {false, false, false};
     for (int w = 0; w < KART_WHEELS; w++) {
         const int body = w < 2 ? 0 : 2;
         if (!kart->wheelGeoms[w])
             continue;
-        Mat4 b = kart->bodyPoses[body], inv, rel, turn;
-        Mat4 t;
-        Mat4Identity(&t);
-        t.m[3] = kart->massOffset[body].x, t.m[7] = kart->massOffset[body].y, t.m[11] = kart->massOffset[body].z;
-        Mat4Mul(&b, &kart->bodyPoses[body], &t);
-        Mat4InverseRigid(&inv, &b);
-        Mat4Mul(&rel, &inv, &kart->wheels[w].hubFrame);
-        dGeomSetOffsetPosition(kart->wheelGeoms[w], rel.m[3], rel.m[7], rel.m[11]);
-        // The cylinder's own axis is z: turned onto the axle.
-        Mat4Identity(&t);
-        Mat4RotateY(&t, 90.0f);
-        Mat4Mul(&turn, &rel, &t);
+        if (!inverted[body]) {
+            Mat4 b, t;
+            Mat4Identity(&t);
+            t.m[3] = kart->massOffset[body].x, t.m[7] = kart->massOffset[body].y, t.m[11] = kart->massOffset[body].z;
+            Mat4Mul(&b, &kart->bodyPoses[body], &t);
+            Mat4InverseRigid(&inverse[body], &b);
+            inverted[body] = true;
+        }
+        Mat4 rel, turn;
+        Mat4Mul(&rel, &inverse[body], &kart->wheels[w].hubFrame);
+        Mat4Mul(&turn, &rel, &onAxle);
         dMatrix3 r = {turn.m[0], turn.m[1], turn.m[2], 0,         turn.m[4],  turn.m[5],
                       turn.m[6], 0,         turn.m[8], turn.m[9], turn.m[10], 0};
-        dGeomSetOffsetRotation(kart->wheelGeoms[w], r);
+        // Corner flex and steering far past any chassis leave the frames no
+        // number, which the collider must never take.
+        if (PhyGuardSetGeomOffset(kart->wheelGeoms[w], rel.m[3], rel.m[7], rel.m[11], r) != 0)
+            return 1;
     }
     return 0;
 }
@@ -434,19 +443,16 @@ int KartPostStep(LocalKart* kart, float dt)
     for (int b = 0; b < 3; b++)
         Mat4TransformPoint(&centres[b], &kart->bodyPoses[b], &kart->massOffset[b]);
     // The corner flex is integrated here, after the world's guard: flex
-    // rates far past any chassis leave the mass centres no number, which
-    // the bodies must never take. The kart is stopped as the guard stops one.
-    for (const Vec3& c : centres) {
-        if (!PhyPointUsable(c.x, c.y, c.z)) {
-            PhyGuardStopBody(kart->world, kart->bodies[1], PHY_FAULT_FAR);
+    // rates far past any chassis leave the mass centres no number, which the
+    // bodies must never take.
+    for (int b = 0; b < 3; b++) {
+        if (PhyGuardSetBodyPosition(kart->bodies[b], centres[b].x, centres[b].y, centres[b].z) != 0)
             return 1;
-        }
     }
-    for (int b = 0; b < 3; b++)
-        dBodySetPosition(kart->bodies[b], centres[b].x, centres[b].y, centres[b].z);
     PhyCollSetShiftOffsets(&kart->chassis.coll, &kart->massOffset[1]);
     PhyPartsUpdatePose(&kart->parts, kart->massOffset);
-    KartWheelGeomOffsets(kart);
+    if (KartWheelGeomOffsets(kart) != 0)
+        return 1;
     KartWakeUpdate(kart);
     KartAccelerations(kart, dt);
     const Vec3 forward = Mat4Column(kart->bodyPoses[1], 2);

@@ -36,7 +36,9 @@ int KartChassisMassesAt(dMass out[3], const LocalKart* kart, const Mat4 referenc
 int KartTotalMass(dMass* out, const LocalKart* kart, int withDriver);
 int KartTotalMassAt(dMass* out, const LocalKart* kart, const Mat4* reference, int withDriver);
 
-// Wheel cylinders placed at their hub frames on their bodies. 0.
+// Wheel cylinders placed at their hub frames on their bodies. 0; 1 when a
+// hub frame is no number: the kart is stopped then as the world's guard
+// stops one, named.
 int KartWheelGeomOffsets(LocalKart* kart);
 // The kart's own wake record; 1 when not active.
 int KartWakeUpdate(LocalKart* kart);

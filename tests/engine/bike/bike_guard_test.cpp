@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity);
@@ -121,6 +124,89 @@ TEST_F(BikeLoadGuardTest, ForceThatIsNoNumberStopsTheBikeBeforeTheSolver)
     for (int a = 0; a < 3; a++)
         EXPECT_EQ(p[a], before[a]);
     EXPECT_EQ(dBodyIsEnabled(bike_->chassis.body), 0);
+}
+
+// What the pre-steps and placings set between steps is checked before the
+// solver as what it made is checked after it: a velocity left no number or
+// far past any ride stops the bike before the step, every body where it
+// stood, and names it.
+struct LeftVelocity {
+    const char* name;
+    int body; // 0 chassis, 1 front wheel, 2 rear wheel, 3 rider
+    bool spin;
+    float value;
+    const char* fault;
+};
+
+const LeftVelocity kLeftVelocities[] = {
+    {"FrontWheelSpeedNoNumber", 1, false, NAN, "speed"},
+    {"ChassisSpeedPastAnyRide", 0, false, 400.0f, "speed"},
+    {"RearWheelSpinNoNumber", 2, true, NAN, "spin"},
+    {"RiderSpinPastAnyRide", 3, true, 3000.0f, "spin"},
+};
+
+void PrintTo(const LeftVelocity& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BikeVelocityGuardTest : public DemoBikeTest, public ::testing::WithParamInterface<LeftVelocity> {};
+
+TEST_P(BikeVelocityGuardTest, StopsTheBikeBeforeTheSolverSeesIt)
+{
+    const LeftVelocity& c = GetParam();
+    DemoBikeRideOff(id_);
+    for (int step = 0; step < 50; step++)
+        PhyWorldStep(1, PhyStepMs());
+    ASSERT_EQ(bike_->running, 1);
+    const dBodyID bodies[4] = {bike_->chassis.body, bike_->wheels[0].body, bike_->wheels[1].body, bike_->rider.body};
+    std::vector<std::array<float, 3>> before;
+    for (dBodyID b : bodies) {
+        const dReal* p = dBodyGetPosition(b);
+        before.push_back({p[0], p[1], p[2]});
+    }
+    if (c.spin)
+        dBodySetAngularVel(bodies[c.body], 0.0f, c.value, 0.0f);
+    else
+        dBodySetLinearVel(bodies[c.body], c.value, 0.0f, 0.0f);
+    ::testing::internal::CaptureStderr();
+    PhyWorldStep(1, PhyStepMs());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bike_->running, 0);
+    ExpectBodiesFinite(1, 1);
+    for (int i = 0; i < 4; i++) {
+        const dReal* p = dBodyGetPosition(bodies[i]);
+        for (int a = 0; a < 3; a++)
+            EXPECT_EQ(p[a], before[i][a]) << "body " << i;
+    }
+    EXPECT_NE(log.find("Bike \"demo1000\""), std::string::npos) << log;
+    EXPECT_NE(log.find(c.fault), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Left, BikeVelocityGuardTest, ::testing::ValuesIn(kLeftVelocities),
+                         [](const ::testing::TestParamInfo<LeftVelocity>& info) { return info.param.name; });
+
+// A placing whose pose is no rotation stops the bike, named once, and leaves
+// it stopped: it never runs on at the pose it had.
+TEST_F(BikeLoadGuardTest, RefusedPoseOfAPlacingStopsTheBike)
+{
+    DemoBikeRideOff(id_);
+    ASSERT_EQ(bike_->running, 1);
+    BikeTelemetry tel;
+    std::memset(&tel, 0, sizeof(tel)); // every pose all zeros
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(BikeSetupJoints(bike_, &tel), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bike_->running, 0);
+    EXPECT_EQ(dBodyIsEnabled(bike_->chassis.body), 0);
+    EXPECT_NE(log.find("Bike \"demo1000\""), std::string::npos) << log;
+    EXPECT_NE(log.find("rotation is no rotation"), std::string::npos) << log;
+    EXPECT_EQ(log.find("stopped"), log.rfind("stopped")) << log;
+    for (int step = 1; step <= 50; step++) {
+        PhyWorldStep(1, PhyStepMs());
+        ExpectBodiesFinite(1, step);
+    }
+    EXPECT_EQ(bike_->running, 0);
 }
 
 } // namespace

@@ -304,6 +304,31 @@ TEST_F(RemoteBikeTest, SilentPeerHoldsItsPose)
     EXPECT_EQ(out.active, 1);
 }
 
+// The follower places a state with its own velocity: one past any ride is
+// stopped by the pass before the solver, the body never moved by the step.
+// (Where its receipt refuses such a state, nothing is placed at all.)
+TEST_F(RemoteBikeTest, PlacedPastAnyRideIsStoppedBeforeTheSolver)
+{
+    const RemoteBikeState fast = State(0.0f, 400.0f);
+    if (Send(remote_, fast) != 0) {
+        EXPECT_EQ(rb_->active, 0);
+        return;
+    }
+    ASSERT_EQ(rb_->active, 1);
+    const dReal* p = dBodyGetPosition(rb_->body);
+    const float before[3] = {p[0], p[1], p[2]};
+    ::testing::internal::CaptureStderr();
+    Steps(1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rb_->active, 0);
+    EXPECT_EQ(dBodyIsEnabled(rb_->body), 0);
+    p = dBodyGetPosition(rb_->body);
+    for (int a = 0; a < 3; a++)
+        EXPECT_EQ(p[a], before[a]) << a;
+    EXPECT_NE(log.find("Remote bike"), std::string::npos) << log;
+    EXPECT_NE(log.find("speed"), std::string::npos) << log;
+}
+
 TEST_F(RemoteBikeTest, RefusesStatesItCannotFollow)
 {
     const RemoteBikeState good = State(0.0f, 5.0f);

@@ -7,10 +7,12 @@
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_world.h"
+#include "engine/physics/world_services.h"
 #include "engine/vehicles/car/car_axle_step.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_kin.h"
 #include "engine/vehicles/car/car_linkage.h"
+#include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/setting_range.h"
 
 #include "tests/engine/vehicles/car/car_fixture.h"
@@ -238,6 +240,49 @@ struct MassCase {
     float width, length;
     float fuelMass, fuelHeight; // 0: no fuel box
 };
+
+// A body's pose that is no rotation, met while the car's bodies are placed,
+// stops the car there, named once; none of its bodies runs on at the pose it
+// had, and a placing puts it back.
+TEST_F(CarPoseTest, APoseThatIsNoRotationStopsTheCar)
+{
+    const Vec3 o{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+    ASSERT_EQ(PhyWorldSetGroundPlane(1, &o, &up), 0);
+    int id = 0;
+    ASSERT_EQ(
+        CarCreate(&id, 1, (kDemo + "demo2000.cfg").c_str(), (kDemo + "tyres/tyresets.cfg").c_str(), nullptr, 0, 0), 0);
+    LocalCar* car = PhyWorldFindCarLocal(id);
+    ASSERT_NE(car, nullptr);
+    const struct {
+        const char* what;
+        Mat4* (*pose)(LocalCar*);
+    } cases[] = {
+        {"chassis", [](LocalCar* c) { return &c->chassisPose; }},
+        {"suspension",
+         [](LocalCar* c) {
+             CarAxleLinkage& l = c->axles[0].linkage;
+             return c->axles[0].beam ? &l.beam : &l.sides[0].spindle;
+         }},
+        {"wheel", [](LocalCar* c) { return &c->wheels[3].frame; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(CarPlace(id, 0.0f, 0.0f, 0.0f, 1.0f), 0);
+        ASSERT_EQ(car->running, 1);
+        std::memset(c.pose(car)->m, 0, sizeof(Mat4));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CarPlaceJoints(car), 1);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(car->running, 0);
+        EXPECT_EQ(dBodyIsEnabled(car->chassisBody), 0);
+        EXPECT_EQ(dBodyIsEnabled(car->wheels[3].body), 0);
+        EXPECT_NE(log.find("Car \"demo2000\""), std::string::npos) << log;
+        EXPECT_NE(log.find("rotation is no rotation"), std::string::npos) << log;
+        EXPECT_EQ(log.find("stopped"), log.rfind("stopped")) << log;
+    }
+    EXPECT_EQ(CarPlace(id, 0.0f, 0.0f, 0.0f, 1.0f), 0);
+    EXPECT_EQ(car->running, 1);
+}
 
 TEST_F(CarPoseTest, ChassisMassTakesFuelDriverAndBallastBoxes)
 {

@@ -10,6 +10,7 @@
 #include "engine/physics/ode_additions.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
+#include "engine/vehicles/car/car_axle_step.h"
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_setup.h"
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -233,6 +235,31 @@ TEST_F(CarRemoteTest, RestsOnItsWheelSpringsAndReportsTheGround)
     EXPECT_EQ(std::memcmp(out.acceleration, before.acceleration, sizeof(out.acceleration)), 0);
     EXPECT_EQ(out.car.travel[0], before.car.travel[0]);
     EXPECT_EQ(std::memcmp(&out.car.wheels[4], &before.car.wheels[4], 2 * sizeof(RemoteVehicleWheel)), 0);
+}
+
+// A wheel frame that comes out as no number stops the car where its rims'
+// offsets are set, named: the collider never takes it.
+TEST_F(CarRemoteTest, WheelOffsetOfNoNumberStopsTheCarWhereItIsSet)
+{
+    RemoteVehicleState s = State(0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(CarRemoteSetState(id_, &s), 0);
+    Steps(15);
+    ASSERT_EQ(remote_->bodyEnabled, 1);
+    dGeomID tread = remote_->car.wheels[1].treads[0];
+    ASSERT_NE(tread, nullptr);
+    dVector3 before;
+    std::memcpy(before, dGeomGetOffsetPosition(tread), sizeof(before));
+    remote_->car.wheels[1].frame.m[7] = std::numeric_limits<float>::quiet_NaN();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CarWheelGeomsPlace(&remote_->car), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(remote_->bodyEnabled, 0);
+    EXPECT_EQ(remote_->car.running, 0);
+    const dReal* after = dGeomGetOffsetPosition(tread);
+    for (int a = 0; a < 3; a++)
+        EXPECT_EQ(after[a], before[a]) << a;
+    EXPECT_NE(log.find("Remote car \"demo2000\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("stopped"), log.rfind("stopped")) << log;
 }
 
 // From rest at the resting pose, one step after a state that lies off by the

@@ -1,11 +1,12 @@
 // The demo kart driven through its operations on flat ground, the world
 // stepping it as a client's 30 ms ticks would: it holds a straight line at
 // full throttle, and a sharp turn unloads its inside rear wheel, so that the
-// solid axle lets it turn.
+// solid axle lets it turn; and a wheel offset that is no number stops it.
 #include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/kart_step.h"
 #include "engine/vehicles/kart/local_kart.h"
 #include "tests/engine/vehicles/kart/kart_fixture.h"
 
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -89,6 +92,28 @@ TEST_F(KartDriveTest, ASharpTurnUnloadsTheInsideRearWheel)
     // Turning right: the left wheels are the outside ones.
     EXPECT_LT(kart_->wheels[3].load, 0.5f * kart_->wheels[2].load);
     EXPECT_GT(kart_->localAcceleration.x, 0.6f);
+}
+
+// A hub frame that comes out as no number stops the kart where the wheel's
+// offset is set, named: the collider never takes it.
+TEST_F(KartDriveTest, WheelOffsetOfNoNumberStopsTheKartWhereItIsSet)
+{
+    for (int t = 0; t < 10; t++)
+        Tick(0.0f, 0.0f);
+    ASSERT_EQ(kart_->running, 1);
+    dVector3 before;
+    std::memcpy(before, dGeomGetOffsetPosition(kart_->wheelGeoms[2]), sizeof(before));
+    kart_->wheels[2].hubFrame.m[7] = NAN;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(KartWheelGeomOffsets(kart_), 1);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kart_->running, 0);
+    EXPECT_EQ(dBodyIsEnabled(kart_->bodies[1]), 0);
+    const dReal* after = dGeomGetOffsetPosition(kart_->wheelGeoms[2]);
+    for (int a = 0; a < 3; a++)
+        EXPECT_EQ(after[a], before[a]) << a;
+    EXPECT_NE(log.find("Kart \"demo125\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("stopped"), log.rfind("stopped")) << log;
 }
 
 } // namespace
