@@ -3,7 +3,9 @@
 // enabled body of every vehicle must be finite and inside limits far past any
 // ride (speed, spin, distance from the track, and before the step the loads
 // our code added). A vehicle outside is stopped at once (phys_world.cpp) and
-// named, and its owner hears of it through the vehicle tick.
+// named, and its owner hears of it through the vehicle tick. A remote
+// vehicle re-placed by each state of a broken peer is named once a breakdown,
+// its repeats counted.
 #pragma once
 
 #include "engine/physics/ode_additions.h"
@@ -22,6 +24,10 @@ constexpr float PHY_GUARD_REACH = 10000.0f; // m beyond the track's outline
 constexpr float PHY_GUARD_OPEN = 100000.0f; // m from the origin without a track
 constexpr int PHY_GUARD_BODIES = 64;        // most bodies one vehicle has
 constexpr int PHY_GUARD_NOTES = 8;          // stops reported after one step
+constexpr int PHY_GUARD_EPISODES = 32;      // remote vehicles in a breakdown, per world
+// A condition met again within this span of the last time is the same
+// episode: longer than any interval between a peer's states.
+constexpr int PHY_GUARD_CLEAN_MS = 5000;
 
 // What the guard found wrong with a body (OdeWorldFindOutside); 0 nothing.
 enum PhyGuardFault {
@@ -38,6 +44,48 @@ struct PhyGuardNote {
     int32_t kind; // VehicleKind
     int32_t globalId;
 };
+
+// A condition of one vehicle that the log names once an episode: the first
+// time it is met, and again only after PHY_GUARD_CLEAN_MS of the world's steps
+// without it or after its owner put the vehicle back (PhyGuardOnceEnd). Zero
+// is an episode not begun.
+struct PhyGuardOnce {
+    uint32_t lastStep; // the world's step serial when last met
+    int32_t open;      // an episode runs
+    int32_t repeats;   // met since the line, not written
+};
+
+// A remote vehicle in a breakdown: its kind and id, and the episode.
+struct PhyGuardEpisode {
+    int32_t used;
+    int32_t kind; // VehicleKind
+    int32_t globalId;
+    PhyGuardOnce once;
+};
+
+// The condition met now in w: 1 when it is to be written (an episode begins),
+// *unsaid then holding the repeats of the one before that no line said; 0
+// when it is counted in the episode running.
+int PhyGuardOnceMet(PhyGuardOnce* o, const PhysWorld* w, int* unsaid);
+
+// Ends o's episode (the owner put the vehicle back): the next time it is met
+// is written, its earlier repeats with it.
+void PhyGuardOnceEnd(PhyGuardOnce* o);
+
+// Ends the breakdown episode of the vehicle of kind and globalId in w, if one
+// runs: the remote vehicle's owner put it back.
+void PhyGuardEndEpisode(PhysWorld* w, int kind, int globalId);
+
+// The log's name of a vehicle kind ("Remote bike"); "Vehicle" for no kind.
+const char* PhyGuardKindName(int kind);
+
+// What a body that moves from position p at velocity v with acceleration a
+// (world axes) for up to seconds, spinning at w, meets first of limits: 0 when
+// it stays inside them, with reach metres to spare around p for its
+// other bodies; else PHY_FAULT_FAR, FAST or SPIN. Values that are no number
+// are outside.
+int PhyGuardMotionFault(const OdeBodyLimits* limits, const float p[3], const float v[3], const float a[3],
+                        const float w[3], float seconds, float reach);
 
 // The guard's limits in w: positions inside the track's outline widened by
 // PHY_GUARD_REACH (a cube of PHY_GUARD_OPEN about the origin without one),

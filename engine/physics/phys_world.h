@@ -114,6 +114,8 @@ struct PhysWorld {
     // Vehicles the guard stopped in the step running, reported after it.
     int32_t guardNoteCount;
     PhyGuardNote guardNotes[PHY_GUARD_NOTES];
+    // Remote vehicles the guard stopped lately, each named once a breakdown.
+    PhyGuardEpisode guardEpisodes[PHY_GUARD_EPISODES];
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.
