@@ -15,9 +15,14 @@
 static const char* const kKindNames[VEH_KIND_COUNT] = {"Car",         "Remote car", "Kart",
                                                        "Remote kart", "Bike",       "Remote bike"};
 
-void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out)
+const OdeBodyLimits* PhyGuardLimitsOf(PhysWorld* w)
 {
     const float* b = w->surface.bounds;
+    OdeBodyLimits* out = &w->guardLimits;
+    // NaN bounds never compare equal: worked out each time, to the open cube.
+    if (w->guardLimitsSet && b[0] == w->guardBounds[0] && b[1] == w->guardBounds[1] && b[2] == w->guardBounds[2] &&
+        b[3] == w->guardBounds[3] && b[4] == w->guardBounds[4] && b[5] == w->guardBounds[5])
+        return out;
     bool outline = false;
     for (int a = 0; a < 3; a++) {
         const float lo = std::min(b[a], b[3 + a]), hi = std::max(b[a], b[3 + a]);
@@ -38,6 +43,10 @@ void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out)
     }
     out->speed2 = PHY_GUARD_SPEED * PHY_GUARD_SPEED;
     out->spin2 = PHY_GUARD_SPIN * PHY_GUARD_SPIN;
+    for (int i = 0; i < 6; i++)
+        w->guardBounds[i] = b[i];
+    w->guardLimitsSet = 1;
+    return out;
 }
 
 const char* PhyGuardFaultText(int fault)
@@ -151,29 +160,6 @@ static void PhyGuardNameStop(PhysWorld* w, int kind, int id, const char* name, i
         std::snprintf(more, sizeof(more), " (and %d times since the line before)", unsaid);
     PlatLogError("%s \"%s\" (vehicle %d of world %d) stopped: %s%s", kKindNames[kind], name ? name : "", id, w->id,
                  PhyGuardFaultText(fault), more);
-}
-
-int PhyGuardMotionFault(const OdeBodyLimits* limits, const float p[3], const float v[3], const float a[3],
-                        const float w[3], float seconds, float reach)
-{
-    const float t = seconds;
-    float vt2 = 0.0f, spin2 = 0.0f;
-    for (int i = 0; i < 3; i++) {
-        // Each coordinate of p + v t + a t^2 / 2 over [0, t] stays within
-        // this of p; NaN fails the comparisons below.
-        const float travel = std::fabs(v[i]) * t + 0.5f * std::fabs(a[i]) * t * t + reach;
-        if (!(p[i] - travel > limits->lo[i] && p[i] + travel < limits->hi[i]))
-            return PHY_FAULT_FAR;
-        vt2 += (v[i] + a[i] * t) * (v[i] + a[i] * t);
-        spin2 += w[i] * w[i];
-    }
-    // The speed along a straight change of velocity is largest at an end.
-    const float v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (!(v2 < limits->speed2 && vt2 < limits->speed2))
-        return PHY_FAULT_FAST;
-    if (!(spin2 < limits->spin2))
-        return PHY_FAULT_SPIN;
-    return PHY_FAULT_NONE;
 }
 
 // The vehicle of w that holds body, stopped, named and noted; 1 when no

@@ -79,18 +79,36 @@ void PhyGuardEndEpisode(PhysWorld* w, int kind, int globalId);
 // The log's name of a vehicle kind ("Remote bike"); "Vehicle" for no kind.
 const char* PhyGuardKindName(int kind);
 
-// What a body that moves from position p at velocity v with acceleration a
-// (world axes) for up to seconds, spinning at w, meets first of limits: 0 when
-// it stays inside them, with reach metres to spare around p for its
-// other bodies; else PHY_FAULT_FAR, FAST or SPIN. Values that are no number
-// are outside.
-int PhyGuardMotionFault(const OdeBodyLimits* limits, const float p[3], const float v[3], const float a[3],
-                        const float w[3], float seconds, float reach);
+// What a body claimed at position p with velocity v, changing by a (world
+// axes, per second) for up to seconds and spinning at w, meets first when it
+// must stay below speed and spin and inside limits' box with reach metres to
+// spare: 0 when nothing; else PHY_FAULT_FAST, SPIN or FAR. Its speed along a
+// straight change of velocity is largest at an end, so it travels less than
+// speed x seconds. Values that are no number are outside.
+// Inline: a peer's every state is checked.
+inline int PhyGuardMotionFault(const OdeBodyLimits* limits, const float p[3], const float v[3], const float a[3],
+                               const float w[3], float seconds, float speed, float spin, float reach)
+{
+    const float t = seconds;
+    const float e[3] = {v[0] + a[0] * t, v[1] + a[1] * t, v[2] + a[2] * t};
+    const float s2 = speed * speed;
+    // Written so that a NaN fails each comparison.
+    if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < s2 && e[0] * e[0] + e[1] * e[1] + e[2] * e[2] < s2))
+        return PHY_FAULT_FAST;
+    if (!(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < spin * spin))
+        return PHY_FAULT_SPIN;
+    const float r = speed * t + reach;
+    if (!(p[0] - r > limits->lo[0] && p[0] + r < limits->hi[0] && p[1] - r > limits->lo[1] &&
+          p[1] + r < limits->hi[1] && p[2] - r > limits->lo[2] && p[2] + r < limits->hi[2]))
+        return PHY_FAULT_FAR;
+    return PHY_FAULT_NONE;
+}
 
 // The guard's limits in w: positions inside the track's outline widened by
 // PHY_GUARD_REACH (a cube of PHY_GUARD_OPEN about the origin without one),
-// speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN.
-void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out);
+// speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN. Kept in w and
+// worked out again only when the outline changed.
+const OdeBodyLimits* PhyGuardLimitsOf(PhysWorld* w);
 
 // Finds every enabled body of w outside limits (loads nonzero, before the
 // library's step: its position and the loads on it; else its position,

@@ -114,6 +114,10 @@ struct PhysWorld {
     // Vehicles the guard stopped in the step running, reported after it.
     int32_t guardNoteCount;
     PhyGuardNote guardNotes[PHY_GUARD_NOTES];
+    // The guard's limits and the track outline they were worked out from.
+    OdeBodyLimits guardLimits;
+    float guardBounds[6];
+    int32_t guardLimitsSet;
     // Remote vehicles the guard stopped lately, each named once a breakdown.
     PhyGuardEpisode guardEpisodes[PHY_GUARD_EPISODES];
 };

@@ -140,26 +140,22 @@ void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s)
     VehFollowReceive(f, s->pose, &velocity, &acceleration, &angular);
 }
 
-int VehFollowStateFault(const PhysWorld* world, const float pose[16], const float velocity[3],
-                        const float acceleration[3], const float angularVelocity[3], const float* floats, int count)
+int VehFollowStateFault(PhysWorld* world, const float pose[16], const float velocity[3], const float acceleration[3],
+                        const float angularVelocity[3], const float* floats, int count)
 {
-    if (!AllFinite(floats, count) || !AllFinite(velocity, 3) || !AllFinite(acceleration, 3) ||
-        !AllFinite(angularVelocity, 3))
+    // The run of floats holds the velocities; what else the caller passes
+    // for them (none for a fallen rider's acceleration) is finite.
+    if (!AllFinite(floats, count))
         return PHY_FAULT_FAR;
     if (!IsRotation(pose))
         return PHY_FAULT_TURN;
-    OdeBodyLimits limits;
-    PhyGuardLimitsOf(world, &limits);
-    const float speed = std::sqrt(limits.speed2) - kVehFollowPullSpeed;
-    const float spin = std::sqrt(limits.spin2) - kVehFollowPullSpin;
-    limits.speed2 = speed * speed;
-    limits.spin2 = spin * spin;
     const float position[3] = {pose[3], pose[7], pose[11]};
     float accel[3];
     for (int i = 0; i < 3; i++)
         accel[i] =
             pose[4 * i] * acceleration[0] + pose[4 * i + 1] * acceleration[1] + pose[4 * i + 2] * acceleration[2];
-    return PhyGuardMotionFault(&limits, position, velocity, accel, angularVelocity, kVehFollowMaxAge,
+    return PhyGuardMotionFault(PhyGuardLimitsOf(world), position, velocity, accel, angularVelocity, kVehFollowMaxAge,
+                               PHY_GUARD_SPEED - kVehFollowPullSpeed, PHY_GUARD_SPIN - kVehFollowPullSpin,
                                kVehFollowBodyReach);
 }
 

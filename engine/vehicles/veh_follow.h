@@ -146,9 +146,9 @@ void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s);
 // the guard's limits of world; else the PhyGuardFault it meets (PHY_FAULT_FAR
 // for a value that is no number). acceleration is in the pose's frame, as
 // the follower takes it. floats: count values from the pose on that must
-// all be finite.
-int VehFollowStateFault(const PhysWorld* world, const float pose[16], const float velocity[3],
-                        const float acceleration[3], const float angularVelocity[3], const float* floats, int count);
+// all be finite, the three velocities among them.
+int VehFollowStateFault(PhysWorld* world, const float pose[16], const float velocity[3], const float acceleration[3],
+                        const float angularVelocity[3], const float* floats, int count);
 
 // Refuses a state of the remote vehicle of kind (VehicleKind), globalId and
 // name in world for reason: the first of an episode of refusals is named in
