@@ -275,6 +275,22 @@ TEST_F(RemoteClaimTest, StatesPastTheGuardAreRefusedAndNamedOnce)
         for (int w = 0; w < 2; w++)
             PhyWorldStep(w + 1, PHY_GUARD_CLEAN_MS + 100);
     }
+    // Just inside the claim's bounds a state is taken and followed, and the
+    // guard never meets what the follower made of it.
+    ::testing::internal::CaptureStderr();
+    for (int state = 0; state < 60; state++) {
+        RemoteBikeState fast = {};
+        fast.active = 1;
+        std::memcpy(fast.pose, rest.m, sizeof(fast.pose));
+        fast.pose[11] += 270.0f * 0.033f * static_cast<float>(state);
+        fast.velocity[2] = 270.0f;
+        EXPECT_EQ(BikeRemoteSetState(peers[1], &fast), 0);
+        PhyWorldStep(2, 16 * PhyStepMs());
+    }
+    PhyWorldStep(2, 1500); // held where the last state led
+    EXPECT_EQ(CountLines(::testing::internal::GetCapturedStderr(), "stopped"), 0);
+    EXPECT_EQ(PhyWorldFindBikeRemote(peers[1])->active, 1);
+
     // A state of a real ride is taken and placed.
     RemoteBikeState ride = {};
     ride.active = 1;
