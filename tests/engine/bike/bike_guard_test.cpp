@@ -247,6 +247,7 @@ TEST_F(RemoteClaimTest, StatesPastTheGuardAreRefusedAndNamedOnce)
         {"spin 2500 rad/s", [](RemoteBikeState* s) { s->angularVelocity[1] = 2500.0f; }},
         {"20 km down the straight", [](RemoteBikeState* s) { s->pose[11] += 20000.0f; }},
     };
+    bool first = true;
     for (const Claim& c : claims) {
         SCOPED_TRACE(c.what);
         RemoteBikeState s = {};
@@ -271,7 +272,9 @@ TEST_F(RemoteClaimTest, StatesPastTheGuardAreRefusedAndNamedOnce)
             EXPECT_EQ(CountLines(log, name + " refused a state"), 1) << log.substr(0, 2000);
         }
         EXPECT_EQ(CountLines(log, "stopped"), 0);
-        // The next episode's line tells the states counted in this one.
+        // Each episode's line tells the states the one before counted.
+        EXPECT_EQ(CountLines(log, "(and 899 since the line before)"), first ? 0 : 2) << log;
+        first = false;
         for (int w = 0; w < 2; w++)
             PhyWorldStep(w + 1, PHY_GUARD_CLEAN_MS + 100);
     }
