@@ -359,12 +359,15 @@ static Vec3 V3(const float* v)
     return Vec3{v[0], v[1], v[2]};
 }
 
-// A state a peer sent that the follower can take without harm.
-static bool StateUsable(const RemoteBikeState* st)
+// What keeps the follower from taking a state a peer sent (PhyGuardFault);
+// a fallen rider's state is followed without its acceleration.
+static int StateFault(const RemoteBike* remote, const RemoteBikeState* st)
 {
     // pose, velocities and the pose parameters lie in one run of floats.
     const int count = static_cast<int>((offsetof(RemoteBikeState, fallen) - offsetof(RemoteBikeState, pose)) / 4);
-    return VehFollowStateUsable(st->pose, st->velocity, st->acceleration, st->angularVelocity, st->pose, count) != 0;
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    return VehFollowStateFault(remote->world, st->pose, st->velocity, st->fallen ? none : st->acceleration,
+                               st->angularVelocity, st->pose, count);
 }
 
 int BikeRemoteSetState(int id, const RemoteBikeState* state)
@@ -379,10 +382,10 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
         bike->wake.active = 0;
         return 0;
     }
-    if (!StateUsable(state))
-        return 1;
-
     VehFollower* f = &remote->follow;
+    if (const int fault = StateFault(remote, state))
+        return VehFollowRefuse(f, remote->world, VEH_BIKE_REMOTE, remote->globalId, bike->id, PhyGuardFaultText(fault));
+
     const Vec3 velocity = V3(state->velocity), angular = V3(state->angularVelocity);
     const Vec3 acceleration = state->fallen ? Vec3{0.0f, 0.0f, 0.0f} : V3(state->acceleration);
     VehFollowReceive(f, state->pose, &velocity, &acceleration, &angular);
@@ -405,6 +408,9 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     BikeRemoteRepose(remote);
 
     if (hard) {
+        // Put back by its owner: a breakdown from here on is a new one.
+        if (state->sequence != bike->placeSequence)
+            PhyGuardEndEpisode(remote->world, VEH_BIKE_REMOTE, remote->globalId);
         // The wheels take the ground at their first probe, from no contact.
         if (VehFollowPlace(f, remote->world, bike->space, remote->body, &s.chassisPose, &remote->centre, &s.velocity,
                            &s.angularVelocity, nullptr, nullptr, 0, &remote->active) != 0)

@@ -107,7 +107,8 @@ int BikeRemoteBuild(RemoteBike* remote);
 
 // The engine calls: 0, or 1 for an unknown id (and as each says).
 // A state that is active but not finite, whose pose is no rotation or whose
-// values lie beyond the follower's bounds is refused (1), the last one kept.
+// claims lie beyond the guard's limits (VehFollowStateFault) is refused (1),
+// the last one kept, and named once an episode (VehFollowRefuse).
 int BikeRemoteSetState(int id, const RemoteBikeState* state);
 int BikeRemoteGetState(int id, RemoteBikeState* state);
 int BikeRemoteDestroy(int id);

@@ -96,10 +96,14 @@ float Vec3DistanceF(const Vec3* a, const Vec3* b)
 
 // ---- matrices ----
 
+// Copied whole: the poses of every remote vehicle start from it many times a
+// step, and the loop it replaced was about a tenth of the server's tick.
+static const Mat4 kMat4Identity = {
+    {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+
 int Mat4Identity(Mat4* m)
 {
-    for (int i = 0; i < 16; i++)
-        m->m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    *m = kMat4Identity;
     return 0;
 }
 

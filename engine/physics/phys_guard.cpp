@@ -11,13 +11,19 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 static const char* const kKindNames[VEH_KIND_COUNT] = {"Car",         "Remote car", "Kart",
                                                        "Remote kart", "Bike",       "Remote bike"};
 
-void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out)
+const OdeBodyLimits* PhyGuardLimitsOf(PhysWorld* w)
 {
     const float* b = w->surface.bounds;
+    OdeBodyLimits* out = &w->guardLimits;
+    // NaN bounds never compare equal: worked out each time, to the open cube.
+    if (w->guardLimitsSet && b[0] == w->guardBounds[0] && b[1] == w->guardBounds[1] && b[2] == w->guardBounds[2] &&
+        b[3] == w->guardBounds[3] && b[4] == w->guardBounds[4] && b[5] == w->guardBounds[5])
+        return out;
     bool outline = false;
     for (int a = 0; a < 3; a++) {
         const float lo = std::min(b[a], b[3 + a]), hi = std::max(b[a], b[3 + a]);
@@ -38,6 +44,10 @@ void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out)
     }
     out->speed2 = PHY_GUARD_SPEED * PHY_GUARD_SPEED;
     out->spin2 = PHY_GUARD_SPIN * PHY_GUARD_SPIN;
+    for (int i = 0; i < 6; i++)
+        w->guardBounds[i] = b[i];
+    w->guardLimitsSet = 1;
+    return out;
 }
 
 const char* PhyGuardFaultText(int fault)
@@ -78,6 +88,81 @@ static void PhyGuardCalmBody(dBodyID b)
     dBodyDisable(b);
 }
 
+int PhyGuardOnceMet(PhyGuardOnce* o, const PhysWorld* w, int* unsaid)
+{
+    *unsaid = 0;
+    const uint32_t now = w->stepSerial;
+    const int stepMs = std::max(PhyStepMs(), 1);
+    const bool same = o->open && (now - o->lastStep) <= static_cast<uint32_t>(PHY_GUARD_CLEAN_MS / stepMs);
+    o->lastStep = now;
+    if (same) {
+        o->repeats++;
+        return 0;
+    }
+    *unsaid = o->repeats;
+    o->open = 1;
+    o->repeats = 0;
+    return 1;
+}
+
+void PhyGuardOnceEnd(PhyGuardOnce* o)
+{
+    o->open = 0;
+}
+
+const char* PhyGuardKindName(int kind)
+{
+    return kind >= 0 && kind < VEH_KIND_COUNT ? kKindNames[kind] : "Vehicle";
+}
+
+// The episode of the vehicle of kind and id in w; null when none is kept.
+static PhyGuardEpisode* PhyGuardFindEpisode(PhysWorld* w, int kind, int id)
+{
+    for (PhyGuardEpisode& e : w->guardEpisodes) {
+        if (e.used && e.kind == kind && e.globalId == id)
+            return &e;
+    }
+    return nullptr;
+}
+
+void PhyGuardEndEpisode(PhysWorld* w, int kind, int globalId)
+{
+    if (PhyGuardEpisode* e = w ? PhyGuardFindEpisode(w, kind, globalId) : nullptr)
+        PhyGuardOnceEnd(&e->once);
+}
+
+// A local vehicle stays stopped until its owner places it again, so each of
+// its stops is a breakdown of its own and named. A remote one is placed anew
+// by each state its peer sends: named at the first stop of an episode, its
+// repeats counted and told in the next line. The table keeps the latest
+// episodes; the one met longest ago gives way.
+static void PhyGuardNameStop(PhysWorld* w, int kind, int id, const char* name, int fault)
+{
+    int unsaid = 0;
+    if (kind == VEH_CAR_REMOTE || kind == VEH_KART_REMOTE || kind == VEH_BIKE_REMOTE) {
+        PhyGuardEpisode* e = PhyGuardFindEpisode(w, kind, id);
+        if (!e) {
+            e = &w->guardEpisodes[0];
+            for (PhyGuardEpisode& c : w->guardEpisodes) {
+                if (!c.used) {
+                    e = &c;
+                    break;
+                }
+                if (w->stepSerial - c.once.lastStep > w->stepSerial - e->once.lastStep)
+                    e = &c;
+            }
+            *e = PhyGuardEpisode{1, kind, id, {}};
+        }
+        if (PhyGuardOnceMet(&e->once, w, &unsaid) == 0)
+            return;
+    }
+    char more[64] = "";
+    if (unsaid > 0)
+        std::snprintf(more, sizeof(more), " (and %d times since the line before)", unsaid);
+    PlatLogError("%s \"%s\" (vehicle %d of world %d) stopped: %s%s", kKindNames[kind], name ? name : "", id, w->id,
+                 PhyGuardFaultText(fault), more);
+}
+
 // The vehicle of w that holds body, stopped, named and noted; 1 when no
 // vehicle holds it.
 static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
@@ -98,9 +183,7 @@ static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
             if (!holds)
                 continue;
             const int id = static_cast<const VehicleHead*>(v)->globalId;
-            const char* name = m->name ? m->name(v) : nullptr;
-            PlatLogError("%s \"%s\" (vehicle %d of world %d) stopped: %s", kKindNames[k], name ? name : "", id, w->id,
-                         PhyGuardFaultText(fault));
+            PhyGuardNameStop(w, k, id, m->name ? m->name(v) : nullptr, fault);
             m->stop(v);
             for (int j = 0; j < count; j++) {
                 if (bodies[j])

@@ -3,7 +3,9 @@
 // enabled body of every vehicle must be finite and inside limits far past any
 // ride (speed, spin, distance from the track, and before the step the loads
 // our code added). A vehicle outside is stopped at once (phys_world.cpp) and
-// named, and its owner hears of it through the vehicle tick.
+// named, and its owner hears of it through the vehicle tick. A remote
+// vehicle re-placed by each state of a broken peer is named once a breakdown,
+// its repeats counted.
 #pragma once
 
 #include "engine/physics/ode_additions.h"
@@ -24,6 +26,10 @@ constexpr float PHY_GUARD_REACH = 10000.0f; // m beyond the track's outline
 constexpr float PHY_GUARD_OPEN = 100000.0f; // m from the origin without a track
 constexpr int PHY_GUARD_BODIES = 64;        // most bodies one vehicle has
 constexpr int PHY_GUARD_NOTES = 8;          // stops reported after one step
+constexpr int PHY_GUARD_EPISODES = 32;      // remote vehicles in a breakdown, per world
+// A condition met again within this span of the last time is the same
+// episode: longer than any interval between a peer's states.
+constexpr int PHY_GUARD_CLEAN_MS = 5000;
 
 // What the guard found wrong with a body (OdeWorldFindOutside); 0 nothing.
 enum PhyGuardFault {
@@ -41,10 +47,70 @@ struct PhyGuardNote {
     int32_t globalId;
 };
 
+// A condition of one vehicle that the log names once an episode: the first
+// time it is met, and again only after PHY_GUARD_CLEAN_MS of the world's steps
+// without it or after its owner put the vehicle back (PhyGuardOnceEnd). Zero
+// is an episode not begun.
+struct PhyGuardOnce {
+    uint32_t lastStep; // the world's step serial when last met
+    int32_t open;      // an episode runs
+    int32_t repeats;   // met since the line, not written
+};
+
+// A remote vehicle in a breakdown: its kind and id, and the episode.
+struct PhyGuardEpisode {
+    int32_t used;
+    int32_t kind; // VehicleKind
+    int32_t globalId;
+    PhyGuardOnce once;
+};
+
+// The condition met now in w: 1 when it is to be written (an episode begins),
+// *unsaid then holding the repeats of the one before that no line said; 0
+// when it is counted in the episode running.
+int PhyGuardOnceMet(PhyGuardOnce* o, const PhysWorld* w, int* unsaid);
+
+// Ends o's episode (the owner put the vehicle back): the next time it is met
+// is written, its earlier repeats with it.
+void PhyGuardOnceEnd(PhyGuardOnce* o);
+
+// Ends the breakdown episode of the vehicle of kind and globalId in w, if one
+// runs: the remote vehicle's owner put it back.
+void PhyGuardEndEpisode(PhysWorld* w, int kind, int globalId);
+
+// The log's name of a vehicle kind ("Remote bike"); "Vehicle" for no kind.
+const char* PhyGuardKindName(int kind);
+
+// What a body claimed at position p with velocity v, changing by a (world
+// axes, per second) for up to seconds and spinning at w, meets first when it
+// must stay below speed and spin and inside limits' box with reach metres to
+// spare: 0 when nothing; else PHY_FAULT_FAST, SPIN or FAR. Its speed along a
+// straight change of velocity is largest at an end, so it travels less than
+// speed x seconds. Values that are no number are outside.
+// Inline: a peer's every state is checked.
+inline int PhyGuardMotionFault(const OdeBodyLimits* limits, const float p[3], const float v[3], const float a[3],
+                               const float w[3], float seconds, float speed, float spin, float reach)
+{
+    const float t = seconds;
+    const float e[3] = {v[0] + a[0] * t, v[1] + a[1] * t, v[2] + a[2] * t};
+    const float s2 = speed * speed;
+    // Written so that a NaN fails each comparison.
+    if (!(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] < s2 && e[0] * e[0] + e[1] * e[1] + e[2] * e[2] < s2))
+        return PHY_FAULT_FAST;
+    if (!(w[0] * w[0] + w[1] * w[1] + w[2] * w[2] < spin * spin))
+        return PHY_FAULT_SPIN;
+    const float r = speed * t + reach;
+    if (!(p[0] - r > limits->lo[0] && p[0] + r < limits->hi[0] && p[1] - r > limits->lo[1] &&
+          p[1] + r < limits->hi[1] && p[2] - r > limits->lo[2] && p[2] + r < limits->hi[2]))
+        return PHY_FAULT_FAR;
+    return PHY_FAULT_NONE;
+}
+
 // The guard's limits in w: positions inside the track's outline widened by
 // PHY_GUARD_REACH (a cube of PHY_GUARD_OPEN about the origin without one),
-// speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN.
-void PhyGuardLimitsOf(const PhysWorld* w, OdeBodyLimits* out);
+// speed and spin below PHY_GUARD_SPEED and PHY_GUARD_SPIN. Kept in w and
+// worked out again only when the outline changed.
+const OdeBodyLimits* PhyGuardLimitsOf(PhysWorld* w);
 
 // Finds every enabled body of w outside limits (its position and velocities;
 // loads nonzero, before the library's step: and the loads on it; else its

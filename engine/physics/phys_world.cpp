@@ -267,9 +267,8 @@ int PhyWorldStepOnce(int index, float dt)
     PhyWorldContactsBegin(w);
     if (solve) {
         // What the pre-steps left must be something the library can take.
-        OdeBodyLimits limits;
-        PhyGuardLimitsOf(w, &limits);
-        PhyGuardVehicles(w, &limits, 1);
+        const OdeBodyLimits* limits = PhyGuardLimitsOf(w);
+        PhyGuardVehicles(w, limits, 1);
         const unsigned long shared = dRandGetSeed();
         dRandSetSeed(w->randSeed);
         for (int k = 0; k < VEH_KIND_COUNT; k++) {
@@ -283,7 +282,7 @@ int PhyWorldStepOnce(int index, float dt)
         dRandSetSeed(shared);
         // And what the solver made of it something the post-steps and the
         // next step can.
-        PhyGuardVehicles(w, &limits, 0);
+        PhyGuardVehicles(w, limits, 0);
     }
     dJointGroupEmpty(w->contactGroup);
     PhyWorldContactsEnd(w);

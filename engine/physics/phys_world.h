@@ -115,6 +115,12 @@ struct PhysWorld {
     // them after each step): in a step, or by a placing it refused.
     int32_t guardNoteCount;
     PhyGuardNote guardNotes[PHY_GUARD_NOTES];
+    // The guard's limits and the track outline they were worked out from.
+    OdeBodyLimits guardLimits;
+    float guardBounds[6];
+    int32_t guardLimitsSet;
+    // Remote vehicles the guard stopped lately, each named once a breakdown.
+    PhyGuardEpisode guardEpisodes[PHY_GUARD_EPISODES];
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.

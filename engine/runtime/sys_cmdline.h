@@ -33,6 +33,11 @@ constexpr int64_t SYS_NETLOG_MAX_BYTES = 64 << 20;
 // saying so rather than grow on.
 void SysCapNetLog();
 
+// log.txt holds at most this many bytes: past it the file ends with a line
+// saying it was cut and whatever else is written to gLogFile is dropped, so
+// a fault that repeats cannot fill the disk.
+constexpr int64_t SYS_LOG_MAX_BYTES = 64 << 20;
+
 // Builds the argument table from text, which is cut in place and must live
 // as long as the table is used. Entry 0 is "exe".
 void SysSplitCommandLine(char* text);

@@ -6,10 +6,13 @@
 #include "engine/core/rotation.h"
 #include "engine/physics/phys_file.h"
 #include "engine/physics/phys_guard.h"
+#include "engine/physics/phys_world.h"
 #include "engine/physics/world_services.h"
+#include "engine/platform/plat_log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 // The bike keeps its rider upright with a softer vertical pull and its own
@@ -95,11 +98,6 @@ bool AllFinite(const float* v, int n)
     return true;
 }
 
-bool Within(const float* v, float bound)
-{
-    return v[0] * v[0] + v[1] * v[1] + v[2] * v[2] <= bound * bound;
-}
-
 // The rotation part is orthonormal and right-handed within the tolerance.
 bool IsRotation(const float* m)
 {
@@ -143,16 +141,37 @@ void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s)
     VehFollowReceive(f, s->pose, &velocity, &acceleration, &angular);
 }
 
-int VehFollowStateUsable(const float pose[16], const float velocity[3], const float acceleration[3],
-                         const float angularVelocity[3], const float* floats, int count)
+int VehFollowStateFault(PhysWorld* world, const float pose[16], const float velocity[3], const float acceleration[3],
+                        const float angularVelocity[3], const float* floats, int count)
 {
-    if (!AllFinite(floats, count) || !IsRotation(pose))
-        return 0;
+    // The run of floats holds the velocities; what else the caller passes
+    // for them (none for a fallen rider's acceleration) is finite.
+    if (!AllFinite(floats, count))
+        return PHY_FAULT_FAR;
+    if (!IsRotation(pose))
+        return PHY_FAULT_TURN;
     const float position[3] = {pose[3], pose[7], pose[11]};
-    return Within(position, kVehFollowMaxPosition) && Within(velocity, kVehFollowMaxSpeed) &&
-                   Within(acceleration, kVehFollowMaxAcceleration) && Within(angularVelocity, kVehFollowMaxAngularSpeed)
-               ? 1
-               : 0;
+    float accel[3];
+    for (int i = 0; i < 3; i++)
+        accel[i] =
+            pose[4 * i] * acceleration[0] + pose[4 * i + 1] * acceleration[1] + pose[4 * i + 2] * acceleration[2];
+    return PhyGuardMotionFault(PhyGuardLimitsOf(world), position, velocity, accel, angularVelocity, kVehFollowMaxAge,
+                               PHY_GUARD_SPEED - kVehFollowPullSpeed, PHY_GUARD_SPIN - kVehFollowPullSpin,
+                               kVehFollowBodyReach);
+}
+
+int VehFollowRefuse(VehFollower* f, const PhysWorld* world, int kind, int globalId, const char* name,
+                    const char* reason)
+{
+    int unsaid = 0;
+    if (PhyGuardOnceMet(&f->refusals, world, &unsaid) == 0)
+        return 1;
+    char more[64] = "";
+    if (unsaid > 0)
+        std::snprintf(more, sizeof(more), " (and %d since the line before)", unsaid);
+    PlatLogError("%s \"%s\" (vehicle %d of world %d) refused a state: %s%s", PhyGuardKindName(kind), name ? name : "",
+                 globalId, world->id, reason, more);
+    return 1;
 }
 
 void VehFollowPlaced(VehFollower* f)

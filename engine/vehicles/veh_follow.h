@@ -9,6 +9,7 @@
 #include "engine/core/maths.h"
 #include "engine/core/rotation.h"
 #include "engine/physics/detach_parts.h"
+#include "engine/physics/phys_guard.h"
 #include "interface/vehicle_records.h"
 #include "interface/world_records.h"
 
@@ -23,11 +24,14 @@ struct PhysWorld;
 // interval a connection keeps.
 constexpr float kVehFollowMaxAge = 1.0f; // s
 
-// Bounds of a state a peer may send: beyond them it is refused.
-constexpr float kVehFollowMaxPosition = 100000.0f;   // m from the origin
-constexpr float kVehFollowMaxSpeed = 500.0f;         // m/s
-constexpr float kVehFollowMaxAcceleration = 1000.0f; // m/s2
-constexpr float kVehFollowMaxAngularSpeed = 200.0f;  // rad/s
+// A state a peer may send is bounded by the world guard's limits
+// (phys_guard.h), over what its extrapolation and the pull toward it can add:
+// a state the follower takes never places a body the guard would stop. The
+// pull adds at most sqrt(forceRate) x snapDistance to the target's speed
+// before a snap (21 m/s for the bike), its torque likewise to the spin.
+constexpr float kVehFollowPullSpeed = 25.0f;         // m/s
+constexpr float kVehFollowPullSpin = 50.0f;          // rad/s
+constexpr float kVehFollowBodyReach = 10.0f;         // m from the pose to any of its bodies
 constexpr float kVehFollowRotationTolerance = 0.01f; // of an orthonormal basis
 
 enum {
@@ -96,6 +100,8 @@ struct VehFollower {
     int32_t derived;
     Quat rotation, rotationRate;
     Vec3 accelerationWorld;
+    // States refused: the log names the first of an episode.
+    PhyGuardOnce refusals;
 };
 
 // One wheel's ground spring and what its last probe found.
@@ -134,11 +140,21 @@ void VehFollowReceive(VehFollower* f, const float pose[16], const Vec3* velocity
 // The common part of a kart's or car's received state, as VehFollowReceive.
 void VehFollowReceiveState(VehFollower* f, const RemoteVehicleState* s);
 
-// 1 when the common part of a peer's state can be followed without harm:
-// finite, the pose a rotation, position and rates within the bounds above.
-// floats: count values from the pose on that must all be finite.
-int VehFollowStateUsable(const float pose[16], const float velocity[3], const float acceleration[3],
-                         const float angularVelocity[3], const float* floats, int count);
+// What keeps the common part of a peer's state from being followed in world
+// without harm: 0 when it is finite, its pose a rotation, and what it claims
+// extrapolated over kVehFollowMaxAge, with the pull's margins, stays inside
+// the guard's limits of world; else the PhyGuardFault it meets (PHY_FAULT_FAR
+// for a value that is no number). acceleration is in the pose's frame, as
+// the follower takes it. floats: count values from the pose on that must
+// all be finite, the three velocities among them.
+int VehFollowStateFault(PhysWorld* world, const float pose[16], const float velocity[3], const float acceleration[3],
+                        const float angularVelocity[3], const float* floats, int count);
+
+// Refuses a state of the remote vehicle of kind (VehicleKind), globalId and
+// name in world for reason: the first of an episode of refusals is named in
+// the log, the rest counted (PhyGuardOnce) and told in the next line. 1.
+int VehFollowRefuse(VehFollower* f, const PhysWorld* world, int kind, int globalId, const char* name,
+                    const char* reason);
 
 // Errors and the placement clock back to zero: the body placed anew.
 void VehFollowPlaced(VehFollower* f);

@@ -241,19 +241,21 @@ int CarRemoteDestroy(int id)
 
 namespace {
 
-// Every float the car reads finite, the pose a rotation, positions and rates
-// within the follower's bounds, travels within the suspension's reach.
-bool StateUsable(const RemoteVehicleState* s)
+// Why the follower cannot take a state, or null: every float the car reads
+// finite, the pose a rotation, what it claims within the guard's limits,
+// travels within the suspension's reach.
+const char* StateRefusal(const RemoteCar* remote, const RemoteVehicleState* s)
 {
     const int count = static_cast<int>((offsetof(RemoteVehicleState, car.unused) - offsetof(RemoteVehicleState, pose)) /
                                        sizeof(float));
-    if (VehFollowStateUsable(s->pose, s->velocity, s->acceleration, s->angularVelocity, s->pose, count) == 0)
-        return false;
+    if (const int fault = VehFollowStateFault(remote->world, s->pose, s->velocity, s->acceleration, s->angularVelocity,
+                                              s->pose, count))
+        return PhyGuardFaultText(fault);
     for (float t : s->car.travel) {
         if (std::fabs(t) > kCarRemoteMaxTravel)
-            return false;
+            return "a suspension travel is past the suspension's reach";
     }
-    return true;
+    return nullptr;
 }
 
 // Where wheel w's spring probes: the lowest point of its tyre under its
@@ -309,10 +311,10 @@ int CarRemoteSetState(int id, const RemoteVehicleState* state)
         car->wake.active = 0;
         return 0;
     }
-    if (!StateUsable(state))
-        return 1;
-    const RemoteCarTail& t = state->car;
     VehFollower* f = &remote->follow;
+    if (const char* reason = StateRefusal(remote, state))
+        return VehFollowRefuse(f, remote->world, VEH_CAR_REMOTE, remote->globalId, car->id, reason);
+    const RemoteCarTail& t = state->car;
     VehFollowReceiveState(f, state);
     if (!remote->bodyEnabled)
         VehFollowTakeReceived(f, &car->chassisPose, &car->velocity, &car->speed, &car->angularVelocity);

@@ -44,8 +44,9 @@ int CarRemoteCreate(int* outId, int world, const char* dataPath, const char* tyr
 
 // The engine calls: 0, or 1 for no such remote car (and as each says).
 // An active state that is not finite, whose pose is no rotation or whose
-// values lie beyond the follower's bounds (or a travel beyond
-// kCarRemoteMaxTravel) is refused (1), the last good one followed.
+// claims lie beyond the guard's limits (VehFollowStateFault; or a travel
+// beyond kCarRemoteMaxTravel) is refused (1), the last good one followed, and
+// named once an episode (VehFollowRefuse).
 int CarRemoteSetState(int id, const RemoteVehicleState* state);
 // Writes active, pose, velocity, angular velocity and the wheel blocks of
 // the car's wheels; the caller's other fields are left as they were.

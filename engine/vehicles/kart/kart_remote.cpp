@@ -242,13 +242,15 @@ int KartRemoteDestroy(int id)
 
 namespace {
 
-// Every float of the state, common part and the kart's, finite; the pose a
-// rotation; positions and rates within the follower's bounds.
-bool StateUsable(const RemoteVehicleState* s)
+// What keeps the follower from taking a state (PhyGuardFault): every float
+// of it, common part and the kart's, finite; the pose a rotation; what it
+// claims within the guard's limits.
+int StateFault(const RemoteKart* remote, const RemoteVehicleState* s)
 {
     const int count = static_cast<int>(
         (offsetof(RemoteVehicleState, kart.partDetached) - offsetof(RemoteVehicleState, pose)) / sizeof(float));
-    return VehFollowStateUsable(s->pose, s->velocity, s->acceleration, s->angularVelocity, s->pose, count) != 0;
+    return VehFollowStateFault(remote->world, s->pose, s->velocity, s->acceleration, s->angularVelocity, s->pose,
+                               count);
 }
 
 // The wheel's lowest point under its level frame: where its spring probes.
@@ -287,10 +289,10 @@ int KartRemoteSetState(int id, const RemoteVehicleState* state)
         kart->wake.active = 0;
         return 0;
     }
-    if (!StateUsable(state))
-        return 1;
-    const RemoteKartTail& t = state->kart;
     VehFollower* f = &remote->follow;
+    if (const int fault = StateFault(remote, state))
+        return VehFollowRefuse(f, remote->world, VEH_KART_REMOTE, remote->globalId, kart->id, PhyGuardFaultText(fault));
+    const RemoteKartTail& t = state->kart;
     VehFollowReceiveState(f, state);
     if (!remote->bodyEnabled) {
         VehFollowTakeReceived(f, &kart->bodyPoses[1], &kart->velocity, &kart->speed, &kart->angularVelocity);

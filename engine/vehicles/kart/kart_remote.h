@@ -54,8 +54,8 @@ int KartRemoteFinish(RemoteKart* remote, const char* expectedId, int* outId);
 
 // The engine calls: 0, or 1 for no such remote kart (and as each says).
 // An active state that is not finite, whose pose is no rotation or whose
-// values lie beyond the follower's bounds is refused (1), the last good one
-// followed.
+// claims lie beyond the guard's limits (VehFollowStateFault) is refused (1),
+// the last good one followed, and named once an episode (VehFollowRefuse).
 int KartRemoteSetState(int id, const RemoteVehicleState* state);
 // Writes active, pose, velocity, angular velocity and the wheel blocks; the
 // caller's other fields are left as they were.

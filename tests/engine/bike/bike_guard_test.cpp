@@ -1,7 +1,11 @@
 // The world's guard on bikes whose values break the dynamics: copies of the
 // demo bike that used to end the process inside the library a few seconds
 // into a ride, and a force that is no number. Each ends stopped and named,
-// every body finite after every step, and rides again once placed.
+// every body finite after every step, and rides again once placed. A remote
+// copy broken the same way, and a peer claiming more than the guard allows,
+// are named once, never once a state.
+#include "engine/bike/remote_bike.h"
+
 #include "tests/engine/bike/demo_bike_fixture.h"
 #include "tests/engine/vehicles/hostile_files.h"
 
@@ -207,6 +211,184 @@ TEST_F(BikeLoadGuardTest, RefusedPoseOfAPlacingStopsTheBike)
         ExpectBodiesFinite(1, step);
     }
     EXPECT_EQ(bike_->running, 0);
+}
+
+// The lines of text that hold what.
+int CountLines(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
+// The state a rider's machine sends of its own bike.
+RemoteBikeState StateOf(const LocalBike* bike)
+{
+    RemoteBikeState s = {};
+    s.active = 1;
+    s.sequence = bike->placeSequence;
+    Mat4 m;
+    PhyGetBodyMatrix(bike->chassis.body, &m, &bike->massState.chassisCentre);
+    std::memcpy(s.pose, m.m, sizeof(s.pose));
+    const dReal* v = dBodyGetLinearVel(bike->chassis.body);
+    const dReal* w = dBodyGetAngularVel(bike->chassis.body);
+    for (int a = 0; a < 3; a++) {
+        s.velocity[a] = v[a];
+        s.angularVelocity[a] = w[a];
+    }
+    s.frontTravelRatio = s.rearTravelRatio = 0.5f;
+    return s;
+}
+
+// A bike whose copy the server follows, as the in-program session holds it:
+// the rider's own bike in world 1, its remote copy in world 2 fed 30 states a
+// second, the rider putting his bike back after each breakdown. The copy
+// broken by its geometry is stopped at every state it is placed by, yet each
+// world names one line per breakdown.
+using BikeGuardSessionTest = HostileFilesTest;
+
+TEST_P(BikeGuardSessionTest, EachWorldNamesOneLinePerBreakdown)
+{
+    gStops.clear();
+    CopyData({"bikes/demo1000", "tyres/demo_slicks", "rider"}, RecordTick);
+    const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
+    ASSERT_EQ(PhyWorldLoadTrack(2, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+              0);
+    BikeRegisterModel();
+    const std::string bikeCfg = root_ + "bikes/demo1000/demo1000.cfg";
+    const std::string tyres = root_ + "tyres/demo_slicks/demo_slicks.cfg";
+    const std::string rider = root_ + "rider/racer.cfg";
+    int id = 0, copy = 0;
+    ASSERT_EQ(BikeCreate(&id, 1, bikeCfg.c_str(), tyres.c_str(), "demo1000", rider.c_str(), 1, 0, 1), 0);
+    ASSERT_EQ(BikeRemoteCreate(&copy, 2, bikeCfg.c_str(), tyres.c_str(), rider.c_str(), "demo1000"), 0);
+    const LocalBike* bike = PhyWorldFindBikeLocal(id);
+    DemoBikeRideOff(id);
+
+    ::testing::internal::CaptureStderr();
+    int breakdowns = 0, copyStops = 0;
+    for (int step = 1; step <= 30 * 500; step++) {
+        PhyWorldStep(1, PhyStepMs());
+        PhyWorldStep(2, PhyStepMs());
+        if (step % 17 == 0) {
+            const RemoteBikeState s = StateOf(bike);
+            BikeRemoteSetState(copy, &s);
+        }
+        for (const Stop& st : gStops) {
+            breakdowns += st.world == 1;
+            copyStops += st.world == 2;
+        }
+        if (!gStops.empty() && gStops.back().world == 1)
+            DemoBikeRideOff(id); // put back on the track
+        gStops.clear();
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const int local = CountLines(log, "(vehicle " + std::to_string(id) + " of world 1) stopped");
+    const int remote = CountLines(log, "(vehicle " + std::to_string(copy) + " of world 2) stopped");
+    EXPECT_EQ(local, breakdowns);
+    EXPECT_GE(copyStops, 1) << "the copy rode clean: the case shows nothing";
+    EXPECT_GE(remote, 1);
+    EXPECT_LE(remote, breakdowns + 1) << copyStops << " stops";
+}
+
+const HostileValue kBrokenCopies[] = {
+    {"front length 999", "bikes/demo1000/geometry.cfg", "front_length", "999", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, BikeGuardSessionTest, ::testing::ValuesIn(kBrokenCopies), HostileValueName);
+
+// A peer claiming more than the guard lets a body have is refused at each
+// state, on the server's world and on another rider's alike: nothing is
+// placed, and each world names it once for 30 s of states.
+class RemoteClaimTest : public DemoBikeTest {};
+
+TEST_F(RemoteClaimTest, StatesPastTheGuardAreRefusedAndNamedOnce)
+{
+    ASSERT_EQ(
+        PhyWorldLoadTrack(2, kDemoTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+        0);
+    ASSERT_EQ(BikePlace(id_, 0.0f, 120.0f, 0.0f, 0.0f), 0);
+    Mat4 rest;
+    PhyGetBodyMatrix(bike_->chassis.body, &rest, &bike_->massState.chassisCentre);
+    ASSERT_EQ(BikeDisable(id_), 0);
+    const std::string data = kDemoData + "bikes/demo1000/demo1000.cfg";
+    const std::string tyres = kDemoData + "tyres/demo_slicks/demo_slicks.cfg";
+    const std::string rider = kDemoData + "rider/racer.cfg";
+    int peers[2] = {}; // on a rider's world, on the server's
+    for (int w = 0; w < 2; w++)
+        ASSERT_EQ(BikeRemoteCreate(&peers[w], w + 1, data.c_str(), tyres.c_str(), rider.c_str(), "demo1000"), 0);
+
+    struct Claim {
+        const char* what;
+        void (*set)(RemoteBikeState*);
+    } claims[] = {
+        {"350 m/s", [](RemoteBikeState* s) { s->velocity[2] = 350.0f; }},
+        {"250 m/s gaining 100 m/s2 over its age",
+         [](RemoteBikeState* s) {
+             s->velocity[2] = 250.0f;
+             s->acceleration[2] = 100.0f;
+         }},
+        {"spin 2500 rad/s", [](RemoteBikeState* s) { s->angularVelocity[1] = 2500.0f; }},
+        {"20 km down the straight", [](RemoteBikeState* s) { s->pose[11] += 20000.0f; }},
+    };
+    bool first = true;
+    for (const Claim& c : claims) {
+        SCOPED_TRACE(c.what);
+        RemoteBikeState s = {};
+        s.active = 1;
+        std::memcpy(s.pose, rest.m, sizeof(s.pose));
+        c.set(&s);
+        ::testing::internal::CaptureStderr();
+        int taken = 0, placed = 0;
+        for (int state = 0; state < 30 * 30; state++) {
+            for (int w = 0; w < 2; w++) {
+                taken += BikeRemoteSetState(peers[w], &s) == 0;
+                placed += PhyWorldFindBikeRemote(peers[w])->active;
+                PhyWorldStep(w + 1, 16 * PhyStepMs());
+            }
+        }
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(taken, 0);
+        EXPECT_EQ(placed, 0);
+        for (int w = 0; w < 2; w++) {
+            const std::string name =
+                "(vehicle " + std::to_string(peers[w]) + " of world " + std::to_string(w + 1) + ")";
+            EXPECT_EQ(CountLines(log, name + " refused a state"), 1) << log.substr(0, 2000);
+        }
+        EXPECT_EQ(CountLines(log, "stopped"), 0);
+        // Each episode's line tells the states the one before counted.
+        EXPECT_EQ(CountLines(log, "(and 899 since the line before)"), first ? 0 : 2) << log;
+        first = false;
+        for (int w = 0; w < 2; w++)
+            PhyWorldStep(w + 1, PHY_GUARD_CLEAN_MS + 100);
+    }
+    // Just inside the claim's bounds a state is taken and followed, and the
+    // guard never meets what the follower made of it.
+    ::testing::internal::CaptureStderr();
+    for (int state = 0; state < 60; state++) {
+        RemoteBikeState fast = {};
+        fast.active = 1;
+        std::memcpy(fast.pose, rest.m, sizeof(fast.pose));
+        fast.pose[11] += 270.0f * 0.033f * static_cast<float>(state);
+        fast.velocity[2] = 270.0f;
+        EXPECT_EQ(BikeRemoteSetState(peers[1], &fast), 0);
+        PhyWorldStep(2, 16 * PhyStepMs());
+    }
+    PhyWorldStep(2, 1500); // held where the last state led
+    EXPECT_EQ(CountLines(::testing::internal::GetCapturedStderr(), "stopped"), 0);
+    EXPECT_EQ(PhyWorldFindBikeRemote(peers[1])->active, 1);
+
+    // A state of a real ride is taken and placed.
+    RemoteBikeState ride = {};
+    ride.active = 1;
+    std::memcpy(ride.pose, rest.m, sizeof(ride.pose));
+    ride.velocity[2] = 90.0f;
+    ride.acceleration[2] = 9.0f;
+    ride.angularVelocity[0] = 300.0f; // its wheels, as a whole
+    for (int w = 0; w < 2; w++) {
+        EXPECT_EQ(BikeRemoteSetState(peers[w], &ride), 0);
+        EXPECT_EQ(PhyWorldFindBikeRemote(peers[w])->active, 1);
+    }
 }
 
 } // namespace

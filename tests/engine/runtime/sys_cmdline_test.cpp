@@ -1,5 +1,6 @@
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_log_tee.h"
+#include "engine/runtime/sys_window.h"
 
 #include "engine/core/str.h"
 
@@ -198,6 +199,33 @@ TEST_F(SysParseTest, LogsOpenOnceAndNetstatsWritesItsHeader)
     ASSERT_NE(gLogFile, nullptr);
     ASSERT_NE(gNetLogFile, nullptr);
     EXPECT_EQ(Read("netstats.txt"), "\"Receive Rate\",\"Send Rate\"\n\n");
+}
+
+// log.txt ends at its cap with a line saying it was cut, on a line of its
+// own, and nothing written after it reaches the file.
+TEST_F(SysParseTest, LogStopsAtItsCapWithALineSayingSo)
+{
+    Parse("-log");
+    ASSERT_NE(gLogFile, nullptr);
+    const std::string line(1023, 'x');
+    std::fputs("half a line", gLogFile);
+    std::fflush(gLogFile);
+    for (int64_t n = 0; n <= SYS_LOG_MAX_BYTES / 1024; n++)
+        SysLogWrite(line.c_str());
+    std::fprintf(gLogFile, "after the cap\n");
+    std::fflush(gLogFile);
+    SysLogWrite("after the cap");
+    SysClearStartState();
+    const std::string text = Read("log.txt");
+    EXPECT_LE(static_cast<int64_t>(text.size()), SYS_LOG_MAX_BYTES);
+    EXPECT_GT(static_cast<int64_t>(text.size()), SYS_LOG_MAX_BYTES - 2048);
+    const std::string cut = "log.txt reached its cap of 64 MB: nothing more is written\n";
+    ASSERT_GE(text.size(), cut.size());
+    EXPECT_EQ(text.substr(text.size() - cut.size()), cut);
+    EXPECT_EQ(text.find("log.txt reached"), text.size() - cut.size());
+    EXPECT_EQ(text.find("after the cap"), std::string::npos);
+    EXPECT_EQ(text.substr(0, 11 + line.size()), "half a line" + line);
+    EXPECT_EQ(text[text.size() - cut.size() - 1], '\n');
 }
 
 static int FailLogCreation(int op, const char* path)

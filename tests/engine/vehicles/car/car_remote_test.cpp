@@ -419,7 +419,7 @@ TEST_F(CarRemoteTest, RefusesStatesItCannotFollowAndStopsAfterSilence)
          [](RemoteVehicleState& s, float) { s.pose[0] = -s.pose[0], s.pose[4] = -s.pose[4], s.pose[8] = -s.pose[8]; }},
         {"far away", [](RemoteVehicleState& s, float) { s.pose[3] = 1e6f; }},
         {"too fast", [](RemoteVehicleState& s, float) { s.velocity[2] = 600.0f; }},
-        {"spinning wildly", [](RemoteVehicleState& s, float) { s.angularVelocity[1] = 1000.0f; }},
+        {"spinning past the guard", [](RemoteVehicleState& s, float) { s.angularVelocity[1] = 2500.0f; }},
         {"travel out of reach", [](RemoteVehicleState& s, float) { s.car.travel[0] = 2.0f; }},
     };
     for (const auto& b : bad) {
