@@ -21,8 +21,10 @@ int BikeLoadEngineCurves(EngineMapping* map, const char* path)
     int status = VehCfgReadId(h, map->id, sizeof(map->id), "id") == 2 ? 1 : 0;
     if (status == 0 && PhyCfgReadCurve(&map->torque, h, "torque") != 0)
         status = 1;
-    // An engine without a torque curve gives no torque at any speed.
-    if (status == 0 && map->torque.count == 0)
+    // An engine whose torque curve has no point gives no torque at any
+    // speed.
+    int written = 0;
+    if (status == 0 && map->torque.count == 0 && CfgReadInt(h, &written, "torque/numpoints") == 0)
         status = CfgNameRefusedKey(h, "an engine's torque curve needs points; the bike is refused", "torque/numpoints");
     if (status == 0 && PhyCfgReadCurve(&map->brake, h, "brake") != 0) {
         MemFree(map->torque.points);

@@ -75,6 +75,12 @@ int ReadEngineStart(LocalCar* car, int h, int curves)
     CarEngineData* e = &car->engine;
     if (PhyCfgReadCurve(&e->torque, curves, "torque") != 0 || PhyCfgReadCurve(&e->brake, curves, "brake") != 0)
         return 1;
+    // An engine whose torque curve has no point gives no torque at any
+    // speed.
+    int written = 0;
+    if (e->torque.count == 0 && CfgReadInt(curves, &written, "torque/numpoints") == 0)
+        return CfgNameRefusedKey(curves, "an engine's torque curve needs points; the car is refused",
+                                 "torque/numpoints");
     ReadRps(h, &e->stallSpeed, "engine/Stall/RPM");
     CfgReadFloat(h, &e->stallTorque, "engine/Stall/Torque");
     CfgReadFloat(h, &e->idleThrottle, "engine/IdleThrottle");
@@ -281,7 +287,11 @@ int ReadDriveline(LocalCar* car, int h)
     CarDrivelineData* d = &car->driveline;
     CfgReadFloat(h, &d->inertia, "Driveline/DrivetrainInertia");
     CfgReadFloat(h, &d->friction, "Driveline/DrivetrainFriction");
-    CfgReadFloat(h, &d->efficiency, "Driveline/efficiency");
+    // The share of the torque the driveline passes on.
+    if (CfgReadFloat(h, &d->efficiency, "Driveline/efficiency") == 0 &&
+        !(d->efficiency > 0.0f && d->efficiency <= 1.0f))
+        return CfgNameRefusedKey(h, "a driveline's efficiency must lie above 0 and at most 1; the car is refused",
+                                 "Driveline/efficiency");
     d->driveTrain = ReadDriveTrain(h);
     if (CarLoadDifferential(&d->main, h, "differential") != 0)
         return 1;

@@ -28,7 +28,13 @@ static void KartRpmToRps(float* value)
 // Both curves of the open curves file. 0; 1 when one is refused.
 static int KartReadCurves(KartEngine* e, int curves)
 {
-    const int torqueBad = PhyCfgReadCurve(&e->torque, curves, "torque");
+    int torqueBad = PhyCfgReadCurve(&e->torque, curves, "torque");
+    // An engine whose torque curve has no point gives no torque at any
+    // speed.
+    int written = 0;
+    if (!torqueBad && e->torque.count == 0 && CfgReadInt(curves, &written, "torque/numpoints") == 0)
+        torqueBad =
+            CfgNameRefusedKey(curves, "an engine's torque curve needs points; the kart is refused", "torque/numpoints");
     const int brakeBad = PhyCfgReadCurve(&e->brake, curves, "brake");
     return (torqueBad || brakeBad) ? 1 : 0;
 }
@@ -213,7 +219,11 @@ int KartReadEngineInfo(KartEngineData* entry, int h, const char* folder, int lim
         bad |= KartCheckDivisor(h, d->firstAxisInertia > 0.0, "Driveline/FirstAxisInertia");
     bad |= KartReadSprockets(&d->front, h, "F");
     bad |= KartReadSprockets(&d->rear, h, "R");
-    PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency");
+    // The share of the torque the driveline passes on.
+    if (PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency") == 0 &&
+        !(d->efficiency > 0.0 && d->efficiency <= 1.0))
+        bad |= CfgNameRefusedKey(h, "a driveline's efficiency must lie above 0 and at most 1; the kart is refused",
+                                 "Driveline/efficiency");
     return bad ? 1 : 0;
 }
 

@@ -156,11 +156,11 @@ TEST(BikeRefusalNames, RefusalsAreNamedEachTimeARiderSetAsideOnce)
 {
     ASSERT_EQ(PhyInit(2, nullptr), 0);
     BikeRegisterModel();
-    const std::string refused = CopyDemoBike("bikes/demo1000/demo1000.cfg", "engine/inertia", "0");
+    const std::string refused = CopyDemoBike("bikes/demo1000/demo1000.cfg", "Chassis/Mass", "-1");
     std::string first, second;
     EXPECT_EQ(CreateDemoBike(refused, "demo1000", "rider/racer.cfg", &first), 1);
     EXPECT_EQ(CreateDemoBike(refused, "demo1000", "rider/racer.cfg", &second), 1);
-    const std::string line = refused + "bikes/demo1000/demo1000.cfg: engine/inertia = 0: ";
+    const std::string line = refused + "bikes/demo1000/demo1000.cfg: Chassis/Mass = -1: ";
     EXPECT_EQ(CountOf(first, line), 1u) << first;
     EXPECT_EQ(CountOf(second, line), 1u) << second;
 
