@@ -228,15 +228,19 @@ static bool BikeWheelMass(dMass* m, const BikeWheel& wheel, int w, const char* d
     if (VehParameterMass(m, disc.mass + tyre.mass, inertia))
         return true;
     char key[CFG_KEY_SIZE];
-    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Mass", w, d);
+    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Inertia", w, d);
     char path[STR_PATH_SIZE];
     BikeTyreFile(path, tyresPath, w, wheel.currentTyre);
-    char why[STR_PATH_SIZE + 240];
+    char discInertia[CFG_QUOTE_SIZE], tyreMass[CFG_QUOTE_SIZE], tyreInertia[CFG_QUOTE_SIZE];
+    CfgQuotePathKey(discInertia, dataPath, key);
+    CfgQuotePathKey(tyreMass, path, "Mass");
+    CfgQuotePathKey(tyreInertia, path, "Inertia");
+    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Mass", w, d);
+    char why[STR_PATH_SIZE + 3 * CFG_QUOTE_SIZE + 160];
     std::snprintf(why, sizeof(why),
-                  "with the disc's Inertia = %g, %g, %g and the tyre's Mass = %g and Inertia = %g, %g, %g (%s) the "
-                  "wheel has no mass a body can have; the bike is refused",
-                  disc.inertia.x, disc.inertia.y, disc.inertia.z, tyre.mass, tyre.inertia.x, tyre.inertia.y,
-                  tyre.inertia.z, path);
+                  "with the disc's Inertia = %s and the tyre's Mass = %s and Inertia = %s (%s) the wheel has no mass "
+                  "a body can have; the bike is refused",
+                  discInertia, tyreMass, tyreInertia, path);
     CfgNameRefusedPathKey(dataPath, key, why);
     return false;
 }
