@@ -149,8 +149,15 @@ static int PhyNameSharedX(int handle, const char* prefix, int count, float x)
             first = i;
             continue;
         }
-        char why[CFG_KEY_SIZE + 64];
-        std::snprintf(why, sizeof(why), "shares its x with %s/point%d; the file is refused", prefix, first);
+        // The other point is quoted too: either may be the one to mend.
+        char key[CFG_KEY_SIZE];
+        char written[CFG_LINE_SIZE];
+        std::snprintf(key, sizeof(key), "%s/point%d", prefix, first);
+        CfgReadString(handle, written, sizeof(written), "%s", key);
+        char quote[CFG_QUOTE_SIZE];
+        CfgQuoteValue(quote, written);
+        char why[CFG_KEY_SIZE + CFG_QUOTE_SIZE + 64];
+        std::snprintf(why, sizeof(why), "shares its x with %s = %s; the file is refused", key, quote);
         return CfgNameRefusedKey(handle, why, "%s/point%d", prefix, i);
     }
     return 1;

@@ -187,7 +187,7 @@ TEST_F(PhysFileTest, ReadCurve)
         {"one", 0, {{7, 8}}, nullptr},
         {"missing", 0, {}, nullptr},
         // The reader names what it refuses, the value as the file writes it.
-        {"twice", 1, {}, "twice/point2 = 1.0, 2: shares its x with twice/point0;"},
+        {"twice", 1, {}, "twice/point2 = 1.0, 2: shares its x with twice/point0 = 1, 1;"},
         {"neg", 1, {}, "neg/numpoints = -1: must lie between 0 and 1000;"},
         {"many", 1, {}, "many/numpoints = 1001: must lie between 0 and 1000;"},
     };
