@@ -104,7 +104,7 @@ template <class Load> int VehLoadBounded(Load load)
     const int status = load();
     const double peak = CfgNumberPeak();
     const bool beyond = !(peak <= VEH_FILE_NUMBER_MAX);
-    // A nested load names its number; the loads round it pass it on unnamed.
+    // The innermost load names the number; the loads round it find it named.
     if (beyond && !CfgNumberPeakSource().named) {
         VehNameNumberBeyond(CfgNumberPeakSource());
         CfgNumberSource named = CfgNumberPeakSource();
