@@ -170,12 +170,14 @@ static bool BikeTyreOk(const TyreData& t, const char* tyresPath, int wheel, int 
         BikeTyreFile(path, tyresPath, wheel, kind);
         // The tread radius may be refused for the radius it must stay below:
         // both are named.
-        char why[200];
+        char radius[CFG_QUOTE_SIZE];
+        CfgQuotePathKey(radius, path, "Radius");
+        char why[CFG_QUOTE_SIZE + 160];
         std::snprintf(why, sizeof(why),
-                      "a tyre needs a radius, a tread radius below it (Radius = %g), a width and a reference load "
+                      "a tyre needs a radius, a tread radius below it (Radius = %s), a width and a reference load "
                       "above 0; the bike is refused",
-                      t.radius);
-        VehNameRefusal(path, c.key, why, "%g", c.value);
+                      radius);
+        CfgNameRefusedPathKey(path, c.key, why);
         return false;
     }
     return true;
@@ -204,14 +206,13 @@ static bool BikePartMass(dMass* m, bool box, double mass, const Vec3& moments, c
     char key[CFG_KEY_SIZE];
     if (!VehFinitePositive(mass)) {
         std::snprintf(key, sizeof(key), "%s/Mass", part);
-        VehNameRefusal(dataPath, key, "a mass must be above 0; the bike is refused", "%g", mass);
+        CfgNameRefusedPathKey(dataPath, key, "a mass must be above 0; the bike is refused");
     } else {
         std::snprintf(key, sizeof(key), "%s/%s", part, box ? "InertiaBox" : "Inertia");
-        VehNameRefusal(dataPath, key,
-                       box ? "a body's sides must be above 0; the bike is refused"
-                           : "no body has these moments of inertia with its mass (each above 0, none larger than "
-                             "the other two together); the bike is refused",
-                       "%g, %g, %g", moments.x, moments.y, moments.z);
+        CfgNameRefusedPathKey(dataPath, key,
+                              box ? "a body's sides must be above 0; the bike is refused"
+                                  : "no body has these moments of inertia with its mass (each above 0, none larger "
+                                    "than the other two together); the bike is refused");
     }
     return false;
 }
@@ -227,16 +228,20 @@ static bool BikeWheelMass(dMass* m, const BikeWheel& wheel, int w, const char* d
     if (VehParameterMass(m, disc.mass + tyre.mass, inertia))
         return true;
     char key[CFG_KEY_SIZE];
-    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Mass", w, d);
+    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Inertia", w, d);
     char path[STR_PATH_SIZE];
     BikeTyreFile(path, tyresPath, w, wheel.currentTyre);
-    char why[STR_PATH_SIZE + 240];
+    char discInertia[CFG_QUOTE_SIZE], tyreMass[CFG_QUOTE_SIZE], tyreInertia[CFG_QUOTE_SIZE];
+    CfgQuotePathKey(discInertia, dataPath, key);
+    CfgQuotePathKey(tyreMass, path, "Mass");
+    CfgQuotePathKey(tyreInertia, path, "Inertia");
+    std::snprintf(key, sizeof(key), "wheel%d/brake/disc%d/Mass", w, d);
+    char why[STR_PATH_SIZE + 3 * CFG_QUOTE_SIZE + 160];
     std::snprintf(why, sizeof(why),
-                  "with the disc's Inertia = %g, %g, %g and the tyre's Mass = %g and Inertia = %g, %g, %g (%s) the "
-                  "wheel has no mass a body can have; the bike is refused",
-                  disc.inertia.x, disc.inertia.y, disc.inertia.z, tyre.mass, tyre.inertia.x, tyre.inertia.y,
-                  tyre.inertia.z, path);
-    VehNameRefusal(dataPath, key, why, "%g", disc.mass);
+                  "with the disc's Inertia = %s and the tyre's Mass = %s and Inertia = %s (%s) the wheel has no mass "
+                  "a body can have; the bike is refused",
+                  discInertia, tyreMass, tyreInertia, path);
+    CfgNameRefusedPathKey(dataPath, key, why);
     return false;
 }
 
@@ -460,10 +465,10 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
         return 1;
     // The data reader frees its own arrays when it fails; the tyres are
     // checked before anything divides by them.
-    const int named = VehRefusalsNamed();
+    const int named = CfgRefusalsNamed();
     if (BikeLoadData(bike, dataPath, tyresPath) != 0) {
-        if (VehRefusalsNamed() == named)
-            VehNameRefusedFile(dataPath ? dataPath : "(no data file)",
+        if (CfgRefusalsNamed() == named)
+            CfgNameRefusedFile(dataPath ? dataPath : "(no data file)",
                                "the bike's files do not load: a file it names is missing, or a list index (a "
                                "...Setting key) lies outside its list; the bike is refused");
         PhyWorldRemoveBikeLocal(id);
@@ -475,7 +480,7 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
                       "the bike is asked for as \"%.40s\" (its folder), and a bike's ID names its folder; "
                       "the bike is refused",
                       expectedId);
-        VehNameRefusal(dataPath, "ID", why, "%s", bike->id);
+        CfgNameRefusal(dataPath, "ID", why, "%s", bike->id);
     }
     if ((expectedId && StrICmp1252(bike->id, expectedId) != 0) || !BikeTyresOk(bike, tyresPath)) {
         BikeFreeData(bike);
@@ -484,7 +489,13 @@ int BikeCreate(int* outId, int world, const char* dataPath, const char* tyresPat
     }
 
     BikeSetRiderDefaults(bike, BIKE_RIDER_BOX);
-    if (BikeLoadRider(bike, riderPath, 0) != 0) {
+    const int rider = BikeLoadRider(bike, riderPath, 0);
+    if (rider == 2) {
+        BikeFreeData(bike);
+        PhyWorldRemoveBikeLocal(id);
+        return 1;
+    }
+    if (rider != 0) {
         BikeSetRiderDefaults(bike, BIKE_RIDER_MASS);
         bike->rider.fallRef = Vec3{0.0f, 0.0f, 0.0f};
         bike->rider.detachBlend = 1.0f;

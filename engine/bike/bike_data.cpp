@@ -52,7 +52,7 @@ int BikeReadIndex(int h, int32_t* defaultIndex, int32_t* current, int count, con
     char why[120];
     std::snprintf(why, sizeof(why),
                   "the index picks none of the %d entries listed (0 when none is listed); the bike is refused", count);
-    VehNameRefusal(CfgFilePath(h), key, why, "%d", v);
+    CfgNameRefusedKey(h, why, "%s", key);
     return 1;
 }
 
@@ -62,7 +62,7 @@ int BikeCountOk(int h, int count, int max, const char* key)
         return 1;
     char why[80];
     std::snprintf(why, sizeof(why), "a count must lie in 0..%d; the bike is refused", max);
-    VehNameRefusal(CfgFilePath(h), key, why, "%d", count);
+    CfgNameRefusedKey(h, why, "%s", key);
     return 0;
 }
 
@@ -73,28 +73,28 @@ int BikeReadHead(LocalBike* bike, int h, const char* folder)
     char type[32];
     CfgReadString(h, type, sizeof(type), "type");
     if (StrICmp1252(type, "bike") != 0) {
-        VehNameRefusal(CfgFilePath(h), "type", "a bike's data file says type = bike; the bike is refused", "%s", type);
+        CfgNameRefusal(CfgFilePath(h), "type", "a bike's data file says type = bike; the bike is refused", "%s", type);
         return 1;
     }
     char geomId[sizeof(BikeGeometry::geomId)];
     if (VehCfgReadId(h, bike->id, sizeof(bike->id), "ID") == 2 ||
         VehCfgReadId(h, geomId, sizeof(geomId), "geom_id") == 2) {
-        VehNameRefusedFile(CfgFilePath(h), "its ID or geom_id is longer than 31 characters; the bike is refused");
+        CfgNameRefusedFile(CfgFilePath(h), "its ID or geom_id is longer than 31 characters; the bike is refused");
         return 1;
     }
     char path[STR_PATH_SIZE];
     VehCfgReadFile(h, path, folder, "geom");
     // A refusal the geometry's reader named stands for itself.
-    const int named = VehRefusalsNamed();
+    const int named = CfgRefusalsNamed();
     const int geometry = BikeLoadGeometry(&bike->geometry, bike, path);
-    if (geometry != 0 && VehRefusalsNamed() != named)
+    if (geometry != 0 && CfgRefusalsNamed() != named)
         return 1;
     if (geometry != 0 || StrICmp1252(bike->geometry.geomId, geomId) != 0) {
         char why[STR_PATH_SIZE + 120];
         std::snprintf(why, sizeof(why),
                       "the geometry file \"%s\" does not open or its id is \"%s\"; the bike is refused", path,
                       bike->geometry.geomId);
-        VehNameRefusal(CfgFilePath(h), "geom_id", why, "%s", geomId);
+        CfgNameRefusal(CfgFilePath(h), "geom_id", why, "%s", geomId);
         return 1;
     }
     return BikeReadEngine(bike, h, folder) != 0 || BikeReadGearbox(bike, h) != 0 ? 1 : 0;
@@ -165,7 +165,7 @@ int BikeLoadDirectSteer(LocalBike* bike, const char* dataPath)
     });
     CfgClose(h);
     if (status != 0)
-        VehNameRefusedFile(path, "set aside for the number named above: the direct steering takes its defaults");
+        CfgNameRefusedFile(path, "set aside for the number named above: the direct steering takes its defaults");
     return status;
 }
 

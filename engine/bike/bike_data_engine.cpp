@@ -13,36 +13,20 @@
 
 // ---- engine ---------------------------------------------------------------
 
-// Names why the curve reader refused the curve under prefix: its count of
-// points off the range, else two points at one engine speed.
-static void BikeNameCurve(int h, const char* prefix)
-{
-    char key[CFG_KEY_SIZE];
-    std::snprintf(key, sizeof(key), "%s/numpoints", prefix);
-    int count = 0;
-    CfgReadInt(h, &count, "%s", key);
-    char why[120];
-    if (count < 0 || count > PHY_CURVE_MAX_POINTS) {
-        std::snprintf(why, sizeof(why), "a curve has 0..%d points; the bike is refused", PHY_CURVE_MAX_POINTS);
-        VehNameRefusal(CfgFilePath(h), key, why, "%d", count);
-    } else {
-        std::snprintf(why, sizeof(why), "two of the %s points share an engine speed; the bike is refused", prefix);
-        VehNameRefusedFile(CfgFilePath(h), why);
-    }
-}
-
 int BikeLoadEngineCurves(EngineMapping* map, const char* path)
 {
     int h = 0;
     if (CfgOpen(&h, path) != 0)
         return 1;
     int status = VehCfgReadId(h, map->id, sizeof(map->id), "id") == 2 ? 1 : 0;
-    if (status == 0 && PhyCfgReadCurve(&map->torque, h, "torque") != 0) {
-        BikeNameCurve(h, "torque");
+    if (status == 0 && PhyCfgReadCurve(&map->torque, h, "torque") != 0)
         status = 1;
-    }
+    // An engine whose torque curve has no point gives no torque at any
+    // speed.
+    int written = 0;
+    if (status == 0 && map->torque.count == 0 && CfgReadInt(h, &written, "torque/numpoints") == 0)
+        status = CfgNameRefusedKey(h, "an engine's torque curve needs points; the bike is refused", "torque/numpoints");
     if (status == 0 && PhyCfgReadCurve(&map->brake, h, "brake") != 0) {
-        BikeNameCurve(h, "brake");
         MemFree(map->torque.points);
         map->torque.points = nullptr;
         map->torque.count = 0;
@@ -90,7 +74,9 @@ static int BikeRotationAxisOf(const char* word)
 int BikeReadEngine(LocalBike* bike, int h, const char* folder)
 {
     BikeEngine* e = &bike->engine;
-    PhyCfgReadDouble(h, &e->inertia, "engine/inertia");
+    // The engine speed is integrated over the inertia.
+    if (PhyCfgReadDouble(h, &e->inertia, "engine/inertia") == 0 && !(e->inertia > 0.0))
+        return CfgNameRefusedKey(h, "an engine's inertia must be above 0; the bike is refused", "engine/inertia");
     if (VehCfgReadId(h, e->id, sizeof(e->id), "engine/id") == 2)
         return 1;
     if (BikeReadEngineMaps(bike, h, folder) != 0)
@@ -184,8 +170,14 @@ int BikeReadEngine(LocalBike* bike, int h, const char* folder)
 static int BikeReadSprockets(int h, int32_t* list, int32_t* count, int32_t* def, int32_t* current, const char* listKey,
                              const char* settingKey)
 {
-    while (*count < BIKE_MAX_SPROCKETS && CfgReadInt(h, &list[*count], "%s%d", listKey, *count) == 0)
+    while (*count < BIKE_MAX_SPROCKETS && CfgReadInt(h, &list[*count], "%s%d", listKey, *count) == 0) {
+        // The final ratio is the front teeth over the rear: a sprocket
+        // without teeth drives nothing.
+        if (list[*count] < 1)
+            return CfgNameRefusedKey(h, "a sprocket needs teeth (1 or more); the bike is refused", "%s%d", listKey,
+                                     *count);
         (*count)++;
+    }
     return BikeReadIndex(h, def, current, *count, settingKey);
 }
 
@@ -242,6 +234,11 @@ int BikeReadGearbox(LocalBike* bike, int h)
         BikeReadSprockets(h, g->rearSprockets, &g->rearSprocketCount, &g->rearSprocketDefault, &g->rearSprocketCurrent,
                           "Driveline/RSprocket/gear", "Driveline/RSprocketSetting") != 0)
         return 1;
-    PhyCfgReadDouble(h, &g->efficiency, "Driveline/Efficiency");
+    // The share of the torque the driveline passes on: none never moves
+    // the bike, more than all of it makes power.
+    if (PhyCfgReadDouble(h, &g->efficiency, "Driveline/Efficiency") == 0 &&
+        !(g->efficiency > 0.0 && g->efficiency <= 1.0))
+        return CfgNameRefusedKey(h, "a driveline's efficiency must lie above 0 and at most 1; the bike is refused",
+                                 "Driveline/Efficiency");
     return 0;
 }

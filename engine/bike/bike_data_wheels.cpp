@@ -21,7 +21,7 @@ int BikeReadTyres(LocalBike* bike, int h, const char* tyresPath)
         return 1;
     int list = 0;
     if (!tyresPath || CfgOpen(&list, tyresPath) != 0) {
-        VehNameRefusedFile(tyresPath ? tyresPath : "(no tyre list)",
+        CfgNameRefusedFile(tyresPath ? tyresPath : "(no tyre list)",
                            "the tyre list does not open; the bike is refused");
         return 1;
     }
@@ -31,7 +31,7 @@ int BikeReadTyres(LocalBike* bike, int h, const char* tyresPath)
         char why[80];
         std::snprintf(why, sizeof(why), "the bike's data file asks for tyres/id = %.31s; the bike is refused",
                       bike->tyreListId);
-        VehNameRefusal(tyresPath, "id", why, "%s", listId);
+        CfgNameRefusal(tyresPath, "id", why, "%s", listId);
         status = 1;
     }
     char folder[STR_PATH_SIZE];

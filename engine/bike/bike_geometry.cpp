@@ -93,41 +93,6 @@ static void BikeReadSuspension(int h, BikeGeometry* g, int version)
     }
 }
 
-// Names the key that made the collision reader refuse set name: a count off
-// its range, a negative radius or size.
-static void BikeNameCollision(int h, const char* name)
-{
-    const char* why = "a collision set's counts lie in 0..10, its radii and sizes at 0 or above; the bike is refused";
-    char key[CFG_KEY_SIZE];
-    int counts[2] = {};
-    const char* const kinds[2] = {"numspheres", "numboxes"};
-    const int maxima[2] = {COLL_SET_MAX_SPHERES, COLL_SET_MAX_BOXES};
-    for (int k = 0; k < 2; k++) {
-        std::snprintf(key, sizeof(key), "coll/%s/%s", name, kinds[k]);
-        CfgReadInt(h, &counts[k], "%s", key);
-        if (counts[k] < 0 || counts[k] > maxima[k]) {
-            VehNameRefusal(CfgFilePath(h), key, why, "%d", counts[k]);
-            return;
-        }
-    }
-    for (int i = 0; i < counts[0]; i++) {
-        float radius = 0.0f;
-        std::snprintf(key, sizeof(key), "coll/%s/sphere%d/radius", name, i);
-        if (CfgReadFloat(h, &radius, "%s", key) == 0 && radius < 0.0f) {
-            VehNameRefusal(CfgFilePath(h), key, why, "%g", radius);
-            return;
-        }
-    }
-    for (int i = 0; i < counts[1]; i++) {
-        Vec3 size{};
-        std::snprintf(key, sizeof(key), "coll/%s/box%d/size", name, i);
-        if (CfgReadFloats(h, &size.x, 3, "%s", key) == 0 && (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f)) {
-            VehNameRefusal(CfgFilePath(h), key, why, "%g, %g, %g", size.x, size.y, size.z);
-            return;
-        }
-    }
-}
-
 int BikeLoadGeometry(BikeGeometry* geometry, LocalBike* bike, const char* path)
 {
     int h = 0;
@@ -189,11 +154,10 @@ int BikeLoadGeometry(BikeGeometry* geometry, LocalBike* bike, const char* path)
                                  &bike->rearSuspension.collision};
         const char* const names[4] = {"chassis", "steer", "fsusp", "rsusp"};
         for (int i = 0; i < 4; i++) {
-            if (PhyCollSetLoad(sets[i], h, names[i]) == 0)
-                continue;
-            if (status == 0)
-                BikeNameCollision(h, names[i]);
-            status = 1;
+            if (PhyCollSetLoad(sets[i], h, names[i]) != 0) {
+                status = 1;
+                break;
+            }
         }
     }
     CfgClose(h);

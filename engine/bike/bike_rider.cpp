@@ -8,10 +8,13 @@
 #include "engine/bike/local_bike.h"
 #include "engine/bike/rider_body.h"
 #include "engine/core/cfg_file.h"
+#include "engine/core/str.h"
+#include "engine/core/vfs.h"
 #include "engine/physics/phys_file.h"
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 enum {
     RIDER_KIND0 = 1,         // a default for kind 0
@@ -120,13 +123,15 @@ static void BikeReadRiderParams(LocalBike* bike, int h)
         bike->rider.params.steerRot = steerRot;
 }
 
-static void BikeReadRiderFile(LocalBike* bike, int h, const char* path, int massOnly)
+// 0, or 2 for a mass no body has.
+static int BikeReadRiderFile(LocalBike* bike, int h, const char* path, int massOnly)
 {
     BikeRider* r = &bike->rider;
-    // The rider's body needs a positive mass; a file without one rides with
-    // the default rider of the bike's kind.
-    if (PhyCfgReadDouble(h, &r->bodyMass, "mass") != 0 || !(r->bodyMass > 0.0))
+    // A file without a mass rides with the default rider of the bike's kind.
+    if (PhyCfgReadDouble(h, &r->bodyMass, "mass") != 0)
         BikeSetRiderDefaults(bike, BIKE_RIDER_MASS);
+    else if (!(r->bodyMass > 0.0))
+        return 2;
     CfgReadFloats(h, &r->fallRef.x, 3, "fall_ref");
     CfgReadFloat(h, &r->detachBlend, "detach_blend");
     if (!massOnly) {
@@ -139,6 +144,46 @@ static void BikeReadRiderFile(LocalBike* bike, int h, const char* path, int mass
         }
         CfgReadInt(h, &r->customParams, "custom_params");
     }
+    return 0;
+}
+
+// The rider files set aside so far this run, each with its last-write time:
+// every bike of a rider set, in the catalogue and then in each session, reads
+// its file again, and one line says all there is to mend.
+static struct {
+    char path[STR_PATH_SIZE];
+    int64_t written;
+} sSetAside[16];
+static int sSetAsideCount;
+
+// Whether the rider file at path was set aside before and has not changed
+// since.
+static bool BikeRiderSetAsideBefore(const char* path)
+{
+    int64_t written = 0;
+    VfsLastWrite(path, &written);
+    for (int i = 0; i < sSetAsideCount; i++)
+        if (VfsSameName(sSetAside[i].path, path))
+            return sSetAside[i].written == written;
+    return false;
+}
+
+static void BikeRiderNoteSetAside(const char* path)
+{
+    int64_t written = 0;
+    VfsLastWrite(path, &written);
+    int at = 0;
+    while (at < sSetAsideCount && !VfsSameName(sSetAside[at].path, path))
+        at++;
+    if (at == sSetAsideCount) {
+        // Past the last slot the oldest is forgotten: it is named once more.
+        if (sSetAsideCount < static_cast<int>(sizeof(sSetAside) / sizeof(sSetAside[0])))
+            sSetAsideCount++;
+        else
+            at = 0;
+    }
+    StrCopy(sSetAside[at].path, sizeof(sSetAside[at].path), path);
+    sSetAside[at].written = written;
 }
 
 int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
@@ -149,14 +194,26 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
     // A rider whose files hold numbers beyond what the model bears is taken
     // as unreadable, left as it was for the caller's defaults.
     const BikeRider kept = bike->rider;
+    if (BikeRiderSetAsideBefore(path)) {
+        CfgClose(h);
+        return 1;
+    }
+    int noBody = 0;
     const int refused = VehLoadBounded([&] {
-        BikeReadRiderFile(bike, h, path, massOnly);
+        noBody = BikeReadRiderFile(bike, h, path, massOnly);
         return 0;
     });
+    if (noBody) {
+        CfgNameRefusedKey(h, "a rider's mass must be above 0; the bike is refused", "mass");
+        CfgClose(h);
+        bike->rider = kept;
+        return 2;
+    }
     CfgClose(h);
     if (refused) {
-        VehNameRefusedFile(path, "the rider file is set aside for the number named above: the rider rides with the "
+        CfgNameRefusedFile(path, "the rider file is set aside for the number named above: the rider rides with the "
                                  "defaults of the bike's rider kind");
+        BikeRiderNoteSetAside(path);
         bike->rider = kept;
         return 1;
     }

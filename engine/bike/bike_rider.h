@@ -19,9 +19,11 @@ int BikeSetRiderDefaults(LocalBike* bike, int part);
 // outside 0..2 takes the seated rider's). 0.
 int BikeSetRiderLimits(LocalBike* bike);
 
-// Reads the rider file: mass (the kind's default when missing or not
-// positive), fall reference and detach blend; unless massOnly, the parameter
-// file it names over the kind's defaults. Then scales the body box to the
-// mass. 0; 1, nothing changed, for a null path, a file that cannot be
-// opened or files that give a number beyond VEH_FILE_NUMBER_MAX.
+// Reads the rider file: mass (the kind's default when missing), fall
+// reference and detach blend; unless massOnly, the parameter file it names
+// over the kind's defaults. Then scales the body box to the mass. 0; 1,
+// nothing changed, for a null path, a file that cannot be opened or files
+// that give a number beyond VEH_FILE_NUMBER_MAX (the file is set aside,
+// named once a run unless it changes); 2, nothing changed and named, for a
+// mass not above 0: no body has it, and the bike is refused.
 int BikeLoadRider(LocalBike* bike, const char* path, int massOnly);

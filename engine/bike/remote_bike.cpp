@@ -289,7 +289,13 @@ int BikeRemoteCreate(int* outId, int world, const char* dataPath, const char* ty
         return 1;
     }
     BikeSetRiderDefaults(bike, BIKE_RIDER_BOX);
-    if (BikeLoadRider(bike, riderPath, 1) != 0)
+    const int rider = BikeLoadRider(bike, riderPath, 1);
+    if (rider == 2) {
+        BikeFreeData(bike);
+        PhyWorldRemoveBikeRemote(id);
+        return 1;
+    }
+    if (rider != 0)
         BikeSetRiderDefaults(bike, BIKE_RIDER_MASS);
     return BikeRemoteFinish(remote, expectedId, outId);
 }

@@ -422,9 +422,13 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
         out[i] = 0;
     if (!CfgGet(handle) || !key)
         return 1;
-    char value[CFG_KEY_SIZE];
-    if (CfgLookup(handle - 1, value, sizeof(value), key) != 0)
+    // The numbers come of the first 111 characters; a source quotes the
+    // whole value.
+    char line[CFG_LINE_SIZE];
+    if (CfgLookup(handle - 1, line, sizeof(line), key) != 0)
         return 1;
+    char value[CFG_KEY_SIZE];
+    StrCopy(value, sizeof(value), line);
     const double bound = CfgBoundOf(key);
     char* p = value;
     for (int i = 0; i < count; i++) {
@@ -438,8 +442,10 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
             sNumberPeak = weight;
             StrCopy(sPeakSource.path, sizeof(sPeakSource.path), sFiles[handle - 1].path);
             StrCopy(sPeakSource.key, sizeof(sPeakSource.key), key);
+            CfgQuoteValue(sPeakSource.text, line);
             sPeakSource.value = static_cast<double>(out[i]);
             sPeakSource.bound = bound;
+            sPeakSource.named = false;
         }
         if (!comma)
             break;

@@ -5,6 +5,8 @@
 // lookup costs one hash of the key, not a walk of the file.
 #pragma once
 
+#include "engine/core/cfg_refusal.h"
+
 #include <cstdarg>
 
 constexpr int CFG_FILE_COUNT = 10;
@@ -72,15 +74,18 @@ struct CfgNumberBound {
     double max;
 };
 
-// Where the number that last raised the peak was read: the file, the key and
-// the value as read, and the key's own bound (infinity when none). Once the
-// peak is infinite it names the first number beyond its bound, so that a
-// refused file can be named with what to mend.
+// Where the number that last raised the peak was read: the file, the key,
+// the value as read and as the file writes it (quoted, CfgQuoteValue), and
+// the key's own bound (infinity when none). Once the peak is infinite it
+// names the first number beyond its bound, so that a refused file can be
+// named with what to mend; named is the loader's mark that it was.
 struct CfgNumberSource {
     char path[260];
     char key[CFG_KEY_SIZE];
+    char text[CFG_QUOTE_SIZE];
     double value;
     double bound;
+    bool named;
 };
 const CfgNumberSource& CfgNumberPeakSource();
 void CfgSetNumberPeakSource(const CfgNumberSource& source);

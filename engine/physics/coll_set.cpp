@@ -2,6 +2,7 @@
 #include "engine/physics/coll_set.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/cfg_refusal.h"
 #include "engine/physics/phys_file.h"
 
 #include <cstring>
@@ -13,7 +14,8 @@ int PhyCollSetLoad(CollisionSet* set, int handle, const char* name)
     int boxes = 0;
     CfgReadInt(handle, &spheres, "coll/%s/numspheres", name);
     CfgReadInt(handle, &boxes, "coll/%s/numboxes", name);
-    if (spheres < 0 || spheres > COLL_SET_MAX_SPHERES || boxes < 0 || boxes > COLL_SET_MAX_BOXES)
+    if (CfgCheckIndex(handle, spheres, 0, COLL_SET_MAX_SPHERES, "coll/%s/numspheres", name) != 0 ||
+        CfgCheckIndex(handle, boxes, 0, COLL_SET_MAX_BOXES, "coll/%s/numboxes", name) != 0)
         return 1;
     set->sphereCount = spheres;
     for (int i = 0; i < spheres; i++) {
@@ -30,14 +32,19 @@ int PhyCollSetLoad(CollisionSet* set, int handle, const char* name)
         CfgReadFloat(handle, &b.yaw, "coll/%s/box%d/yaw", name, i);
     }
     // The colliders take negative radii and sizes for garbage.
-    bool bad = false;
-    for (int i = 0; i < spheres; i++)
-        bad |= set->spheres[i].radius < 0.0f;
-    for (int i = 0; i < boxes; i++)
-        bad |= set->boxes[i].size.x < 0.0f || set->boxes[i].size.y < 0.0f || set->boxes[i].size.z < 0.0f;
-    if (bad) {
-        memset(set, 0, sizeof(*set));
-        return 1;
+    const char* why = "a collision shape's radius and sides must not be below 0; the file is refused";
+    for (int i = 0; i < spheres; i++) {
+        if (set->spheres[i].radius < 0.0f) {
+            memset(set, 0, sizeof(*set));
+            return CfgNameRefusedKey(handle, why, "coll/%s/sphere%d/radius", name, i);
+        }
+    }
+    for (int i = 0; i < boxes; i++) {
+        const Vec3& size = set->boxes[i].size;
+        if (size.x < 0.0f || size.y < 0.0f || size.z < 0.0f) {
+            memset(set, 0, sizeof(*set));
+            return CfgNameRefusedKey(handle, why, "coll/%s/box%d/size", name, i);
+        }
     }
     return 0;
 }

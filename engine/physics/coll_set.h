@@ -34,7 +34,7 @@ struct CollisionSet {
 
 // Reads the set called name ("coll/<name>/numspheres" and the rest; missing
 // values read 0). 0; 1 with an empty set when a count is negative or above
-// 10, or a radius or box size is negative.
+// 10, or a radius or box size is negative, the key named (CfgNameRefusedKey).
 int PhyCollSetLoad(CollisionSet* set, int handle, const char* name);
 
 // Creates the set's geometries in space with the category bits, riding on

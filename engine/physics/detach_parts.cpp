@@ -3,6 +3,7 @@
 #include "engine/physics/phys_guard.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/cfg_refusal.h"
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "engine/physics/phys_file.h"
@@ -19,13 +20,15 @@ int PhyPartsLoadGeometry(DetachableParts* parts, int handle)
     CfgReadInt(handle, &n, "detachable/numparts");
     if (n == 0)
         return 0;
-    if (n < 0 || n > PHY_MAX_PARTS || parts->count > PHY_MAX_PARTS)
+    if (CfgCheckIndex(handle, n, 0, PHY_MAX_PARTS - (parts->count < PHY_MAX_PARTS ? parts->count : PHY_MAX_PARTS),
+                      "detachable/numparts") != 0)
         return 1;
     const int total = parts->count + n;
     auto* grown =
         static_cast<DetachablePart*>(MemRealloc(parts->parts, total * static_cast<int>(sizeof(DetachablePart))));
     if (!grown)
-        return 1;
+        return CfgNameRefusedKey(handle, "no memory for the detachable parts; the file is refused",
+                                 "detachable/numparts");
     parts->parts = grown;
     DetachablePart* added = grown + parts->count;
     memset(added, 0, static_cast<size_t>(n) * sizeof(DetachablePart));
@@ -54,7 +57,7 @@ int PhyPartsLoadParams(DetachableParts* parts, int handle, int parentBody)
 {
     int n = 0;
     CfgReadInt(handle, &n, "detachable/numparts");
-    if (n < 0 || n > PHY_MAX_PARTS)
+    if (CfgCheckIndex(handle, n, 0, PHY_MAX_PARTS, "detachable/numparts") != 0)
         return 1;
     for (int i = 0; i < n; i++) {
         char name[PHY_PART_NAME_SIZE];

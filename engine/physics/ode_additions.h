@@ -1,6 +1,8 @@
 // Our additions to the dynamics library's body and space functions.
 #pragma once
 
+#include "engine/physics/ode/ode/src/body_limits.h"
+
 #include <ode/ode.h>
 
 // Adds v to the body's torque and (p - body position) x v to its force: the
@@ -10,15 +12,6 @@ void OdeBodyAddTorqueAtPos(dBodyID body, float vx, float vy, float vz, float px,
 // The world's bodies in the library's own list order (newest first): fills out
 // with up to capacity of them and returns how many the world holds.
 int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity);
-
-// Limits of the world step's guard (phys_guard.h): a box for positions, the
-// squares of the largest speed and spin.
-struct OdeBodyLimits {
-    float lo[3];
-    float hi[3];
-    float speed2;
-    float spin2;
-};
 
 // The first enabled body of the world, in list order, whose position lies
 // outside the box or is no number, whose speed or spin is past its limit or

@@ -3,11 +3,13 @@
 #include "engine/physics/phys_file.h"
 
 #include "engine/core/cfg_file.h"
+#include "engine/core/cfg_refusal.h"
 #include "engine/core/mem.h"
 #include "engine/physics/phys_guard.h"
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 float PhyPointDistance(const Vec3* a, const Vec3* b)
@@ -133,6 +135,34 @@ int PhyCfgReadDouble(int handle, double* out, const char* keyFormat, ...)
     return status;
 }
 
+// Names the second of the first two points of the curve under prefix
+// whose x is x, as the file numbers them: 1.
+static int PhyNameSharedX(int handle, const char* prefix, int count, float x)
+{
+    int first = -1;
+    for (int i = 0; i < count; i++) {
+        float point[2] = {0.0f, 0.0f};
+        CfgReadFloats(handle, point, 2, "%s/point%d", prefix, i);
+        if (point[0] != x)
+            continue;
+        if (first < 0) {
+            first = i;
+            continue;
+        }
+        // The other point is quoted too: either may be the one to mend.
+        char key[CFG_KEY_SIZE];
+        char written[CFG_LINE_SIZE];
+        std::snprintf(key, sizeof(key), "%s/point%d", prefix, first);
+        CfgReadString(handle, written, sizeof(written), "%s", key);
+        char quote[CFG_QUOTE_SIZE];
+        CfgQuoteValue(quote, written);
+        char why[CFG_KEY_SIZE + CFG_QUOTE_SIZE + 64];
+        std::snprintf(why, sizeof(why), "shares its x with %s = %s; the file is refused", key, quote);
+        return CfgNameRefusedKey(handle, why, "%s/point%d", prefix, i);
+    }
+    return 1;
+}
+
 int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...)
 {
     curve->flags = CURVE_CUBIC | CURVE_EXTRAPOLATE;
@@ -147,15 +177,14 @@ int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...
         return 0; // no key under this prefix can be found: no points
     int count = 0;
     CfgReadInt(handle, &count, "%s/numpoints", prefix);
-    if (count < 0 || count > PHY_CURVE_MAX_POINTS)
+    if (CfgCheckIndex(handle, count, 0, PHY_CURVE_MAX_POINTS, "%s/numpoints", prefix) != 0)
         return 1;
     if (count == 0)
         return 0;
-    const int bytes = count * static_cast<int>(sizeof(CurvePoint));
-    auto* points = static_cast<CurvePoint*>(MemAlloc(bytes));
+    auto* points = static_cast<CurvePoint*>(MemAllocZero(static_cast<size_t>(count), sizeof(CurvePoint)));
     if (!points)
-        return 1;
-    memset(points, 0, static_cast<size_t>(bytes));
+        return CfgNameRefusedKey(handle, "no memory for the curve's points; the file is refused", "%s/numpoints",
+                                 prefix);
     for (int i = 0; i < count; i++)
         CfgReadFloats(handle, &points[i].x, 2, "%s/point%d", prefix, i);
     // The evaluator divides by the gaps between neighbours: points come in
@@ -163,8 +192,9 @@ int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...
     std::stable_sort(points, points + count, [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
     for (int i = 1; i < count; i++) {
         if (points[i].x == points[i - 1].x) {
+            const float x = points[i].x;
             MemFree(points);
-            return 1;
+            return PhyNameSharedX(handle, prefix, count, x);
         }
     }
     curve->count = count;

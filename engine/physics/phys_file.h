@@ -53,7 +53,8 @@ int PhyCfgReadDouble(int handle, double* out, const char* keyFormat, ...) __attr
 // "%s/point%d" as two floats (a missing one reads 0, 0), sorted by x; flags
 // cubic with extrapolation. The curve is overwritten (free an earlier table
 // first). 0; 1 with an empty table when the count is negative or above
-// PHY_CURVE_MAX_POINTS, two points share an x, or memory runs out.
+// PHY_CURVE_MAX_POINTS, two points share an x, or memory runs out; each
+// refusal is named with its key (CfgNameRefusedKey).
 int PhyCfgReadCurve(CurveTable* curve, int handle, const char* prefixFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // The 3x3 part of m as the dynamics library's rotation (same row-major

@@ -121,7 +121,7 @@ static int CarReadTyreParams(int h, TyreParams* t)
         {"radius", t->radius}, {"width", t->width}, {"mass", t->mass}, {"inertia", t->inertia}, {"Fz0", t->mf.Fz0}};
     for (const auto& d : divisors) {
         if (!FinitePositive(d.value))
-            return VehNameRefusedKey(h, "a tyre's size, mass, inertia and Fz0 must be above 0; the tyre is refused",
+            return CfgNameRefusedKey(h, "a tyre's size, mass, inertia and Fz0 must be above 0; the tyre is refused",
                                      "%s", d.key);
     }
     return 0;

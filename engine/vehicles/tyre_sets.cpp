@@ -11,20 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-// Names a count or index of a tyre-set key outside min..max: 1.
-static int VehNameTyreSetKey(int h, int min, int max, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
-static int VehNameTyreSetKey(int h, int min, int max, const char* keyFormat, ...)
-{
-    char key[CFG_KEY_SIZE];
-    va_list args;
-    va_start(args, keyFormat);
-    std::vsnprintf(key, sizeof(key), keyFormat, args);
-    va_end(args);
-    char why[96];
-    std::snprintf(why, sizeof(why), "must lie between %d and %d; the tyre set is refused", min, max);
-    return VehNameRefusedKey(h, why, "%s", key);
-}
-
 int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
 {
     sets->typeCount = 0;
@@ -38,8 +24,8 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
             break;
         int numSets = 0;
         CfgReadInt(handle, &numSets, "tyresettype%d/numsets", i);
-        if (numSets < 0 || numSets > VEH_TYRE_SETS - total)
-            return VehNameTyreSetKey(handle, 0, VEH_TYRE_SETS - total, "tyresettype%d/numsets", i);
+        if (CfgCheckIndex(handle, numSets, 0, VEH_TYRE_SETS - total, "tyresettype%d/numsets", i) != 0)
+            return 1;
         total += numSets;
         type->numSets = numSets;
         sets->typeCount = i + 1;
@@ -49,7 +35,7 @@ int VehReadTyreSetTypes(int handle, VehTyreSets* sets)
     sets->typeDefault = setting;
     sets->typeCurrent = setting;
     const int last = sets->typeCount > 0 ? sets->typeCount - 1 : 0;
-    return (setting < 0 || setting > last) ? VehNameTyreSetKey(handle, 0, last, "tyresettypesetting") : 0;
+    return CfgCheckIndex(handle, setting, 0, last, "tyresettypesetting");
 }
 
 static int VehFindType(const VehTyreSets* sets, const char* id)
@@ -90,8 +76,8 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
         int tyre = 0;
         if (CfgReadInt(h, &tyre, "tyresettype%d/stagger%d/tyre", s, k) != 0)
             break;
-        if (tyre < 0 || tyre >= type->tyreCount)
-            return VehNameTyreSetKey(h, 0, type->tyreCount - 1, "tyresettype%d/stagger%d/tyre", s, k);
+        if (CfgCheckIndex(h, tyre, 0, type->tyreCount - 1, "tyresettype%d/stagger%d/tyre", s, k) != 0)
+            return 1;
         list->tyre[k] = tyre;
         list->count = k + 1;
     }
@@ -100,7 +86,7 @@ static int VehReadStaggers(int h, int s, VehTyreSetType* type)
     list->defaultChoice = setting;
     list->current = setting;
     const int last = list->count > 0 ? list->count - 1 : 0;
-    return (setting < 0 || setting > last) ? VehNameTyreSetKey(h, 0, last, "tyresettype%d/staggersetting", s) : 0;
+    return CfgCheckIndex(h, setting, 0, last, "tyresettype%d/staggersetting", s);
 }
 
 // How a tyre-set file is read: the wheels and stagger keys, the tyres a
@@ -126,9 +112,17 @@ static int VehReadSection(int h, const char* folder, int s, const VehTyreSetRead
         int tyre = 0;
         CfgReadInt(h, &tyre, "tyresettype%d/wheel%d/tyre", s, w);
         type->wheelTyre[w] = tyre;
-        if (tyre < -1 || tyre >= type->tyreCount || VehWheelTyre(type, w) < 0 ||
-            VehWheelTyre(type, w) >= type->tyreCount)
-            return VehNameTyreSetKey(h, -1, type->tyreCount - 1, "tyresettype%d/wheel%d/tyre", s, w);
+        if (CfgCheckIndex(h, tyre, -1, type->tyreCount - 1, "tyresettype%d/wheel%d/tyre", s, w) != 0)
+            return 1;
+        // -1 takes the wheel's default tyre, which must be one read as well.
+        if (VehWheelTyre(type, w) < 0 || VehWheelTyre(type, w) >= type->tyreCount) {
+            char why[96];
+            std::snprintf(
+                why, sizeof(why),
+                "with -1 the wheel takes the stagger's tyre, which must lie between 0 and %d; the file is refused",
+                type->tyreCount - 1);
+            return CfgNameRefusedKey(h, why, "tyresettype%d/wheel%d/tyre", s, w);
+        }
     }
     return VehTyreRecordCount(type, r.wheelCount) > VEH_TYRE_RECORDS ? 1 : 0;
 }

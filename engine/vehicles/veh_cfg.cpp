@@ -2,15 +2,11 @@
 #include "engine/vehicles/veh_cfg.h"
 
 #include "engine/core/cfg_file.h"
-#include "engine/physics/coll_set.h"
-#include "engine/physics/phys_file.h"
-#include "engine/platform/plat_log.h"
 #include "engine/vehicles/tyre_model.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 // The whole value of the formatted key into value (CFG_LINE_SIZE bytes): 0
 // found, else 1 with value "".
@@ -81,134 +77,13 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
     return missing ? 1 : VehJoinPath(path, folder, name);
 }
 
-int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...)
-{
-    char key[CFG_KEY_SIZE];
-    va_list args;
-    va_start(args, keyFormat);
-    std::vsnprintf(key, sizeof(key), keyFormat, args);
-    va_end(args);
-    char value[CFG_LINE_SIZE] = "(missing)";
-    if (handle < 1 || CfgLookup(handle - 1, value, CFG_LINE_SIZE, key) != 0)
-        StrCopy(value, sizeof(value), "(missing)");
-    VehNameRefusal(CfgFilePath(handle), key, why, "%s", value);
-    return 1;
-}
-
-static int sRefusalsNamed;
-
-// One refusal line into the log; the same line as the one before is not
-// repeated (a nested load and its caller, or the catalogue's build and the
-// session's, would name one refusal twice in a row).
-static void VehLogRefusal(const char* line)
-{
-    sRefusalsNamed++;
-    static char last[4096];
-    if (std::strcmp(line, last) == 0)
-        return;
-    StrCopy(last, sizeof(last), line);
-    PlatLogError("%s", line);
-}
-
-void VehNameRefusal(const char* file, const char* key, const char* why, const char* valueFormat, ...)
-{
-    char value[CFG_LINE_SIZE];
-    va_list args;
-    va_start(args, valueFormat);
-    std::vsnprintf(value, sizeof(value), valueFormat, args);
-    va_end(args);
-    char line[4096];
-    std::snprintf(line, sizeof(line), "%s: %s = %s: %s", file, key, value, why);
-    VehLogRefusal(line);
-}
-
-void VehNameRefusedFile(const char* file, const char* why)
-{
-    char line[4096];
-    std::snprintf(line, sizeof(line), "%s: %s", file, why);
-    VehLogRefusal(line);
-}
-
-int VehRefusalsNamed()
-{
-    return sRefusalsNamed;
-}
-
 void VehNameNumberBeyond(const CfgNumberSource& source)
 {
     const double bound = source.bound < VEH_FILE_NUMBER_MAX ? source.bound : VEH_FILE_NUMBER_MAX;
     char why[160];
     std::snprintf(why, sizeof(why),
                   "beyond what the vehicle's model bears (at most %g either way); the file is refused", bound);
-    VehNameRefusal(source.path, source.key, why, "%g", source.value);
-}
-
-int VehCfgCheckIndex(int handle, int index, int last, const char* keyFormat, ...)
-{
-    if (index >= 0 && index <= last)
-        return 0;
-    char key[CFG_KEY_SIZE];
-    va_list args;
-    va_start(args, keyFormat);
-    std::vsnprintf(key, sizeof(key), keyFormat, args);
-    va_end(args);
-    char why[96];
-    std::snprintf(why, sizeof(why), "must lie between 0 and %d; the file is refused", last);
-    return VehNameRefusedKey(handle, why, "%s", key);
-}
-
-int VehCfgReadCurve(CurveTable* curve, int handle, const char* prefix)
-{
-    if (PhyCfgReadCurve(curve, handle, "%s", prefix) == 0)
-        return 0;
-    int count = 0;
-    CfgReadInt(handle, &count, "%s/numpoints", prefix);
-    if (VehCfgCheckIndex(handle, count, PHY_CURVE_MAX_POINTS, "%s/numpoints", prefix) != 0)
-        return 1;
-    // Else two points share an x, which the reader refuses only then.
-    std::vector<float> xs(static_cast<size_t>(count));
-    for (int i = 0; i < count; i++) {
-        float point[2] = {0.0f, 0.0f};
-        CfgReadFloats(handle, point, 2, "%s/point%d", prefix, i);
-        xs[static_cast<size_t>(i)] = point[0];
-        for (int j = 0; j < i; j++) {
-            if (xs[static_cast<size_t>(j)] != point[0])
-                continue;
-            char key[2 * CFG_KEY_SIZE];
-            std::snprintf(key, sizeof(key), "%s/point%d and %s/point%d", prefix, j, prefix, i);
-            VehNameRefusal(CfgFilePath(handle), key, "two points of a curve share an x; the file is refused", "%g",
-                           static_cast<double>(point[0]));
-            return 1;
-        }
-    }
-    return 1;
-}
-
-int VehCfgLoadCollSet(CollisionSet* set, int handle, const char* name)
-{
-    if (PhyCollSetLoad(set, handle, name) == 0)
-        return 0;
-    int spheres = 0, boxes = 0;
-    CfgReadInt(handle, &spheres, "coll/%s/numspheres", name);
-    CfgReadInt(handle, &boxes, "coll/%s/numboxes", name);
-    if (VehCfgCheckIndex(handle, spheres, COLL_SET_MAX_SPHERES, "coll/%s/numspheres", name) != 0 ||
-        VehCfgCheckIndex(handle, boxes, COLL_SET_MAX_BOXES, "coll/%s/numboxes", name) != 0)
-        return 1;
-    // Else a radius or a size is negative.
-    const char* why = "a collision shape's radius and sides must not be below 0; the file is refused";
-    for (int i = 0; i < spheres; i++) {
-        float radius = 0.0f;
-        CfgReadFloat(handle, &radius, "coll/%s/sphere%d/radius", name, i);
-        if (radius < 0.0f)
-            return VehNameRefusedKey(handle, why, "coll/%s/sphere%d/radius", name, i);
-    }
-    for (int i = 0; i < boxes; i++) {
-        float size[3] = {0.0f, 0.0f, 0.0f};
-        CfgReadFloats(handle, size, 3, "coll/%s/box%d/size", name, i);
-        if (size[0] < 0.0f || size[1] < 0.0f || size[2] < 0.0f)
-            return VehNameRefusedKey(handle, why, "coll/%s/box%d/size", name, i);
-    }
-    return 1;
+    CfgNameRefusal(source.path, source.key, why, "%s", source.text);
 }
 
 static const char* const kSurfaceWords[TYRE_READ_SURFACES] = {

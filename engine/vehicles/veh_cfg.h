@@ -10,9 +10,6 @@
 
 #include <cstdint>
 
-struct CollisionSet;
-struct CurveTable;
-
 // Copies the value of the formatted key into id (size bytes): 0; 1 when the
 // key is missing (id ""); 2 when the value does not fit (id ""): a cut id
 // could compare equal to another.
@@ -35,11 +32,6 @@ int VehJoinPath(char* path, const char* folder, const char* name);
 // found and the path fits, else 1 with path "".
 int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFormat, ...)
     __attribute__((format(printf, 4, 5)));
-
-// Names the refusal of the formatted key of the file open in handle, with the
-// value as the file writes it: "<file>: <key> = <value>: <why>". 1, the
-// refusal a reader answers.
-int VehNameRefusedKey(int handle, const char* why, const char* keyFormat, ...) __attribute__((format(printf, 3, 4)));
 
 // The word tyre files use for surface class 0..13; "" for any other class.
 const char* VehSurfaceWord(int surfaceClass);
@@ -92,20 +84,6 @@ constexpr double VEH_FILE_NUMBER_MAX = 1.0e6;
 extern const CfgNumberBound kVehNumberBounds[];
 extern const int VEH_NUMBER_BOUND_COUNT;
 
-// Names in the log why the engine refuses a vehicle's file: "<file>: <key> =
-// <value>: <why>", so that whoever made the file can mend it from the line.
-// The value is formatted as printf does (valueFormat and what follows); a
-// line the same as the one named last is not repeated.
-void VehNameRefusal(const char* file, const char* key, const char* why, const char* valueFormat, ...)
-    __attribute__((format(printf, 4, 5)));
-
-// Names a refused file whose refusal has no key of its own: "<file>: <why>".
-void VehNameRefusedFile(const char* file, const char* why);
-
-// How many refusals have been named so far (repeats left out of the log
-// included): a caller sees whether a load it ran named why it failed.
-int VehRefusalsNamed();
-
 // Names the number that made a bounded load refuse its files (the peak's
 // source), with the bound it broke.
 void VehNameNumberBeyond(const CfgNumberSource& source);
@@ -126,8 +104,13 @@ template <class Load> int VehLoadBounded(Load load)
     const int status = load();
     const double peak = CfgNumberPeak();
     const bool beyond = !(peak <= VEH_FILE_NUMBER_MAX);
-    if (beyond)
+    // The innermost load names the number; the loads round it find it named.
+    if (beyond && !CfgNumberPeakSource().named) {
         VehNameNumberBeyond(CfgNumberPeakSource());
+        CfgNumberSource named = CfgNumberPeakSource();
+        named.named = true;
+        CfgSetNumberPeakSource(named);
+    }
     CfgSetNumberBounds(outerBounds, outerCount);
     if (outer > peak) {
         CfgSetNumberPeak(outer);
@@ -137,14 +120,3 @@ template <class Load> int VehLoadBounded(Load load)
     }
     return status != 0 || beyond ? 1 : 0;
 }
-
-// An index or count read from the formatted key of the file open in handle:
-// 0 when it lies in 0..last; else the key is named as VehNameRefusedKey
-// names it, and 1.
-int VehCfgCheckIndex(int handle, int index, int last, const char* keyFormat, ...) __attribute__((format(printf, 4, 5)));
-
-// The curve under prefix (PhyCfgReadCurve) and the collision set name
-// (PhyCollSetLoad) of the file open in handle, as those read them; a refusal
-// is named with the key that caused it.
-int VehCfgReadCurve(CurveTable* curve, int handle, const char* prefix);
-int VehCfgLoadCollSet(CollisionSet* set, int handle, const char* name);

@@ -20,78 +20,7 @@ int CarNameOutside(int h, const char* key, int max)
 {
     char why[96];
     std::snprintf(why, sizeof(why), "must lie between 0 and %d; the car is refused", max);
-    return VehNameRefusedKey(h, why, "%s", key);
-}
-
-int CarNameCurve(int h, const char* prefix)
-{
-    int count = 0;
-    CfgReadInt(h, &count, "%s/numpoints", prefix);
-    char key[CFG_KEY_SIZE];
-    std::snprintf(key, sizeof(key), "%s/numpoints", prefix);
-    if (count < 0 || count > PHY_CURVE_MAX_POINTS)
-        return CarNameOutside(h, key, PHY_CURVE_MAX_POINTS);
-    for (int i = 1; i < count; i++) {
-        float x = 0.0f;
-        CfgReadFloat(h, &x, "%s/point%d", prefix, i);
-        for (int j = 0; j < i; j++) {
-            float earlier = 0.0f;
-            CfgReadFloat(h, &earlier, "%s/point%d", prefix, j);
-            if (earlier != x)
-                continue;
-            char why[CFG_KEY_SIZE + 64];
-            std::snprintf(why, sizeof(why), "its x is that of %s/point%d; the car is refused", prefix, j);
-            return VehNameRefusedKey(h, why, "%s/point%d", prefix, i);
-        }
-    }
-    VehNameRefusedFile(CfgFilePath(h), "a curve cannot be read; the car is refused");
-    return 1;
-}
-
-int CarNameCollSet(int h, const char* name)
-{
-    static const char* const kCounts[2] = {"numspheres", "numboxes"};
-    static const int kMax[2] = {COLL_SET_MAX_SPHERES, COLL_SET_MAX_BOXES};
-    int count[2] = {0, 0};
-    char key[CFG_KEY_SIZE];
-    for (int k = 0; k < 2; k++) {
-        CfgReadInt(h, &count[k], "coll/%s/%s", name, kCounts[k]);
-        std::snprintf(key, sizeof(key), "coll/%s/%s", name, kCounts[k]);
-        if (count[k] < 0 || count[k] > kMax[k])
-            return CarNameOutside(h, key, kMax[k]);
-    }
-    const char* why = "a collision radius or size must not be below 0; the car is refused";
-    for (int i = 0; i < count[0]; i++) {
-        float r = 0.0f;
-        CfgReadFloat(h, &r, "coll/%s/sphere%d/radius", name, i);
-        if (r < 0.0f)
-            return VehNameRefusedKey(h, why, "coll/%s/sphere%d/radius", name, i);
-    }
-    for (int i = 0; i < count[1]; i++) {
-        float size[3] = {0.0f, 0.0f, 0.0f};
-        CfgReadFloats(h, size, 3, "coll/%s/box%d/size", name, i);
-        if (size[0] < 0.0f || size[1] < 0.0f || size[2] < 0.0f)
-            return VehNameRefusedKey(h, why, "coll/%s/box%d/size", name, i);
-    }
-    VehNameRefusedFile(CfgFilePath(h), "a collision set cannot be read; the car is refused");
-    return 1;
-}
-
-int CarNameParts(int h)
-{
-    int n = 0;
-    CfgReadInt(h, &n, "detachable/numparts");
-    if (n < 0 || n > PHY_MAX_PARTS)
-        return CarNameOutside(h, "detachable/numparts", PHY_MAX_PARTS);
-    for (int i = 0; i < n; i++) {
-        char name[PHY_PART_NAME_SIZE];
-        CfgReadString(h, name, sizeof(name), "detachable/part%d/name", i);
-        CollisionSet set;
-        if (PhyCollSetLoad(&set, h, name) != 0)
-            return CarNameCollSet(h, name);
-    }
-    VehNameRefusedFile(CfgFilePath(h), "the detachable parts cannot be read; the car is refused");
-    return 1;
+    return CfgNameRefusedKey(h, why, "%s", key);
 }
 
 // A damper list "<prefix>/<dir>/Setting%d" {slow, fast} and its default
@@ -136,7 +65,7 @@ static int CarReadShock(int h, CarShock* s, int a, int si)
             std::snprintf(why, sizeof(why),
                           "an air spring (%s/Spring/Air = %d) needs a diameter above 0; the car is refused", p,
                           static_cast<int>(s->airSpring));
-            return VehNameRefusedKey(h, why, "%s/Spring/Diameter", p);
+            return CfgNameRefusedKey(h, why, "%s/Spring/Diameter", p);
         }
     } else {
         std::snprintf(key, sizeof(key), "axle%d/shock%d/Spring", a, si);
@@ -172,11 +101,8 @@ static void CarReadMass(int h, float* mass, float* box, int a, int s, const char
 
 static int CarReadSide(int h, CarAxleSide* side, const CarAxleData* data, int a, int s)
 {
-    if (PhyCfgReadCurve(&side->motionRatio, h, "axle%d/side%d/Ratio", a, s) != 0) {
-        char prefix[CFG_KEY_SIZE];
-        std::snprintf(prefix, sizeof(prefix), "axle%d/side%d/Ratio", a, s);
-        return CarNameCurve(h, prefix);
-    }
+    if (PhyCfgReadCurve(&side->motionRatio, h, "axle%d/side%d/Ratio", a, s) != 0)
+        return 1;
     // The file gives travel in millimetres.
     for (int i = 0; i < side->motionRatio.count; i++)
         side->motionRatio.points[i].x /= 1000.0f;
@@ -229,7 +155,7 @@ int CarLoadAxle(LocalCar* car, int h, int a)
             return 1;
         // The spring and damper laws divide by the rest length.
         if (sprung && !(axle->shocks[s].restLength > 0))
-            return VehNameRefusedKey(h, "a sprung axle's shock needs a rest length above 0; the car is refused",
+            return CfgNameRefusedKey(h, "a sprung axle's shock needs a rest length above 0; the car is refused",
                                      "axle%d/shock%d/RestLength", a, s);
     }
     char key[CFG_KEY_SIZE];
@@ -248,7 +174,7 @@ int CarLoadAxle(LocalCar* car, int h, int a)
             return 1;
         // The motion-ratio law measures heights against this one.
         if (sprung && !(axle->sides[s].motionRatioRefHeight > 0))
-            return VehNameRefusedKey(h, "a sprung axle's side needs it above 0; the car is refused",
+            return CfgNameRefusedKey(h, "a sprung axle's side needs it above 0; the car is refused",
                                      "axle%d/side%d/Ratio/RefHeight", a, s);
     }
     for (int r = 0; r < 2; r++) {
@@ -297,7 +223,7 @@ int CarLoadDifferential(CarDifferentialData* d, int h, const char* prefix)
         char why[160];
         std::snprintf(why, sizeof(why), "must lie between %s/LSD/Clutches/Min = %s and Max = %s; the car is refused",
                       prefix, min, max);
-        return VehNameRefusedKey(h, why, "%s/LSD/Clutches/Setting", prefix);
+        return CfgNameRefusedKey(h, why, "%s/LSD/Clutches/Setting", prefix);
     }
     if (CarChoiceInvalid(d->rampDefault, d->rampCount)) {
         char key[CFG_KEY_SIZE];

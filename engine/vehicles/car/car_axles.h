@@ -19,11 +19,3 @@ int CarChoiceInvalid(int choice, int count);
 // Names the integer key of the file open in h that lies outside 0..max (a
 // count or a choice of a list) and refuses the car: 1.
 int CarNameOutside(int h, const char* key, int max);
-
-// Name why the dynamics readers refused a block of the file open in h (a
-// count outside its range, a curve's repeated x, a negative collision size)
-// and refuse the car: 1. The curve "<prefix>/numpoints" and "point%d", the
-// collision set "coll/<name>/...", the parts' "detachable/numparts".
-int CarNameCurve(int h, const char* prefix);
-int CarNameCollSet(int h, const char* name);
-int CarNameParts(int h);

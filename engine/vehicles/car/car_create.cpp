@@ -309,13 +309,14 @@ static bool CarIndependent(int kind)
 
 // A body of the data file (mass and box or moments keys) that cannot be
 // built, named with both keys and values: false.
-static bool CarNameBody(const char* file, const char* massKey, double mass, const char* boxKey, const float* box)
+static bool CarNameBody(const char* file, const char* massKey, const char* boxKey)
 {
+    char written[CFG_QUOTE_SIZE];
+    CfgQuotePathKey(written, file, boxKey);
     char why[CFG_LINE_SIZE];
-    std::snprintf(why, sizeof(why),
-                  "with %s = %g, %g, %g no body can be built (mass and each above 0); the car is refused", boxKey,
-                  box[0], box[1], box[2]);
-    VehNameRefusal(file, massKey, why, "%g", mass);
+    std::snprintf(why, sizeof(why), "with %s = %s no body can be built (mass and each above 0); the car is refused",
+                  boxKey, written);
+    CfgNameRefusedPathKey(file, massKey, why);
     return false;
 }
 
@@ -325,7 +326,7 @@ static bool CarBuildable(const LocalCar* car, const char* file)
 {
     dMass m;
     if (!VehParameterMass(&m, car->chassisMass, CarVec(car->chassisInertia)))
-        return CarNameBody(file, "Chassis/Mass", car->chassisMass, "Chassis/Inertia", car->chassisInertia);
+        return CarNameBody(file, "Chassis/Mass", "Chassis/Inertia");
     char mass[CFG_KEY_SIZE];
     char box[CFG_KEY_SIZE];
     for (int a = 0; a < CarWheelCount(car) / 2; a++) {
@@ -334,7 +335,7 @@ static bool CarBuildable(const LocalCar* car, const char* file)
         if (kind == CAR_SUSP_BEAM && !CarBoxMass(&m, axle.beamMass, axle.beamInertiaBox)) {
             std::snprintf(mass, sizeof(mass), "axle%d/Mass", a);
             std::snprintf(box, sizeof(box), "axle%d/InertiaBox", a);
-            return CarNameBody(file, mass, axle.beamMass, box, axle.beamInertiaBox);
+            return CarNameBody(file, mass, box);
         }
         if (CarIndependent(kind)) {
             for (int i = 0; i < 2; i++) {
@@ -351,13 +352,13 @@ static bool CarBuildable(const LocalCar* car, const char* file)
                         continue;
                     std::snprintf(mass, sizeof(mass), "axle%d/side%d/%sMass", a, i, p.part);
                     std::snprintf(box, sizeof(box), "axle%d/side%d/%sInertiaBox", a, i, p.part);
-                    return CarNameBody(file, mass, p.mass, box, p.box);
+                    return CarNameBody(file, mass, box);
                 }
             }
         }
         for (int i = 0; i < 2; i++) {
             if (!CarWheelMass(&m, car->wheels[2 * a + i].tyre)) {
-                VehNameRefusedFile(file, "a tyre's mass, radius or width makes no body; the car is refused");
+                CfgNameRefusedFile(file, "a tyre's mass, radius or width makes no body; the car is refused");
                 return false;
             }
         }
@@ -516,22 +517,22 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     // Each refusal is named with the file (and, where one key refuses, the
     // key and value), so that whoever made the car can mend it.
     const char* file = dataPath ? dataPath : "(no car file)";
-    const int named = VehRefusalsNamed();
+    const int named = CfgRefusalsNamed();
     if (CarLoadData(car, dataPath, tyrePath) != 0) {
-        if (VehRefusalsNamed() == named)
-            VehNameRefusedFile(file, "the car's files do not load: a file it names is missing or an id differs; the "
+        if (CfgRefusalsNamed() == named)
+            CfgNameRefusedFile(file, "the car's files do not load: a file it names is missing or an id differs; the "
                                      "car is refused");
         CarFail(car, id);
         return 1;
     }
     if (expectedId && StrICmp1252(car->id, expectedId) != 0) {
-        VehNameRefusal(file, "ID", "the car is asked for by another id; the car is refused", "%s", car->id);
+        CfgNameRefusal(file, "ID", "the car is asked for by another id; the car is refused", "%s", car->id);
         CarFail(car, id);
         return 1;
     }
     CarStartValues(car, locked);
     if (CarInitSuspension(car) != 0) {
-        VehNameRefusedFile(file, "its suspension's geometry cannot be built (a link or point of no length); the car "
+        CfgNameRefusedFile(file, "its suspension's geometry cannot be built (a link or point of no length); the car "
                                  "is refused");
         CarFail(car, id);
         return 1;
@@ -540,10 +541,10 @@ int CarCreate(int* outId, int world, const char* dataPath, const char* tyrePath,
     car->offTrack = 0.0;
     car->placements = 0;
     car->timerReport = timerReport;
-    const int namedBefore = VehRefusalsNamed();
+    const int namedBefore = CfgRefusalsNamed();
     if (CarBuildBodies(car, file) != 0) {
-        if (VehRefusalsNamed() == namedBefore)
-            VehNameRefusedFile(file, "its bodies cannot be built; the car is refused");
+        if (CfgRefusalsNamed() == namedBefore)
+            CfgNameRefusedFile(file, "its bodies cannot be built; the car is refused");
         CarFail(car, id);
         return 1;
     }

@@ -52,7 +52,7 @@ int ReadRatioList(int h, CarRatioPair* list, int32_t* count, int max, const char
         if (CfgReadInts(h, v, 2, "%s/%s%d", prefix, key, i) != 0)
             break;
         if (v[0] == 0 || v[1] == 0)
-            return VehNameRefusedKey(h, "a ratio's terms must not be 0; the car is refused", "%s/%s%d", prefix, key, i);
+            return CfgNameRefusedKey(h, "a ratio's terms must not be 0; the car is refused", "%s/%s%d", prefix, key, i);
         list[i].first = v[0];
         list[i].second = v[1];
         *count = i + 1;
@@ -73,10 +73,14 @@ int ReadChoice(int h, int32_t* def, int32_t* current, int count, const char* key
 int ReadEngineStart(LocalCar* car, int h, int curves)
 {
     CarEngineData* e = &car->engine;
-    if (PhyCfgReadCurve(&e->torque, curves, "torque") != 0)
-        return CarNameCurve(curves, "torque");
-    if (PhyCfgReadCurve(&e->brake, curves, "brake") != 0)
-        return CarNameCurve(curves, "brake");
+    if (PhyCfgReadCurve(&e->torque, curves, "torque") != 0 || PhyCfgReadCurve(&e->brake, curves, "brake") != 0)
+        return 1;
+    // An engine whose torque curve has no point gives no torque at any
+    // speed.
+    int written = 0;
+    if (e->torque.count == 0 && CfgReadInt(curves, &written, "torque/numpoints") == 0)
+        return CfgNameRefusedKey(curves, "an engine's torque curve needs points; the car is refused",
+                                 "torque/numpoints");
     ReadRps(h, &e->stallSpeed, "engine/Stall/RPM");
     CfgReadFloat(h, &e->stallTorque, "engine/Stall/Torque");
     CfgReadFloat(h, &e->idleThrottle, "engine/IdleThrottle");
@@ -122,7 +126,7 @@ int ReadEngineRest(LocalCar* car, int h)
     CfgReadFloat(h, &ratio, "engine/Ratio");
     // The engine's speed is the shaft's divided by it.
     if (!(ratio > 0))
-        return VehNameRefusedKey(h, "must be above 0; the car is refused", "engine/Ratio");
+        return CfgNameRefusedKey(h, "must be above 0; the car is refused", "engine/Ratio");
     e->inverseRatio = 1.0f / ratio;
     CfgReadFloat(h, &e->optTemperature, "engine/OptTemperature");
     PhyCfgReadDouble(h, &e->coolingFactor, "engine/CoolingFactor");
@@ -146,7 +150,7 @@ int ReadEngineRest(LocalCar* car, int h)
         CfgReadFloat(h, &e->clutch.deadZone, "engine/Clutch/DeadZone");
         // A declutched engine turns on its own inertia alone.
         if (!(e->inertia > 0))
-            return VehNameRefusedKey(h, "a car with a clutch needs an engine inertia above 0; the car is refused",
+            return CfgNameRefusedKey(h, "a car with a clutch needs an engine inertia above 0; the car is refused",
                                      "engine/inertia");
     }
     CfgReadInt(h, &e->starter.type, "engine/Starter/Type");
@@ -231,14 +235,14 @@ int ReadGearbox(LocalCar* car, int h)
         return CarNameOutside(h, "Gearbox/NumGears", CAR_MAX_GEARS);
     // The gears turn the first axis, whose speed law divides by its inertia.
     if (g->gearCount > 0 && !(car->engine.firstAxisInertia > 0))
-        return VehNameRefusedKey(h, "a car with gears needs it above 0; the car is refused",
+        return CfgNameRefusedKey(h, "a car with gears needs it above 0; the car is refused",
                                  "Driveline/FirstAxisInertia");
     if (ReadGearingSets(g, h) != 0)
         return 1;
     float reverse = 0;
     if (CfgReadFloat(h, &reverse, "Gearbox/Reverse") == 0) {
         if (reverse == 0)
-            return VehNameRefusedKey(h, "the reverse ratio must not be 0; the car is refused", "Gearbox/Reverse");
+            return CfgNameRefusedKey(h, "the reverse ratio must not be 0; the car is refused", "Gearbox/Reverse");
         g->reverseRatio = -1.0f / reverse;
     } else {
         g->noReverse = 1;
@@ -283,7 +287,11 @@ int ReadDriveline(LocalCar* car, int h)
     CarDrivelineData* d = &car->driveline;
     CfgReadFloat(h, &d->inertia, "Driveline/DrivetrainInertia");
     CfgReadFloat(h, &d->friction, "Driveline/DrivetrainFriction");
-    CfgReadFloat(h, &d->efficiency, "Driveline/efficiency");
+    // The share of the torque the driveline passes on.
+    if (CfgReadFloat(h, &d->efficiency, "Driveline/efficiency") == 0 &&
+        !(d->efficiency > 0.0f && d->efficiency <= 1.0f))
+        return CfgNameRefusedKey(h, "a driveline's efficiency must lie above 0 and at most 1; the car is refused",
+                                 "Driveline/efficiency");
     d->driveTrain = ReadDriveTrain(h);
     if (CarLoadDifferential(&d->main, h, "differential") != 0)
         return 1;
@@ -320,15 +328,15 @@ int ReadTyres(LocalCar* car, int h, const char* tyrePath, const char* geomPath)
     if (tyrePath && CfgOpen(&probe, tyrePath) == 0) {
         CfgClose(probe);
         const int wheels = car->geometry.axleCount * 2;
-        const int named = VehRefusalsNamed();
+        const int named = CfgRefusalsNamed();
         if (CarLoadTyreSets(&car->tyres, tyrePath, wheels) != 0) {
-            if (VehRefusalsNamed() == named && (wheels < 1 || wheels > VEH_MAX_WHEELS)) {
+            if (CfgRefusalsNamed() == named && (wheels < 1 || wheels > VEH_MAX_WHEELS)) {
                 char why[80];
                 std::snprintf(why, sizeof(why), "the tyre sets fit 1 to %d axles; the car is refused",
                               VEH_MAX_WHEELS / 2);
                 int geometry = 0;
                 if (CfgOpen(&geometry, geomPath) == 0) {
-                    VehNameRefusedKey(geometry, why, "num_axles");
+                    CfgNameRefusedKey(geometry, why, "num_axles");
                     CfgClose(geometry);
                 }
             }
@@ -486,7 +494,7 @@ int ReadChassis(LocalCar* car, int h)
         VehCfgReadRangeKeys(h, &b->latShift, &b->latShiftCurrent, "chassis/ballast/LatShift/range",
                             "chassis/ballast/LatShift/setting");
     }
-    return PhyPartsLoadParams(&car->parts, h, 0) != 0 ? CarNameParts(h) : 0;
+    return PhyPartsLoadParams(&car->parts, h, 0);
 }
 
 void ReadAids(LocalCar* car, int h)
@@ -590,7 +598,7 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
     CfgReadInt(h, &g->axleCount, "num_axles");
     const int fileAxles = g->axleCount;
     if (g->axleCount < 0)
-        refused = VehNameRefusedKey(h, "must not be below 0; the car is refused", "num_axles");
+        refused = CfgNameRefusedKey(h, "must not be below 0; the car is refused", "num_axles");
     if (g->axleCount > CAR_MAX_AXLES)
         g->axleCount = CAR_MAX_AXLES;
     for (int a = 0; a < g->axleCount && !refused; a++) {
@@ -598,24 +606,24 @@ int CarLoadGeometry(CarGeometry* g, CollisionSet* chassis, DetachableParts* part
         std::snprintf(prefix, sizeof(prefix), "axle%d", a);
         // An axle the model could not simulate is refused rather than left
         // an all-zero beam.
-        const int named = VehRefusalsNamed();
+        const int named = CfgRefusalsNamed();
         refused = CarLoadSuspension(&g->axles[a], h, prefix) != 0;
-        if (refused && VehRefusalsNamed() == named) {
+        if (refused && CfgRefusalsNamed() == named) {
             char why[160];
             std::snprintf(why, sizeof(why),
                           "is no axle type (beam, doublewishbone, macpherson, solid) for axle %d of num_axles = %d; "
                           "the car is refused",
                           a, fileAxles);
-            VehNameRefusedKey(h, why, "%s/type", prefix);
+            CfgNameRefusedKey(h, why, "%s/type", prefix);
         }
     }
     CfgReadFloats(h, g->steerColumn, 3, "steercolumn");
     // A collision set or part list its reader refuses would leave the car
     // without its shape or its wings unnoticed.
     if (!refused && chassis && PhyCollSetLoad(chassis, h, "chassis") != 0)
-        refused = CarNameCollSet(h, "chassis");
+        refused = 1;
     if (!refused && parts && PhyPartsLoadGeometry(parts, h) != 0)
-        refused = CarNameParts(h);
+        refused = 1;
     CfgClose(h);
     return refused ? 2 : 0;
 }

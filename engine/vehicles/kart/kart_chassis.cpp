@@ -71,7 +71,7 @@ int KartLoadGeometry(KartGeometry* geometry, CollisionSet* coll, const char* pat
     KartReadVec3(h, &g->wing2, "wing2");
     // A refused set would leave the chassis without its shapes: refuse the
     // file instead.
-    const int refused = coll && VehCfgLoadCollSet(coll, h, "chassis") != 0;
+    const int refused = coll && PhyCollSetLoad(coll, h, "chassis") != 0;
     CfgClose(h);
     return refused ? 1 : 0;
 }
@@ -88,7 +88,7 @@ int KartLoadSettingBlock(KartBarSettings* block, int handle, const char* name)
     }
     CfgReadInt(handle, &block->defaultIndex, "Chassis/%s/Setting", name);
     block->current = block->defaultIndex;
-    return VehCfgCheckIndex(handle, block->defaultIndex, KartLastDefault(block->count), "Chassis/%s/Setting", name);
+    return CfgCheckIndex(handle, block->defaultIndex, 0, KartLastDefault(block->count), "Chassis/%s/Setting", name);
 }
 
 int KartLoadHubSettingBlock(KartHubSettings* block, int handle, const char* name)
@@ -104,7 +104,7 @@ int KartLoadHubSettingBlock(KartHubSettings* block, int handle, const char* name
     }
     CfgReadInt(handle, &block->defaultIndex, "Chassis/%s/Setting", name);
     block->current = block->defaultIndex;
-    return VehCfgCheckIndex(handle, block->defaultIndex, KartLastDefault(block->count), "Chassis/%s/Setting", name);
+    return CfgCheckIndex(handle, block->defaultIndex, 0, KartLastDefault(block->count), "Chassis/%s/Setting", name);
 }
 
 // Tank, rear axle, spindles, wheel friction. 0; 1 for a bad axle default.
@@ -144,7 +144,7 @@ static int KartReadFrame(KartChassisData* kart, int h)
     }
     for (int w = 0; w < KART_WHEELS; w++)
         CfgReadFloat(h, &kart->wheelFriction[w], "wheel%d/Friction", w);
-    return VehCfgCheckIndex(h, axle->typeDefault, KartLastDefault(axle->typeCount), "rearaxle/axletypesetting");
+    return CfgCheckIndex(h, axle->typeDefault, 0, KartLastDefault(axle->typeCount), "rearaxle/axletypesetting");
 }
 
 // Brakes, spacers and ride heights. 0; 1 for a bad leverage default.
@@ -176,7 +176,7 @@ static int KartReadBrakes(KartChassisData* kart, int h)
         KartReadRange(h, &kart->spacers[i], &kart->spacerCurrent[i], "spacers%d", i);
     for (int i = 0; i < 2; i++)
         KartReadRange(h, &kart->rideHeights[i], &kart->rideHeightCurrent[i], "rideheight%d", i);
-    return VehCfgCheckIndex(h, b->leverageDefault, KartLastDefault(b->leverageCount), "brake/leveragesetting");
+    return CfgCheckIndex(h, b->leverageDefault, 0, KartLastDefault(b->leverageCount), "brake/leveragesetting");
 }
 
 // "steer/<list>%d/name", "dist", "lat" and the third key, then
@@ -195,7 +195,7 @@ static int KartReadSteerList(KartSteerList* list, int h, const char* name, const
     }
     CfgReadInt(h, &list->defaultIndex, "steer/%ssetting", name);
     list->current = list->defaultIndex;
-    return VehCfgCheckIndex(h, list->defaultIndex, KartLastDefault(list->count), "steer/%ssetting", name);
+    return CfgCheckIndex(h, list->defaultIndex, 0, KartLastDefault(list->count), "steer/%ssetting", name);
 }
 
 static void KartReadAero(KartChassisData* kart, int h)
@@ -265,7 +265,7 @@ static int KartReadFlex(KartChassisData* kart, int h)
         CfgReadFloats(h, s->damping, 2, "Chassis/%s/Damping", switches[i]);
         CfgReadInt(h, &s->defaultIndex, "Chassis/%s/Setting", switches[i]);
         s->current = s->defaultIndex;
-        bad |= VehCfgCheckIndex(h, s->defaultIndex, KartLastDefault(2), "Chassis/%s/Setting", switches[i]);
+        bad |= CfgCheckIndex(h, s->defaultIndex, 0, KartLastDefault(2), "Chassis/%s/Setting", switches[i]);
     }
     const char* hubs[KART_HUBS] = {"FrontHubs", "RearHubs"};
     for (int i = 0; i < KART_HUBS; i++)

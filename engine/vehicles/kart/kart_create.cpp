@@ -194,26 +194,34 @@ static bool KartBuildable(const LocalKart* kart, dMass* driverMass, const char* 
     for (const auto& p : parts) {
         if (VehParameterMass(&m, p.mass, p.inertia))
             continue;
-        char key[48];
-        std::snprintf(key, sizeof(key), "Chassis/%sMass and Chassis/%sInertia", p.part, p.part);
-        VehNameRefusal(chassis, key, "no body has this mass and these moments (each above 0); the kart is refused",
-                       "%g; %g, %g, %g", p.mass, p.inertia.x, p.inertia.y, p.inertia.z);
+        char massKey[48], inertiaKey[48], inertia[CFG_QUOTE_SIZE];
+        std::snprintf(massKey, sizeof(massKey), "Chassis/%sMass", p.part);
+        std::snprintf(inertiaKey, sizeof(inertiaKey), "Chassis/%sInertia", p.part);
+        CfgQuotePathKey(inertia, chassis, inertiaKey);
+        char why[CFG_QUOTE_SIZE + 120];
+        std::snprintf(why, sizeof(why), "no body has this mass with %s = %s (each above 0); the kart is refused",
+                      inertiaKey, inertia);
+        CfgNameRefusedPathKey(chassis, massKey, why);
         return false;
     }
     const float* box = kart->driver.inertiaBox;
     if (!VehBoxMass(driverMass, kart->driver.mass, Vec3{box[0], box[1], box[2]})) {
-        VehNameRefusal(driver, "mass and inertiabox", "a driver's mass and sides must be above 0; the kart is refused",
-                       "%g; %g, %g, %g", kart->driver.mass, box[0], box[1], box[2]);
+        char sides[CFG_QUOTE_SIZE];
+        CfgQuotePathKey(sides, driver, "inertiabox");
+        char why[CFG_QUOTE_SIZE + 120];
+        std::snprintf(why, sizeof(why),
+                      "a driver's mass and sides (inertiabox = %s) must be above 0; the kart is refused", sides);
+        CfgNameRefusedPathKey(driver, "mass", why);
         return false;
     }
     if (!KartSeatHolds(kart->driver.mass)) {
-        VehNameRefusal(driver, "mass", "the seat's springs cannot hold a driver this heavy; the kart is refused", "%g",
-                       kart->driver.mass);
+        CfgNameRefusedPathKey(driver, "mass",
+                              "the seat's springs cannot hold a driver this heavy; the kart is refused");
         return false;
     }
     for (const KartWheel& w : kart->wheels) {
         if (!VehFinitePositive(w.tyre.radius) || !VehFinitePositive(w.tyre.width)) {
-            VehNameRefusal(tyres, "radius and width", "a tyre's radius and width must be above 0; the kart is refused",
+            CfgNameRefusal(tyres, "radius and width", "a tyre's radius and width must be above 0; the kart is refused",
                            "%g; %g", w.tyre.radius, w.tyre.width);
             return false;
         }
@@ -282,11 +290,11 @@ int KartCreate(int* outId, int world, const char* definition, const char* bodywo
     LocalKart* kart = PhyWorldAddKartLocal(&id, world);
     if (!kart)
         return 1;
-    const int named = VehRefusalsNamed();
+    const int named = CfgRefusalsNamed();
     if (KartLoadData(kart, definition, bodywork, chassis, engine, tyres, driver, frontBumper, sidePods, rearBumper) !=
         0) {
-        if (VehRefusalsNamed() == named)
-            VehNameRefusedFile(definition ? definition : "(no kart file)",
+        if (CfgRefusalsNamed() == named)
+            CfgNameRefusedFile(definition ? definition : "(no kart file)",
                                "the kart's files do not load: a file it names is missing or its id differs; the kart "
                                "is refused");
         KartRelease(kart);
@@ -294,7 +302,7 @@ int KartCreate(int* outId, int world, const char* definition, const char* bodywo
         return 1;
     }
     if (expectedId && StrICmp1252(kart->id, expectedId) != 0) {
-        VehNameRefusal(definition, "id", "the kart is asked for by another id; the kart is refused", "%s", kart->id);
+        CfgNameRefusal(definition, "id", "the kart is asked for by another id; the kart is refused", "%s", kart->id);
         KartRelease(kart);
         PhyWorldRemoveKartLocal(id);
         return 1;

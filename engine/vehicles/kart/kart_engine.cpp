@@ -28,8 +28,14 @@ static void KartRpmToRps(float* value)
 // Both curves of the open curves file. 0; 1 when one is refused.
 static int KartReadCurves(KartEngine* e, int curves)
 {
-    const int torqueBad = VehCfgReadCurve(&e->torque, curves, "torque");
-    const int brakeBad = VehCfgReadCurve(&e->brake, curves, "brake");
+    int torqueBad = PhyCfgReadCurve(&e->torque, curves, "torque");
+    // An engine whose torque curve has no point gives no torque at any
+    // speed.
+    int written = 0;
+    if (!torqueBad && e->torque.count == 0 && CfgReadInt(curves, &written, "torque/numpoints") == 0)
+        torqueBad =
+            CfgNameRefusedKey(curves, "an engine's torque curve needs points; the kart is refused", "torque/numpoints");
+    const int brakeBad = PhyCfgReadCurve(&e->brake, curves, "brake");
     return (torqueBad || brakeBad) ? 1 : 0;
 }
 
@@ -39,7 +45,7 @@ static int KartCheckDivisor(int h, bool positive, const char* key)
 {
     return positive
                ? 0
-               : VehNameRefusedKey(h, "the model divides by it, it must be above 0; the file is refused", "%s", key);
+               : CfgNameRefusedKey(h, "the model divides by it, it must be above 0; the file is refused", "%s", key);
 }
 
 // "engine/electric" to "engine/BrokenTorque". 0; 1 for more than 6 limiters;
@@ -60,7 +66,7 @@ static int KartReadIdle(KartEngine* e, int h, int limiterCap)
         }
     }
     CfgReadInt(h, &e->limiterCount, "engine/NumLimiter");
-    if (VehCfgCheckIndex(h, e->limiterCount, KART_LIMITERS, "engine/NumLimiter") != 0) {
+    if (CfgCheckIndex(h, e->limiterCount, 0, KART_LIMITERS, "engine/NumLimiter") != 0) {
         e->limiterCount = 0;
         return 1;
     }
@@ -131,7 +137,7 @@ static int KartReadRunning(KartEngineData* entry, int h)
 static int KartReadGearbox(KartGearbox* g, int h)
 {
     CfgReadInt(h, &g->gearCount, "Gearbox/NumGears");
-    if (VehCfgCheckIndex(h, g->gearCount, KART_MAX_GEARS, "Gearbox/NumGears") != 0) {
+    if (CfgCheckIndex(h, g->gearCount, 0, KART_MAX_GEARS, "Gearbox/NumGears") != 0) {
         g->gearCount = 0;
         return 1;
     }
@@ -144,13 +150,13 @@ static int KartReadGearbox(KartGearbox* g, int h)
         g->ratios[i].a = ab[0];
         g->ratios[i].b = ab[1];
         if (!(ab[0] > 0 && ab[1] > 0)) // the driveline divides by both
-            bad = VehNameRefusedKey(h, "both terms must be above 0; the file is refused", "Gearbox/Ratio%d", i);
+            bad = CfgNameRefusedKey(h, "both terms must be above 0; the file is refused", "Gearbox/Ratio%d", i);
         g->ratioCount++;
     }
     for (int i = 0; i < g->gearCount; i++) {
         CfgReadInt(h, &g->gearDefault[i], "Gearbox/Gear%d", i);
         g->gearCurrent[i] = g->gearDefault[i];
-        bad |= VehCfgCheckIndex(h, g->gearDefault[i], g->ratioCount - 1, "Gearbox/Gear%d", i);
+        bad |= CfgCheckIndex(h, g->gearDefault[i], 0, g->ratioCount - 1, "Gearbox/Gear%d", i);
     }
     VehCfgReadShiftTimes(h, g);
     CfgReadFloat(h, &g->synchroDamage, "Gearbox/SyncroDamageFactor");
@@ -174,13 +180,13 @@ static int KartReadSprockets(KartSprockets* s, int h, const char* side)
         if (CfgReadInt(h, &s->teeth[i], "Driveline/%sSprocket/gear%d", side, i) != 0)
             break;
         if (!(s->teeth[i] > 0))
-            bad = VehNameRefusedKey(h, "a sprocket needs teeth; the file is refused", "Driveline/%sSprocket/gear%d",
+            bad = CfgNameRefusedKey(h, "a sprocket needs teeth; the file is refused", "Driveline/%sSprocket/gear%d",
                                     side, i);
         s->count++;
     }
     CfgReadInt(h, &s->defaultIndex, "Driveline/%sSprocketSetting", side);
     s->current = s->defaultIndex;
-    bad |= VehCfgCheckIndex(h, s->defaultIndex, (s->count > 0 ? s->count : 1) - 1, "Driveline/%sSprocketSetting", side);
+    bad |= CfgCheckIndex(h, s->defaultIndex, 0, (s->count > 0 ? s->count : 1) - 1, "Driveline/%sSprocketSetting", side);
     return bad;
 }
 
@@ -213,7 +219,11 @@ int KartReadEngineInfo(KartEngineData* entry, int h, const char* folder, int lim
         bad |= KartCheckDivisor(h, d->firstAxisInertia > 0.0, "Driveline/FirstAxisInertia");
     bad |= KartReadSprockets(&d->front, h, "F");
     bad |= KartReadSprockets(&d->rear, h, "R");
-    PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency");
+    // The share of the torque the driveline passes on.
+    if (PhyCfgReadDouble(h, &d->efficiency, "Driveline/efficiency") == 0 &&
+        !(d->efficiency > 0.0 && d->efficiency <= 1.0))
+        bad |= CfgNameRefusedKey(h, "a driveline's efficiency must lie above 0 and at most 1; the kart is refused",
+                                 "Driveline/efficiency");
     return bad ? 1 : 0;
 }
 

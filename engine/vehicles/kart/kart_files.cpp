@@ -66,13 +66,12 @@ int KartLoadBodyPart(LocalKart* /*kart*/, const char* path, DetachableParts* par
         CfgClose(part);
         return 1;
     }
-    if (parts)
-        PhyPartsLoadGeometry(parts, geom);
+    // The readers name a part list they refuse; the kart is refused with it.
+    const int refused = parts && PhyPartsLoadGeometry(parts, geom) != 0;
     CfgClose(geom);
-    if (parts)
-        PhyPartsLoadParams(parts, part, partIndex);
+    const int paramsRefused = parts && !refused && PhyPartsLoadParams(parts, part, partIndex) != 0;
     CfgClose(part);
-    return 0;
+    return refused || paramsRefused ? 1 : 0;
 }
 
 int KartLoadDriver(LocalKart* kart, const char* path)

@@ -170,7 +170,7 @@ TEST_F(BikeDataTest, ThrottleMapsLinkToEngineMapsByName)
 {
     Write("bike/full.cfg", CfgText({"id = full", "torque/numpoints = 2", "torque/point0 = 10, 50",
                                     "torque/point1 = 200, 100", "brake/numpoints = 1", "brake/point0 = 10, -5"}));
-    Write("bike/rain.cfg", CfgText({"id = RAIN"}));
+    Write("bike/rain.cfg", CfgText({"id = RAIN", "torque/numpoints = 1", "torque/point0 = 10, 30"}));
     CfgPrepend(data, {"engine/mapping0/id = full", "engine/mapping0/name = Full", "engine/mapping0/short_name = Fxx",
                       "engine/mapping0/curves = full.cfg", "engine/mapping1/id = rain", "engine/mapping1/name = Rain",
                       "engine/mapping1/curves = rain.cfg", "engine/mappingsetting = 1", "Gearbox/NumGears = 2",
@@ -188,7 +188,7 @@ TEST_F(BikeDataTest, ThrottleMapsLinkToEngineMapsByName)
     float y = 0.0f;
     ASSERT_EQ(VehCurveEval(&e.maps[0].torque, 105.0f, &y), 0);
     EXPECT_NEAR(y, 75.0f, 1e-4f);
-    EXPECT_EQ(e.maps[1].torque.count, 0);
+    EXPECT_EQ(e.maps[1].torque.count, 1);
     const BikeElectronics& ecu = bike->electronics;
     EXPECT_EQ(ecu.throttleMaps[0].engineMap, 2);
     EXPECT_FLOAT_EQ(ecu.throttleMaps[0].throttle[0], 0.7f);

@@ -108,18 +108,26 @@ TEST_F(BikeRiderTest, NonPositiveScalesKeepTheirDefaults)
     EXPECT_EQ(p.leanSpeed, 0.0f); // a rate, not a divisor
 }
 
-// The rider's body cannot take a mass of zero: a file without a usable one
-// rides with the kind's default.
-TEST_F(BikeRiderTest, MissingMassTakesTheKindsDefault)
+// A file without a mass rides with the kind's default; a mass no body has
+// refuses the bike, the rider left as it was.
+TEST_F(BikeRiderTest, MissingMassTakesTheKindsDefaultAndNoBodyIsRefused)
 {
-    for (const CfgLines& lines : {CfgLines{"fall_ref = 0, 1, 0"}, CfgLines{"mass = 0"}, CfgLines{"mass = -5"}}) {
-        BikeRecord seated;
-        ASSERT_EQ(LoadRider(seated, 0, lines, {}), 0);
-        EXPECT_EQ(seated->rider.bodyMass, 75.0);
-        EXPECT_FLOAT_EQ(seated->rider.bodyBox.y, 1.0f);
-        BikeRecord standing;
-        ASSERT_EQ(LoadRider(standing, 1, lines, {}), 0);
-        EXPECT_EQ(standing->rider.bodyMass, 80.0);
+    BikeRecord seated;
+    ASSERT_EQ(LoadRider(seated, 0, {"fall_ref = 0, 1, 0"}, {}), 0);
+    EXPECT_EQ(seated->rider.bodyMass, 75.0);
+    EXPECT_FLOAT_EQ(seated->rider.bodyBox.y, 1.0f);
+    BikeRecord standing;
+    ASSERT_EQ(LoadRider(standing, 1, {"fall_ref = 0, 1, 0"}, {}), 0);
+    EXPECT_EQ(standing->rider.bodyMass, 80.0);
+    for (const char* mass : {"mass = 0", "mass = -5", "mass = nan"}) {
+        BikeRecord refused;
+        refused->rider.bodyMass = 12.0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadRider(refused, 0, {mass, "fall_ref = 0, 1, 0"}, {}), 2) << mass;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string(mass) + ": a rider's mass must be above 0"), std::string::npos) << log;
+        EXPECT_EQ(refused->rider.bodyMass, 12.0) << mass;
+        EXPECT_EQ(refused->rider.fallRef.y, 0.0f) << mass;
     }
 }
 

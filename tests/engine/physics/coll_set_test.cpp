@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -134,10 +135,22 @@ TEST_F(CollSetTest, OffsetsFollowTheBody)
 TEST_F(CollSetTest, RefusedCountsAndSizesLeaveAnEmptySet)
 {
     const int h = OpenChassis();
-    for (const char* name : {"big", "neg", "flat"}) {
+    const struct {
+        const char* name;
+        const char* named; // the key and value the refusal's line names
+    } cases[] = {
+        {"big", "coll/big/numspheres = 11: must lie between 0 and 10"},
+        {"neg", "coll/neg/numboxes = -1: must lie between 0 and 10"},
+        {"flat", "coll/flat/box0/size = 1, -1, 1: "},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.name;
         CollisionSet set;
         memset(&set, 0x55, sizeof(set));
+        testing::internal::CaptureStderr();
         EXPECT_EQ(PhyCollSetLoad(&set, h, name), 1) << name;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(std::string("geom.cfg: ") + c.named), std::string::npos) << log;
         EXPECT_EQ(set.sphereCount, 0) << name;
         EXPECT_EQ(set.boxCount, 0) << name;
         EXPECT_EQ(set.geomCount, 0) << name;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -152,6 +153,7 @@ struct CurveCase {
     const char* prefix;
     int status;
     std::vector<CurvePoint> points;
+    const char* named; // what the refusal's line says, from its key on
 };
 
 TEST_F(PhysFileTest, ReadCurve)
@@ -169,27 +171,35 @@ TEST_F(PhysFileTest, ReadCurve)
                                        // A point that is not there reads 0, 0.
                                        "gap/numpoints = 2",
                                        "gap/point1 = 5, 1",
-                                       "twice/numpoints = 2",
+                                       "twice/numpoints = 3",
                                        "twice/point0 = 1, 1",
-                                       "twice/point1 = 1, 2",
+                                       "twice/point1 = 4, 1",
+                                       "twice/point2 = 1.0, 2",
                                        "neg/numpoints = -1",
                                        "many/numpoints = 1001",
                                        "one/numpoints = 1",
                                        "one/point0 = 7, 8",
                                    });
     const CurveCase cases[] = {
-        {"torque", 0, {{100, 10}, {200, 30}, {300, 20}}},
-        {"brake", 0, {{10, -5}, {30, -2}, {50, -1}}},
-        {"gap", 0, {{0, 0}, {5, 1}}},
-        {"one", 0, {{7, 8}}},
-        {"missing", 0, {}},
-        {"twice", 1, {}},
-        {"neg", 1, {}},
-        {"many", 1, {}},
+        {"torque", 0, {{100, 10}, {200, 30}, {300, 20}}, nullptr},
+        {"brake", 0, {{10, -5}, {30, -2}, {50, -1}}, nullptr},
+        {"gap", 0, {{0, 0}, {5, 1}}, nullptr},
+        {"one", 0, {{7, 8}}, nullptr},
+        {"missing", 0, {}, nullptr},
+        // The reader names what it refuses, the value as the file writes it.
+        {"twice", 1, {}, "twice/point2 = 1.0, 2: shares its x with twice/point0 = 1, 1;"},
+        {"neg", 1, {}, "neg/numpoints = -1: must lie between 0 and 1000;"},
+        {"many", 1, {}, "many/numpoints = 1001: must lie between 0 and 1000;"},
     };
     for (const CurveCase& c : cases) {
         CurveTable curve{99, 99, reinterpret_cast<CurvePoint*>(&curve)};
+        testing::internal::CaptureStderr();
         EXPECT_EQ(PhyCfgReadCurve(&curve, h, "%s", c.prefix), c.status) << c.prefix;
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.named)
+            EXPECT_NE(log.find(std::string("e.cfg: ") + c.named), std::string::npos) << c.prefix << "\n" << log;
+        else
+            EXPECT_EQ(log, "") << c.prefix;
         EXPECT_EQ(curve.flags, CURVE_CUBIC | CURVE_EXTRAPOLATE) << c.prefix;
         ASSERT_EQ(curve.count, static_cast<int>(c.points.size())) << c.prefix;
         EXPECT_EQ(curve.points == nullptr, c.points.empty()) << c.prefix;
@@ -199,11 +209,14 @@ TEST_F(PhysFileTest, ReadCurve)
         }
         MemFree(curve.points);
     }
-    // Memory running out leaves an empty table.
+    // Memory running out leaves an empty table, and says so.
     CurveTable curve{};
+    testing::internal::CaptureStderr();
     MemFailAfter(0);
     EXPECT_EQ(PhyCfgReadCurve(&curve, h, "torque"), 1);
     MemFailAfter(-1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("e.cfg: torque/numpoints = 3: no memory for the curve's points"), std::string::npos) << log;
     EXPECT_EQ(curve.count, 0);
     EXPECT_EQ(curve.points, nullptr);
 }

@@ -264,7 +264,16 @@ TEST_F(BikeCatalogue, CopiesOfTheDemoBikeTheEngineRefusesAreLeftOutByName)
         {"massneg", "massneg.cfg", "Chassis/Mass", "-1",
          "bikes/massneg/massneg.cfg: Chassis/Mass = -1: ", "Bike \"massneg\" left out: the engine cannot build it"},
         {"upper", "geometry.cfg", "front_upper", "-99, -99, -99",
-         "bikes/upper/geometry.cfg: front_upper = -99: ", "Bike \"upper\" left out: the engine cannot build it"},
+         "bikes/upper/geometry.cfg: front_upper = -99, -99, -99: ",
+         "Bike \"upper\" left out: the engine cannot build it"},
+        // Bikes that could never move, and a value no reader takes as a
+        // number: named as the file writes them.
+        {"inert", "inert.cfg", "engine/inertia", "0",
+         "bikes/inert/inert.cfg: engine/inertia = 0: ", "Bike \"inert\" left out: the engine cannot build it"},
+        {"nocurve", "engine_full.cfg", "torque/numpoints", "0", "bikes/nocurve/engine_full.cfg: torque/numpoints = 0: ",
+         "Bike \"nocurve\" left out: the engine cannot build it"},
+        {"massnan", "massnan.cfg", "Chassis/Mass", "nan",
+         "bikes/massnan/massnan.cfg: Chassis/Mass = nan: ", "Bike \"massnan\" left out: the engine cannot build it"},
         {"democopy", nullptr, nullptr, nullptr, nullptr,
          "Bike \"democopy\" left out: its data file bikes/democopy/democopy.cfg names the bike \"ID = demo1000\", "
          "not its folder \"democopy\""},
@@ -306,7 +315,10 @@ TEST_F(BikeCatalogue, CopiesOfTheDemoBikeTheEngineRefusesAreLeftOutByName)
             EXPECT_NE(logged.find(c.line), std::string::npos) << c.line << "\n" << logged;
         }
         if (c.engineLine) {
-            EXPECT_NE(engine.find(c.engineLine), std::string::npos) << c.engineLine << "\n" << engine;
+            // Once: the catalogue's build is the only one a bike left out meets.
+            const size_t at = engine.find(c.engineLine);
+            EXPECT_NE(at, std::string::npos) << c.engineLine << "\n" << engine;
+            EXPECT_EQ(engine.find(c.engineLine, at + 1), std::string::npos) << c.engineLine << "\n" << engine;
         }
     }
 }

@@ -32,6 +32,10 @@ const HostileValue kCarValues[] = {
     {"drivetrain friction 1000", "cars/demo2000/demo2000.cfg", "Driveline/DrivetrainFriction", "1000", false},
     {"tyre unloaded radius 1e4 m", "cars/demo2000/tyres/slick_front.cfg", "R0", "1e4", false},
     {"chassis mass 1e6 kg", "cars/demo2000/demo2000.cfg", "Chassis/Mass", "1e6", false},
+    // A car that could never move.
+    {"torque curve without points", "cars/demo2000/engine.cfg", "torque/numpoints", "0", false},
+    {"driveline efficiency -99", "cars/demo2000/demo2000.cfg", "Driveline/efficiency", "-99", false},
+    {"driveline efficiency 2", "cars/demo2000/demo2000.cfg", "Driveline/efficiency", "2", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, CarHostileFilesTest, ::testing::ValuesIn(kCarValues), HostileValueName);

@@ -33,6 +33,10 @@ const HostileValue kKartValues[] = {
     {"driver mass of 100000 digits", "karts/demo125/driver.cfg", "mass", kHostileDigits, false},
     {"spindle length 1000 m", "karts/demo125/chassis.cfg", "spindle0/SpindleLength", "1000", false},
     {"tyre shift coefficient 100", "karts/demo125/tyres/slick_front.cfg", "p_Vx2", "100", false},
+    // A kart that could never move.
+    {"torque curve without points", "karts/demo125/engine_curves.cfg", "torque/numpoints", "0", false},
+    {"driveline efficiency -99", "karts/demo125/engine.cfg", "Driveline/efficiency", "-99", false},
+    {"driveline efficiency 2", "karts/demo125/engine.cfg", "Driveline/efficiency", "2", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, KartHostileFilesTest, ::testing::ValuesIn(kKartValues), HostileValueName);

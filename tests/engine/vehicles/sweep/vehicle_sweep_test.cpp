@@ -370,6 +370,26 @@ bool SweepNamed(const std::string& text, const std::vector<std::string>& words, 
     return false;
 }
 
+// Whether text holds a line naming all of words (ignoring case) and quoting
+// written as the file writes it: "= " and the text (its first 64 characters
+// and "... (cut)" when longer), the quote ending the value (a reason may
+// quote it as well).
+bool SweepQuoted(const std::string& text, const std::vector<std::string>& words, const std::string& written)
+{
+    const std::string quote = "= " + (written.size() > 64 ? written.substr(0, 64) + "... (cut)" : written);
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!SweepNamed(line, words, nullptr))
+            continue;
+        for (size_t at = line.find(quote); at != std::string::npos; at = line.find(quote, at + 1)) {
+            const size_t end = at + quote.size();
+            if (end == line.size() || std::strchr(":); ", line[end]))
+                return true;
+        }
+    }
+    return false;
+}
+
 // The last line of text that is not blank.
 std::string SweepLastLine(const std::string& text)
 {
@@ -381,8 +401,9 @@ std::string SweepLastLine(const std::string& text)
     return last;
 }
 
-// Runs one case in a child process with the world as the parent loaded it.
-SweepOutcome SweepRun(const SweepVehicle& v, const SweepKey& k, const std::string& root, double value)
+// Runs one case in a child process with the world as the parent loaded it;
+// written is the value as the edited line writes it.
+SweepOutcome SweepRun(const SweepVehicle& v, const SweepKey& k, const std::string& root, const std::string& written)
 {
     SweepOutcome o;
     int err[2], rep[2];
@@ -489,8 +510,9 @@ SweepOutcome SweepRun(const SweepVehicle& v, const SweepKey& k, const std::strin
     } else if (end == "refused") {
         const std::string file = fs::path(k.file).filename().string();
         const std::string leaf = k.key.substr(k.key.rfind('/') == std::string::npos ? 0 : k.key.rfind('/') + 1);
-        o.failed = !SweepNamed(built, {file, leaf}, &value);
-        o.what = o.failed ? "refused, not named (no line with " + file + ", " + leaf + " and the value)" : "refused";
+        o.failed = !SweepQuoted(built, {file, leaf}, written);
+        o.what = o.failed ? "refused, not named (no line with " + file + ", " + leaf + " and \"= " + written + "\")"
+                          : "refused";
     } else if (!events.empty()) {
         o.failed = !SweepNamed(ridden, {v.id}, nullptr);
         o.what = events + (o.failed ? ", not named (no line with " + std::string(v.id) + ")" : "");
@@ -551,8 +573,17 @@ TEST_P(VehicleSweepTest, EndsRefusedRiddenPutBackOrTakenOut)
     const std::string member = k.member < 0 ? "" : "[" + std::to_string(k.member) + "]";
     for (double value : k.member < 0 ? SweepValues(k.bound) : SweepMemberValues(k.bound)) {
         const std::string text = SweepFormat(value);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << SweepEdit(original, k.line, text, k.count, k.member);
-        const SweepOutcome o = SweepRun(v, k, root_, value);
+        const std::string edited = SweepEdit(original, k.line, text, k.count, k.member);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << edited;
+        // The value as the edited line writes it: a member alone keeps the others.
+        std::string written;
+        {
+            std::stringstream lines(edited);
+            for (int n = 1; std::getline(lines, written) && n < k.line; n++) {
+            }
+            written = SweepTrim(written.substr(written.find('=') + 1));
+        }
+        const SweepOutcome o = SweepRun(v, k, root_, written);
         EXPECT_FALSE(o.failed) << "SWEEP " << k.vehicle << " | " << k.file << " | " << k.key << member << " | " << text
                                << " | " << o.what << " | " << std::fixed << std::setprecision(2) << o.cpuSeconds
                                << " s";
@@ -584,7 +615,7 @@ TEST_F(SweepWorldTest, DemoVehiclesRideOff)
 {
     ASSERT_FALSE(root_.empty());
     for (const SweepVehicle& v : SweepVehicles()) {
-        const SweepOutcome o = SweepRun(v, SweepKey{}, root_, 0.0);
+        const SweepOutcome o = SweepRun(v, SweepKey{}, root_, "");
         EXPECT_EQ(o.what, "ridden") << v.name;
         EXPECT_GT(o.moved, 2.0) << v.name;
         EXPECT_LE(o.cpuSeconds, kSweepCpuBudget) << v.name;

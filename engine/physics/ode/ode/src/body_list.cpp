@@ -5,6 +5,7 @@
 #include "config.h"
 #include "collision_kernel.h"
 #include "objects.h"
+#include "body_limits.h"
 
 #include <ode/ode.h>
 
@@ -21,14 +22,8 @@ int OdeWorldBodies(dWorldID world, dBodyID* out, int capacity)
     return n;
 }
 
-// The limits as ode_additions.h lays them out; the fault numbers are the
-// world guard's (phys_guard.h: far, fast, spin, turn, load).
-struct OdeBodyLimits {
-    float lo[3];
-    float hi[3];
-    float speed2;
-    float spin2;
-};
+// The fault numbers are the world guard's (phys_guard.h: far, fast, spin,
+// turn, load).
 
 // Written so that a NaN fails every comparison and so counts as outside.
 // Both passes check the position and velocities: before the step they are
