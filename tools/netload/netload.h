@@ -93,6 +93,9 @@ void NetloadRaceSetTalk(const char* say, const char* votes);
 // The number of this process's first bot: bots of several processes riding
 // on one server are users and riders of their own. 0 by default.
 void NetloadRaceSetFirstBot(int first);
+// A hostile peer's claim: above 0, each bot's state says its bike moves at
+// this speed (m/s) along its heading, whatever it really does. 0 by default.
+void NetloadRaceSetClaimSpeed(float metresPerSecond);
 // Frees the race game's logs, track and physics.
 void NetloadRaceRelease();
 

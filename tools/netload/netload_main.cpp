@@ -1,14 +1,16 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
-//           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]]]
+//           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]
+//           [-claimspeed M/S]]]
 // -race: the bots join the server as the race game's players, from the
 // installed program folder FOLDER, and ride; -freshids: every second rejoin
 // of a bot (-cycles) comes as a newcomer with a user id never used;
 // -firstbot: this process's bots are numbered from N (names, user ids), so
 // that several processes ride on one server as different riders; -say:
 // each bot says TEXT in every world it enters; -votes: bot i votes yes ('y')
-// or no ('n', anything else: not at all) by the i-th letter in every poll.
+// or no ('n', anything else: not at all) by the i-th letter in every poll;
+// -claimspeed: as a hostile peer would, each bot's states claim that speed.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
 #include <chrono>
@@ -27,7 +29,8 @@ int Usage(const char* why)
     fprintf(stderr, "netload: %s\n", why);
     fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
                     "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
-                    "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]]]\n");
+                    "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN] "
+                    "[-claimspeed M/S]]]\n");
     return 2;
 }
 
@@ -53,6 +56,7 @@ int main(int argc, char** argv)
     const char* votes = nullptr;
     int freshIds = 0;
     int firstBot = 0;
+    int claimSpeed = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -80,6 +84,8 @@ int main(int argc, char** argv)
             ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
         else if (strcmp(a, "-firstbot") == 0)
             ok = ReadInt(v, 0, 60000, &firstBot);
+        else if (strcmp(a, "-claimspeed") == 0)
+            ok = ReadInt(v, 1, 100000, &claimSpeed);
         else if (strcmp(a, "-race") == 0)
             race = v;
         else if (strcmp(a, "-say") == 0)
@@ -109,8 +115,9 @@ int main(int argc, char** argv)
         NetloadRaceSetFreshIds(freshIds);
         NetloadRaceSetFirstBot(firstBot);
         NetloadRaceSetTalk(say, votes);
-    } else if (say || votes) {
-        return Usage("-say and -votes need -race: only the race game's bots talk");
+        NetloadRaceSetClaimSpeed(static_cast<float>(claimSpeed));
+    } else if (say || votes || claimSpeed) {
+        return Usage("-say, -votes and -claimspeed need -race: only the race game's bots talk and ride");
     }
     NetloadReport r;
     const auto began = std::chrono::steady_clock::now();

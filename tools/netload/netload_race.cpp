@@ -131,6 +131,7 @@ NetloadRiderCodec sCodec;
 int sFreshIds;
 std::string sSay, sVotes;
 int sFirstBot;
+float sClaimSpeed; // m/s a hostile bot claims; 0: its bike's own
 
 void PutText(uint8_t* out, const char* text)
 {
@@ -648,6 +649,15 @@ int OwnState(int bot, NetClient* c, int, int* outKey, uint8_t* outFlag, void* ou
     BikeTelemetry t;
     if (BikeGetTelemetry(b->bikeId, &t, 0) != 0)
         return 0;
+    if (sClaimSpeed > 0.0f) {
+        // Along the way it moves; straight down the z axis from rest.
+        const float v = std::sqrt(t.velocity[0] * t.velocity[0] + t.velocity[2] * t.velocity[2]);
+        const float x = v > 0.1f ? t.velocity[0] / v : 0.0f, z = v > 0.1f ? t.velocity[2] / v : 1.0f;
+        t.velocity[0] = sClaimSpeed * x;
+        t.velocity[1] = 0.0f;
+        t.velocity[2] = sClaimSpeed * z;
+        t.speed = sClaimSpeed;
+    }
     sCodec.pack(static_cast<uint8_t*>(outState), &t);
     return 1;
 }
@@ -748,4 +758,9 @@ void NetloadRaceSetTalk(const char* say, const char* votes)
 void NetloadRaceSetFirstBot(int first)
 {
     sFirstBot = first;
+}
+
+void NetloadRaceSetClaimSpeed(float metresPerSecond)
+{
+    sClaimSpeed = metresPerSecond;
 }
