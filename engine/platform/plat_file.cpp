@@ -114,24 +114,35 @@ FindSearch* SearchOf(int handle)
     return s.searches[handle - 1];
 }
 
-// A stream whose writes all fail as on a full disk; reads, seeks and the close
-// go to the real file underneath.
-ssize_t FullDiskWrite(void*, const char*, size_t)
+// A stream of a file the fail hook picked at open: each write asks the hook
+// again and fails as on a full disk while it says so, so that a test can
+// free the disk again; reads, seeks and the close go to the real file.
+struct FullDisk {
+    FILE* file;
+    std::string path;
+};
+
+ssize_t FullDiskWrite(void* cookie, const char* buf, size_t size)
 {
-    errno = ENOSPC;
-    return 0;
+    FullDisk* d = static_cast<FullDisk*>(cookie);
+    if (Fail(PLAT_FILE_WRITE, d->path.c_str())) {
+        errno = ENOSPC;
+        return 0;
+    }
+    const size_t n = fwrite(buf, 1, size, d->file);
+    return fflush(d->file) != 0 ? -1 : static_cast<ssize_t>(n);
 }
 
 ssize_t FullDiskRead(void* cookie, char* buf, size_t size)
 {
-    FILE* f = static_cast<FILE*>(cookie);
+    FILE* f = static_cast<FullDisk*>(cookie)->file;
     size_t n = fread(buf, 1, size, f);
     return (n == 0 && ferror(f)) ? -1 : static_cast<ssize_t>(n);
 }
 
 int FullDiskSeek(void* cookie, off64_t* offset, int whence)
 {
-    FILE* f = static_cast<FILE*>(cookie);
+    FILE* f = static_cast<FullDisk*>(cookie)->file;
     if (fseeko(f, *offset, whence) != 0)
         return -1;
     *offset = ftello(f);
@@ -140,7 +151,26 @@ int FullDiskSeek(void* cookie, off64_t* offset, int whence)
 
 int FullDiskClose(void* cookie)
 {
-    return fclose(static_cast<FILE*>(cookie));
+    FullDisk* d = static_cast<FullDisk*>(cookie);
+    const int r = fclose(d->file);
+    delete d;
+    return r;
+}
+
+// f opened for writing at realPath, behind the full-disk stream when the
+// fail hook asks for it; null (f closed) when that stream cannot be made.
+FILE* WithFailingWrites(FILE* f, const char* realPath, const char* mode)
+{
+    if (!Fail(PLAT_FILE_WRITE, realPath))
+        return f;
+    FullDisk* d = new FullDisk{f, realPath};
+    cookie_io_functions_t io = {FullDiskRead, FullDiskWrite, FullDiskSeek, FullDiskClose};
+    FILE* full = fopencookie(d, mode, io);
+    if (full == nullptr) {
+        fclose(f);
+        delete d;
+    }
+    return full;
 }
 
 int Resolve(const char* path, char* out)
@@ -268,8 +298,9 @@ FILE* PlatFileOpenLog(const char* path)
         const int error = errno;
         close(fd);
         errno = error;
+        return nullptr;
     }
-    return f;
+    return WithFailingWrites(f, real, "w");
 }
 
 FILE* PlatFileOpenOwnLog(const char* path)
@@ -311,14 +342,7 @@ FILE* PlatFileOpen(const char* path, const char* mode)
         errno = EISDIR;
         return nullptr;
     }
-    if (writing && Fail(PLAT_FILE_WRITE, real)) {
-        cookie_io_functions_t io = {FullDiskRead, FullDiskWrite, FullDiskSeek, FullDiskClose};
-        FILE* full = fopencookie(f, mode, io);
-        if (full == nullptr)
-            std::fclose(f);
-        return full;
-    }
-    return f;
+    return writing ? WithFailingWrites(f, real, mode) : f;
 }
 
 int PlatGetFileTime(const char* path, int64_t* outTime)

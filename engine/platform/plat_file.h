@@ -111,7 +111,7 @@ void PlatFileSetChangeHook(PlatFileChangeHook hook);
 enum PlatFileOp {
     PLAT_FILE_OPEN_READ = 1,
     PLAT_FILE_OPEN_WRITE,
-    PLAT_FILE_WRITE, // asked at open: nonzero makes every write to that stream fail with ENOSPC
+    PLAT_FILE_WRITE, // asked at open, then at each write of a stream it picked: nonzero fails that write with ENOSPC
     PLAT_FILE_MAKE_DIR,
     PLAT_FILE_REMOVE_DIR,
     PLAT_FILE_REMOVE,

@@ -3,6 +3,7 @@
 // argument only when its closing quote comes before any such byte), since
 // shortcuts and scripts written for it depend on them.
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_log_cap.h"
 
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
@@ -119,69 +120,14 @@ static void OpenLog(FILE** file, const char* name)
     *file = PlatFileOpenOwnLog(name);
 }
 
-// log.txt through a stream that counts what reaches the file: every writer
-// (the error tee, the console, the engine's log call, the frame lines) goes
-// through gLogFile, so the cap holds for all of them. At the cap the file
-// ends with a line saying so and the rest is dropped.
-static struct {
-    FILE* file;
-    int64_t written;
-    bool cut;
-    char last; // the last byte written
-} sLogCap;
-
-static const char kLogCutLine[] = "log.txt reached its cap of %d MB: nothing more is written\n";
-
-static ssize_t LogCapWrite(void*, const char* data, size_t size)
-{
-    if (sLogCap.cut || size == 0)
-        return static_cast<ssize_t>(size);
-    char cut[96];
-    const int cutLength = std::snprintf(cut, sizeof(cut), kLogCutLine, static_cast<int>(SYS_LOG_MAX_BYTES >> 20));
-    // Room kept for the line that ends the file, begun on a line of its own.
-    if (sLogCap.written + static_cast<int64_t>(size) + cutLength + 1 > SYS_LOG_MAX_BYTES) {
-        if (sLogCap.written > 0 && sLogCap.last != '\n')
-            std::fputc('\n', sLogCap.file);
-        std::fputs(cut, sLogCap.file);
-        std::fflush(sLogCap.file);
-        sLogCap.cut = true;
-        return static_cast<ssize_t>(size);
-    }
-    std::fwrite(data, 1, size, sLogCap.file);
-    std::fflush(sLogCap.file);
-    sLogCap.written += static_cast<int64_t>(size);
-    sLogCap.last = data[size - 1];
-    return static_cast<ssize_t>(size);
-}
-
-static int LogCapClose(void*)
-{
-    const int r = sLogCap.file ? std::fclose(sLogCap.file) : 0;
-    sLogCap = {};
-    return r;
-}
-
-// Opens log.txt as OpenLog does, behind the cap; the plain file when the
-// counting stream cannot be made.
+// log.txt behind its cap: every writer (the error tee, the console, the
+// engine's log call, the frame lines) goes through gLogFile, so the cap holds
+// for all of them.
 static void OpenCappedLog(FILE** file, const char* name)
 {
     if (*file)
         return;
-    FILE* real = PlatFileOpenOwnLog(name);
-    if (!real)
-        return;
-    sLogCap = {};
-    sLogCap.file = real;
-    cookie_io_functions_t io = {nullptr, LogCapWrite, nullptr, LogCapClose};
-    FILE* capped = fopencookie(nullptr, "w", io);
-    if (!capped) {
-        sLogCap = {};
-        *file = real;
-        return;
-    }
-    // Unbuffered: each write is counted as its writer flushes it.
-    std::setvbuf(capped, nullptr, _IONBF, 0);
-    *file = capped;
+    *file = SysOpenCappedLog(name);
 }
 
 void SysCapNetLog()

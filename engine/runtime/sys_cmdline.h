@@ -20,7 +20,7 @@ extern int gConnectMode;   // 0 menus, 1 "-testing", 2 "-directconnect", 3 "-con
 extern char gConnectAddress[SYS_CONNECT_ADDRESS_SIZE];
 extern char gModName[SYS_MOD_NAME_SIZE];
 extern int gVrRequest;      // 0 none, 1 "-vr", 2 "-vro", 3 "-vrs"
-extern FILE* gLogFile;      // "log.txt" of "-log"
+extern FILE* gLogFile;      // "log.txt" of "-log", capped (SysOpenCappedLog)
 extern FILE* gNetLogFile;   // "netlog.txt" of "-netlog"
 extern FILE* gNetStatsFile; // "netstats.txt" of "-netstats"
 
@@ -32,11 +32,6 @@ constexpr int64_t SYS_NETLOG_MAX_BYTES = 64 << 20;
 // SYS_NETLOG_MAX_BYTES; when it cannot be renamed, the log stops with a line
 // saying so rather than grow on.
 void SysCapNetLog();
-
-// log.txt holds at most this many bytes: past it the file ends with a line
-// saying it was cut and whatever else is written to gLogFile is dropped, so
-// a fault that repeats cannot fill the disk.
-constexpr int64_t SYS_LOG_MAX_BYTES = 64 << 20;
 
 // Builds the argument table from text, which is cut in place and must live
 // as long as the table is used. Entry 0 is "exe".

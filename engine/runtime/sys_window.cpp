@@ -7,12 +7,12 @@
 #include "engine/runtime/mod_adapters.h"
 #include "engine/core/str.h"
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_log_cap.h"
 #include "engine/runtime/sys_main.h"
 #include "engine/input/input.h"
 #include "engine/render/img_file.h"
 #include "engine/render/render.h"
 #include "engine/platform/plat_console.h"
-#include "engine/platform/plat_file.h"
 #include "engine/platform/plat_window.h"
 
 #include <cstdio>
@@ -286,9 +286,10 @@ int SysLogOpen(const char* fileName)
     SysLogClose();
     if (!fileName[0])
         return 0;
-    // Locked as "-log"'s file: a second server in this folder must not
-    // empty the first one's log.
-    gTextLog = PlatFileOpenOwnLog(fileName);
+    // Locked as "-log"'s file, so that a second server in this folder does
+    // not empty the first one's log, and capped as it is: every console line
+    // comes here, a peer's doings too.
+    gTextLog = SysOpenCappedLog(fileName);
     return gTextLog ? 0 : 1;
 }
 

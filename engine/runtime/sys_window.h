@@ -66,8 +66,9 @@ int SysConsoleGetInput(char* out);
 // when the text can never fit into the console log.
 int SysConsolePrint(const char* text);
 
-// EC_SYS_LOG_OPEN: (re)opens the text log; "" leaves it closed. 0, or 1 when
-// the file cannot be created.
+// EC_SYS_LOG_OPEN: (re)opens the text log, capped as log.txt is
+// (SysOpenCappedLog); "" leaves it closed. 0, or 1 when the file cannot be
+// created.
 int SysLogOpen(const char* fileName);
 
 // Closes the text log when it is open.

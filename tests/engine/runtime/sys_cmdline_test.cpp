@@ -1,4 +1,5 @@
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_log_cap.h"
 #include "engine/runtime/sys_log_tee.h"
 #include "engine/runtime/sys_window.h"
 

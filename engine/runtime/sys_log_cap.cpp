@@ -1,0 +1,98 @@
+// Capped logs: a stream of our own over the real file, so that every writer
+// (fprintf, fputs, the error tee) is counted where the bytes reach the disk.
+#include "engine/runtime/sys_log_cap.h"
+
+#include "engine/core/str.h"
+#include "engine/platform/plat_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Room kept below the cap for the line that ends the log: the name and
+// either reason fit in it.
+constexpr int kEndLineSize = STR_PATH_SIZE + 128;
+
+struct LogCap {
+    FILE* file;
+    int64_t written; // bytes the file took
+    bool stopped;    // the end line was written or tried: nothing more goes to the file
+    char last;       // the last byte the file took
+    char name[STR_PATH_SIZE];
+};
+
+// Writes size bytes to the file; true when it took them all. Counts what it
+// took, not what was asked.
+bool LogCapPut(LogCap* cap, const char* data, size_t size)
+{
+    errno = 0;
+    const size_t n = std::fwrite(data, 1, size, cap->file);
+    cap->written += static_cast<int64_t>(n);
+    if (n > 0)
+        cap->last = data[n - 1];
+    return n == size;
+}
+
+// Ends the log with line, begun on a line of its own. Tried once: a file
+// that could not take a write rarely takes the next one, and retrying at
+// every line would hammer a full disk for nothing.
+void LogCapEnd(LogCap* cap, const char* line)
+{
+    cap->stopped = true;
+    if (cap->written > 0 && cap->last != '\n' && !LogCapPut(cap, "\n", 1))
+        return;
+    LogCapPut(cap, line, std::strlen(line));
+}
+
+ssize_t LogCapWrite(void* cookie, const char* data, size_t size)
+{
+    auto* cap = static_cast<LogCap*>(cookie);
+    if (cap->stopped || size == 0)
+        return static_cast<ssize_t>(size);
+    char line[kEndLineSize];
+    if (cap->written + static_cast<int64_t>(size) + kEndLineSize > SYS_LOG_MAX_BYTES) {
+        std::snprintf(line, sizeof(line), "%s reached its cap of %d MB: nothing more is written\n", cap->name,
+                      static_cast<int>(SYS_LOG_MAX_BYTES >> 20));
+        LogCapEnd(cap, line);
+    } else if (!LogCapPut(cap, data, size)) {
+        const int error = errno ? errno : EIO;
+        std::snprintf(line, sizeof(line), "%s could not be written (%s): nothing more is written\n", cap->name,
+                      std::strerror(error));
+        LogCapEnd(cap, line);
+    }
+    // The writers are told all went well: a log that stopped has said so,
+    // and the program runs on without it.
+    return static_cast<ssize_t>(size);
+}
+
+int LogCapClose(void* cookie)
+{
+    auto* cap = static_cast<LogCap*>(cookie);
+    const int r = std::fclose(cap->file);
+    delete cap;
+    return r;
+}
+
+} // namespace
+
+FILE* SysOpenCappedLog(const char* name)
+{
+    FILE* real = PlatFileOpenOwnLog(name);
+    if (!real)
+        return nullptr;
+    // Unbuffered: a write the disk refuses shows at once, with the bytes it
+    // took.
+    std::setvbuf(real, nullptr, _IONBF, 0);
+    auto* cap = new LogCap{real, 0, false, '\n', ""};
+    StrCopy(cap->name, sizeof(cap->name), name);
+    cookie_io_functions_t io = {nullptr, LogCapWrite, nullptr, LogCapClose};
+    FILE* capped = fopencookie(cap, "w", io);
+    if (!capped) {
+        delete cap;
+        return real;
+    }
+    // Unbuffered: each write is counted as its writer flushes it.
+    std::setvbuf(capped, nullptr, _IONBF, 0);
+    return capped;
+}
