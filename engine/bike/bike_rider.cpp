@@ -203,6 +203,16 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
         noBody = BikeReadRiderFile(bike, h, path, massOnly);
         return 0;
     });
+    // A file set aside is unread, its mass too: only a mass read as a
+    // number refuses the bike.
+    if (refused) {
+        CfgClose(h);
+        CfgNameRefusedFile(path, "the rider file is set aside for the number named above: the rider rides with the "
+                                 "defaults of the bike's rider kind");
+        BikeRiderNoteSetAside(path);
+        bike->rider = kept;
+        return 1;
+    }
     if (noBody) {
         CfgNameRefusedKey(h, "a rider's mass must be above 0; the bike is refused", "mass");
         CfgClose(h);
@@ -210,13 +220,6 @@ int BikeLoadRider(LocalBike* bike, const char* path, int massOnly)
         return 2;
     }
     CfgClose(h);
-    if (refused) {
-        CfgNameRefusedFile(path, "the rider file is set aside for the number named above: the rider rides with the "
-                                 "defaults of the bike's rider kind");
-        BikeRiderNoteSetAside(path);
-        bike->rider = kept;
-        return 1;
-    }
     BikeRider* r = &bike->rider;
     if (r->kind == RIDER_KIND_SEATED || BikeRiderStandingKind(r->kind)) {
         const float scale = static_cast<float>(std::cbrt(r->bodyMass / BikeRiderReferenceMass(r->kind)));

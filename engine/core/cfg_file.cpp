@@ -435,9 +435,17 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
         char* comma = std::strchr(p, ',');
         if (comma)
             *comma = 0;
-        out[i] = convert(p);
+        const char* end = p;
+        out[i] = convert(p, &end);
+        // Read whole: digits, and nothing but blanks behind them. What the
+        // conversion stopped inside ("0x1p30" read as 0, "12abc" as 12) is
+        // no number the file meant.
+        const char* rest = end;
+        while (CfgIsBlank(*rest))
+            rest++;
+        const bool whole = end != p && *rest == 0;
         const double magnitude = std::fabs(static_cast<double>(out[i]));
-        const double weight = magnitude > bound ? INFINITY : magnitude;
+        const double weight = !whole || magnitude > bound ? INFINITY : magnitude;
         if (weight > sNumberPeak) {
             sNumberPeak = weight;
             StrCopy(sPeakSource.path, sizeof(sPeakSource.path), sFiles[handle - 1].path);
@@ -445,6 +453,7 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
             CfgQuoteValue(sPeakSource.text, line);
             sPeakSource.value = static_cast<double>(out[i]);
             sPeakSource.bound = bound;
+            sPeakSource.partial = !whole;
             sPeakSource.named = false;
         }
         if (!comma)
@@ -496,12 +505,14 @@ void CfgSetNumberBounds(const CfgNumberBound* bounds, int count)
 
 int CfgReadIntsV(int handle, int* out, int count, const char* key)
 {
-    return CfgReadList(handle, out, count, key, [](const char* piece) { return StrToInt(piece); });
+    return CfgReadList(handle, out, count, key,
+                       [](const char* piece, const char** end) { return StrToIntEnd(piece, end); });
 }
 
 int CfgReadFloatsV(int handle, float* out, int count, const char* key)
 {
-    return CfgReadList(handle, out, count, key, [](const char* piece) { return StrToFloatC(piece); });
+    return CfgReadList(handle, out, count, key,
+                       [](const char* piece, const char** end) { return StrToFloatCEnd(piece, end); });
 }
 
 // The formatting front ends. A key that does not fit is passed on as none:

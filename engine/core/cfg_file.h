@@ -15,8 +15,9 @@ constexpr int CFG_FILE_COUNT = 10;
 constexpr int CFG_KEY_SIZE = 112;
 constexpr int CFG_MAX_SEGMENTS = 8;
 constexpr int CFG_SEGMENT_SIZE = 100;
-// Lines hold at most 1,023 characters; the rest of a longer line is skipped.
-// So a value holds at most 1,022 characters and fits a buffer of CFG_LINE_SIZE.
+// Lines hold at most 1,023 characters; a longer line is read as lines of
+// 1,023 characters and a rest. So a value holds at most 1,022 characters and
+// fits a buffer of CFG_LINE_SIZE.
 constexpr int CFG_LINE_SIZE = 1024;
 
 // Opens path into a free slot (the lowest keeping no index, else the one
@@ -76,15 +77,19 @@ struct CfgNumberBound {
 
 // Where the number that last raised the peak was read: the file, the key,
 // the value as read and as the file writes it (quoted, CfgQuoteValue), and
-// the key's own bound (infinity when none). Once the peak is infinite it
-// names the first number beyond its bound, so that a refused file can be
-// named with what to mend; named is the loader's mark that it was.
+// the key's own bound (infinity when none). A number not read whole (no
+// digits, or more than blanks behind them: "0x1p30", "12abc", "nan") raises
+// the peak to infinity as one beyond its bound does, marked partial. Once
+// the peak is infinite it names the first such number, so that a refused
+// file can be named with what to mend; named is the loader's mark that it
+// was.
 struct CfgNumberSource {
     char path[260];
     char key[CFG_KEY_SIZE];
     char text[CFG_QUOTE_SIZE];
     double value;
     double bound;
+    bool partial;
     bool named;
 };
 const CfgNumberSource& CfgNumberPeakSource();

@@ -5,6 +5,7 @@
 #include "engine/core/str.h"
 #include "engine/platform/plat_log.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,12 +14,29 @@ static int sRefusalsNamed;
 
 void CfgQuoteValue(char* quote, const char* text)
 {
-    if (static_cast<int>(std::strlen(text)) <= CFG_QUOTE_CHARS) {
-        StrCopy(quote, CFG_QUOTE_SIZE, text);
-        return;
+    // The quote goes to the terminal and the log: a control character is
+    // shown escaped, so that a file cannot move the cursor or recolour the
+    // console. The cut falls at CFG_QUOTE_CHARS shown characters, inside an
+    // escape too, so that quoting a quote changes nothing.
+    char shown[CFG_QUOTE_CHARS + 4];
+    int n = 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    for (; *p && n < CFG_QUOTE_CHARS; p++) {
+        if (*p == '\t' || *p == '\n' || *p == '\r') {
+            shown[n++] = '\\';
+            shown[n++] = *p == '\t' ? 't' : *p == '\n' ? 'n' : 'r';
+        } else if (*p < 0x20 || *p == 0x7f) {
+            n += std::snprintf(shown + n, sizeof(shown) - n, "\\x%02x", *p);
+        } else {
+            shown[n++] = static_cast<char>(*p);
+        }
     }
-    std::memcpy(quote, text, CFG_QUOTE_CHARS);
-    StrCopy(quote + CFG_QUOTE_CHARS, CFG_QUOTE_SIZE - CFG_QUOTE_CHARS, CFG_QUOTE_CUT);
+    const bool cut = *p || n > CFG_QUOTE_CHARS;
+    n = n < CFG_QUOTE_CHARS ? n : CFG_QUOTE_CHARS;
+    std::memcpy(quote, shown, n);
+    quote[n] = 0;
+    if (cut)
+        StrCopy(quote + n, CFG_QUOTE_SIZE - n, CFG_QUOTE_CUT);
 }
 
 // One line for each refusal: a repeat is a refusal met again (a second scan,
@@ -26,6 +44,17 @@ void CfgQuoteValue(char* quote, const char* text)
 static void CfgLogRefusal(const char* file, const char* key, const char* value, const char* why)
 {
     sRefusalsNamed++;
+    // A check that refuses the number read from a value not read whole (a
+    // mass of 0 read from "0x1p30") names the value for what it is: the
+    // number it refuses is none the file wrote.
+    const CfgNumberSource& source = CfgNumberPeakSource();
+    if (key && source.partial && !source.named && std::isinf(CfgNumberPeak()) && std::strcmp(source.path, file) == 0 &&
+        StrICmp1252(source.key, key) == 0) {
+        why = CFG_NOT_WHOLE_WHY;
+        CfgNumberSource named = source;
+        named.named = true;
+        CfgSetNumberPeakSource(named);
+    }
     char quote[CFG_QUOTE_SIZE];
     CfgQuoteValue(quote, value);
     if (key)

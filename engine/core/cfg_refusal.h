@@ -10,7 +10,15 @@ constexpr int CFG_QUOTE_CHARS = 64;
 constexpr char CFG_QUOTE_CUT[] = "... (cut)";
 constexpr int CFG_QUOTE_SIZE = CFG_QUOTE_CHARS + static_cast<int>(sizeof(CFG_QUOTE_CUT));
 
-// text into quote (CFG_QUOTE_SIZE bytes), cut as above when longer.
+// Why a number not read whole is refused (CfgNumberSource): a refusal of
+// that number's key names the value so, whatever its check found wrong with
+// the part that was read.
+constexpr char CFG_NOT_WHOLE_WHY[] = "not a number this reader reads whole; the file is refused";
+
+// text into quote (CFG_QUOTE_SIZE bytes), cut as above when longer. Control
+// characters are shown escaped ("\t", "\n", "\r", else "\x1b" and the
+// like), each escape counting as the characters it shows; the rest stands
+// as written.
 void CfgQuoteValue(char* quote, const char* text);
 
 // Names the refusal of key with a value of the caller's (formatted as printf

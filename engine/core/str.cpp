@@ -226,8 +226,9 @@ int StrPrintfC(char* dst, int size, const char* format, ...)
     return n;
 }
 
-float StrToFloatC(const char* text)
+float StrToFloatCEnd(const char* text, const char** end)
 {
+    *end = text;
     const char* p = StrTrimLeft(text);
     const char* digits = p;
     if (*digits == '+' || *digits == '-')
@@ -236,9 +237,13 @@ float StrToFloatC(const char* text)
     if (!isDigit && !(*digits == '.' && digits[1] >= '0' && digits[1] <= '9'))
         return 0.0f;
     // strtod would read "0x..." as hexadecimal; a decimal reader stops at the x.
-    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        *end = digits + 1;
         return 0.0f;
-    const double v = strtod_l(p, nullptr, StrCLocale());
+    }
+    char* stop = nullptr;
+    const double v = strtod_l(p, &stop, StrCLocale());
+    *end = stop;
     if (v > FLT_MAX)
         return FLT_MAX;
     if (v < -FLT_MAX)
@@ -246,12 +251,26 @@ float StrToFloatC(const char* text)
     return static_cast<float>(v);
 }
 
-int StrToInt(const char* text)
+float StrToFloatC(const char* text)
 {
-    const long v = std::strtol(text, nullptr, 10);
+    const char* end = nullptr;
+    return StrToFloatCEnd(text, &end);
+}
+
+int StrToIntEnd(const char* text, const char** end)
+{
+    char* stop = nullptr;
+    const long v = std::strtol(text, &stop, 10);
+    *end = stop;
     if (v > INT_MAX)
         return INT_MAX;
     if (v < INT_MIN)
         return INT_MIN;
     return static_cast<int>(v);
+}
+
+int StrToInt(const char* text)
+{
+    const char* end = nullptr;
+    return StrToIntEnd(text, &end);
 }

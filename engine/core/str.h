@@ -74,8 +74,14 @@ int StrPrintfC(char* dst, int size, const char* format, ...) __attribute__((form
 // point and exponent up to the first other character. No hexadecimal, "inf"
 // or "nan"; 0.0 when no number starts there; clamped to the float range.
 float StrToFloatC(const char* text);
+// StrToFloatC, and in *end where the reading stopped (text itself when no
+// number starts there).
+float StrToFloatCEnd(const char* text, const char** end);
 
 // The decimal integer at text, read like atoi (leading white space and a sign,
 // then digits up to the first other character; 0 when there are none),
 // saturated to the range of int.
 int StrToInt(const char* text);
+// StrToInt, and in *end where the reading stopped (text itself when no
+// digits start there).
+int StrToIntEnd(const char* text, const char** end);

@@ -79,6 +79,10 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
 
 void VehNameNumberBeyond(const CfgNumberSource& source)
 {
+    if (source.partial) {
+        CfgNameRefusal(source.path, source.key, CFG_NOT_WHOLE_WHY, "%s", source.text);
+        return;
+    }
     const double bound = source.bound < VEH_FILE_NUMBER_MAX ? source.bound : VEH_FILE_NUMBER_MAX;
     char why[160];
     std::snprintf(why, sizeof(why),

@@ -85,13 +85,15 @@ extern const CfgNumberBound kVehNumberBounds[];
 extern const int VEH_NUMBER_BOUND_COUNT;
 
 // Names the number that made a bounded load refuse its files (the peak's
-// source), with the bound it broke.
+// source), with the bound it broke, or as one not read whole.
 void VehNameNumberBeyond(const CfgNumberSource& source);
 
 // Runs load, which reads files of a vehicle and answers 0 or 1 (1: refused),
 // and answers 1 as well when any number those files gave lies beyond
-// VEH_FILE_NUMBER_MAX or beyond its key's bound in kVehNumberBounds; that
-// number is named in the log with its file and key. Such loads may nest.
+// VEH_FILE_NUMBER_MAX or beyond its key's bound in kVehNumberBounds, or was
+// not read whole (a 0 read from "0x1p30" would be refused as a mass of 0, or
+// ride as one); that number is named in the log with its file and key. Such
+// loads may nest.
 template <class Load> int VehLoadBounded(Load load)
 {
     const double outer = CfgNumberPeak();

@@ -149,6 +149,44 @@ TEST(BikeRefusalNames, EachRefusalNamesItsFileKeyAndValue)
     }
 }
 
+// A value the reader reads only in part is refused as such, not for the
+// number it read (a mass of 0 from "0x1p30"), and shown with its control
+// characters escaped: the line goes to the terminal as it is. A rider file
+// holding one is set aside as for a number beyond its bound.
+TEST(BikeRefusalNames, ANumberReadInPartIsRefusedAsSuchAndShownEscaped)
+{
+    const struct {
+        const char* file;
+        const char* key;
+        const char* value;
+        bool built;
+        const char* shown;
+    } cases[] = {
+        {"bikes/demo1000/demo1000.cfg", "Chassis/Mass", "0x1p30", false, "0x1p30"},
+        {"bikes/demo1000/demo1000.cfg", "Chassis/Mass", "12abc", false, "12abc"},
+        {"bikes/demo1000/demo1000.cfg", "Chassis/Mass", "nan", false, "nan"},
+        {"bikes/demo1000/demo1000.cfg", "Chassis/Inertia", "17.6, 16.0x, 5.4", false, "17.6, 16.0x, 5.4"},
+        {"bikes/demo1000/demo1000.cfg", "engine/inertia", "0x1", false, "0x1"},
+        {"bikes/demo1000/engine_full.cfg", "torque/numpoints", "15.5", false, "15.5"},
+        {"bikes/demo1000/demo1000.cfg", "Chassis/Mass", "2\x1b[2J\t0", false, "2\\x1b[2J\\t0"},
+        {"rider/racer.cfg", "mass", "0x4e", true, "0x4e"},
+    };
+    for (const auto& c : cases) {
+        const std::string root = CopyDemoBike(c.file, c.key, c.value);
+        ASSERT_EQ(PhyInit(2, nullptr), 0);
+        BikeRegisterModel();
+        std::string log;
+        EXPECT_EQ(CreateDemoBike(root, "demo1000", "rider/racer.cfg", &log), c.built ? 0 : 1) << c.shown;
+        const std::string line = root + c.file + ": " + c.key + " = " + c.shown +
+                                 ": not a number this reader reads whole; the file is refused\n";
+        EXPECT_EQ(CountOf(log, line), 1u) << c.shown << "\n" << log;
+        EXPECT_EQ(log.find("must be above 0"), std::string::npos) << log;
+        EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+        PhyShutdown();
+        std::filesystem::remove_all(root);
+    }
+}
+
 // Each refusal met is named where it is met: a second build of a refused
 // bike (a second scan, a second join) names it again. A rider file set
 // aside is named once a run, whichever way a caller spells its path.

@@ -119,7 +119,7 @@ TEST_F(BikeRiderTest, MissingMassTakesTheKindsDefaultAndNoBodyIsRefused)
     BikeRecord standing;
     ASSERT_EQ(LoadRider(standing, 1, {"fall_ref = 0, 1, 0"}, {}), 0);
     EXPECT_EQ(standing->rider.bodyMass, 80.0);
-    for (const char* mass : {"mass = 0", "mass = -5", "mass = nan"}) {
+    for (const char* mass : {"mass = 0", "mass = -5"}) {
         BikeRecord refused;
         refused->rider.bodyMass = 12.0;
         testing::internal::CaptureStderr();
@@ -129,6 +129,16 @@ TEST_F(BikeRiderTest, MissingMassTakesTheKindsDefaultAndNoBodyIsRefused)
         EXPECT_EQ(refused->rider.bodyMass, 12.0) << mass;
         EXPECT_EQ(refused->rider.fallRef.y, 0.0f) << mass;
     }
+    // A mass that is no number is no mass read: the file is set aside, named
+    // for the value, and the bike rides with the kind's defaults.
+    BikeRecord unread;
+    unread->rider.bodyMass = 12.0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadRider(unread, 0, {"mass = nan", "fall_ref = 0, 1, 0"}, {}), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("mass = nan: not a number this reader reads whole"), std::string::npos) << log;
+    EXPECT_EQ(log.find("must be above 0"), std::string::npos) << log;
+    EXPECT_EQ(unread->rider.bodyMass, 12.0);
 }
 
 TEST_F(BikeRiderTest, MissingFilesChangeNothingOrKeepDefaults)

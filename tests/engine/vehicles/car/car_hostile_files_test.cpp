@@ -9,13 +9,19 @@ namespace {
 
 using CarHostileFilesTest = HostileFilesTest;
 
+// The copied demo car below root built in world 1: CarCreate's status.
+int CreateDemoCar(const std::string& root, int* id)
+{
+    const std::string folder = root + "cars/demo2000/";
+    return CarCreate(id, 1, (folder + "demo2000.cfg").c_str(), (folder + "tyres/tyresets.cfg").c_str(), "demo2000", 0,
+                     0);
+}
+
 TEST_P(CarHostileFilesTest, RidesOrIsRefused)
 {
     CopyData({"cars/demo2000"});
-    const std::string folder = root_ + "cars/demo2000/";
     int id = 0;
-    const int refused =
-        CarCreate(&id, 1, (folder + "demo2000.cfg").c_str(), (folder + "tyres/tyresets.cfg").c_str(), "demo2000", 0, 0);
+    const int refused = CreateDemoCar(root_, &id);
     EXPECT_EQ(refused, GetParam().rides ? 0 : 1);
     if (refused)
         return;
@@ -39,5 +45,29 @@ const HostileValue kCarValues[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, CarHostileFilesTest, ::testing::ValuesIn(kCarValues), HostileValueName);
+
+// A value the readers read only in part is refused as such, as the file
+// writes it, not for the number read from its start.
+using CarPartNumberTest = HostileFilesTest;
+
+TEST_P(CarPartNumberTest, IsRefusedAsSuch)
+{
+    CopyData({"cars/demo2000"});
+    int id = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateDemoCar(root_, &id), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(root_ + GetParam().file + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find(" = " + GetParam().value + ": not a number this reader reads whole"), std::string::npos) << log;
+    EXPECT_EQ(log.find("must be above 0"), std::string::npos) << log;
+}
+
+const HostileValue kCarPartNumbers[] = {
+    {"chassis mass 0x1p30", "cars/demo2000/demo2000.cfg", "Chassis/Mass", "0x1p30", false},
+    {"clutch ratio 0x1", "cars/demo2000/demo2000.cfg", "engine/Ratio", "0x1", false},
+    {"tyre radius 0.3m", "cars/demo2000/tyres/slick_front.cfg", "radius", "0.3m", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CarPartNumberTest, ::testing::ValuesIn(kCarPartNumbers), HostileValueName);
 
 } // namespace

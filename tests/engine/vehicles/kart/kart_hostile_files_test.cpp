@@ -9,15 +9,21 @@ namespace {
 
 using KartHostileFilesTest = HostileFilesTest;
 
+// The copied demo kart below root built in world 1: KartCreate's status.
+int CreateDemoKart(const std::string& root, int* id)
+{
+    const auto at = [&root](const char* n) { return root + "karts/demo125/" + n; };
+    return KartCreate(id, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
+                      at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
+                      at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0,
+                      0);
+}
+
 TEST_P(KartHostileFilesTest, RidesOrIsRefused)
 {
     CopyData({"karts/demo125"});
-    const auto at = [this](const char* n) { return root_ + "karts/demo125/" + n; };
     int id = 0;
-    const int refused =
-        KartCreate(&id, 1, at("demo125.cfg").c_str(), at("bodywork.cfg").c_str(), at("chassis.cfg").c_str(),
-                   at("engine.cfg").c_str(), at("tyres/tyres.cfg").c_str(), at("driver.cfg").c_str(),
-                   at("fbumper.cfg").c_str(), at("sidepods.cfg").c_str(), at("rbumper.cfg").c_str(), "demo125", 0, 0);
+    const int refused = CreateDemoKart(root_, &id);
     EXPECT_EQ(refused, GetParam().rides ? 0 : 1);
     if (refused)
         return;
@@ -40,5 +46,29 @@ const HostileValue kKartValues[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, KartHostileFilesTest, ::testing::ValuesIn(kKartValues), HostileValueName);
+
+// A value the readers read only in part is refused as such, as the file
+// writes it, not for the number read from its start.
+using KartPartNumberTest = HostileFilesTest;
+
+TEST_P(KartPartNumberTest, IsRefusedAsSuch)
+{
+    CopyData({"karts/demo125"});
+    int id = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateDemoKart(root_, &id), 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(root_ + GetParam().file + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find(" = " + GetParam().value + ": not a number this reader reads whole"), std::string::npos) << log;
+    EXPECT_EQ(log.find("must be above 0"), std::string::npos) << log;
+}
+
+const HostileValue kKartPartNumbers[] = {
+    {"chassis mass 0x1p30", "karts/demo125/chassis.cfg", "Chassis/CentralMass", "0x1p30", false},
+    {"primary ratio 0x3", "karts/demo125/engine.cfg", "engine/Ratio", "0x3", false},
+    {"driver mass 75kg", "karts/demo125/driver.cfg", "mass", "75kg", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, KartPartNumberTest, ::testing::ValuesIn(kKartPartNumbers), HostileValueName);
 
 } // namespace
