@@ -95,6 +95,19 @@ protected:
         ASSERT_EQ(
             PhyWorldLoadTrack(1, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1), 0);
     }
+    // Builds the copy with create (its status 1 expected) and checks that
+    // the value, one its reader reads only in part, is refused as such in
+    // the log, never for the number read from its start.
+    template <class Create> void ExpectRefusedAsReadInPart(Create create)
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(create(), 1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(root_ + GetParam().file + ": "), std::string::npos) << log;
+        EXPECT_NE(log.find(" = " + GetParam().value + ": not a number this reader reads whole"), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("must be above 0"), std::string::npos) << log;
+    }
     void TearDown() override
     {
         PhyShutdown();

@@ -54,12 +54,7 @@ TEST_P(CarPartNumberTest, IsRefusedAsSuch)
 {
     CopyData({"cars/demo2000"});
     int id = 0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(CreateDemoCar(root_, &id), 1);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find(root_ + GetParam().file + ": "), std::string::npos) << log;
-    EXPECT_NE(log.find(" = " + GetParam().value + ": not a number this reader reads whole"), std::string::npos) << log;
-    EXPECT_EQ(log.find("must be above 0"), std::string::npos) << log;
+    ExpectRefusedAsReadInPart([&] { return CreateDemoCar(root_, &id); });
 }
 
 const HostileValue kCarPartNumbers[] = {
