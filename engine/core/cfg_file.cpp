@@ -439,11 +439,15 @@ static int CfgReadList(int handle, T* out, int count, const char* key, Convert c
         out[i] = convert(p, &end);
         // Read whole: digits, and nothing but blanks behind them. What the
         // conversion stopped inside ("0x1p30" read as 0, "12abc" as 12) is
-        // no number the file meant.
+        // no number the file meant. A piece left empty ("Mass =", a comma at
+        // the end) reads 0 as it always has: shared files carry those.
         const char* rest = end;
         while (CfgIsBlank(*rest))
             rest++;
-        const bool whole = end != p && *rest == 0;
+        const char* first = p;
+        while (CfgIsBlank(*first))
+            first++;
+        const bool whole = (end != p && *rest == 0) || *first == 0;
         const double magnitude = std::fabs(static_cast<double>(out[i]));
         const double weight = !whole || magnitude > bound ? INFINITY : magnitude;
         if (weight > sNumberPeak) {
