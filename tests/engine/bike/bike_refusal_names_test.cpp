@@ -185,6 +185,16 @@ TEST(BikeRefusalNames, ANumberReadInPartIsRefusedAsSuchAndShownEscaped)
         PhyShutdown();
         std::filesystem::remove_all(root);
     }
+    // A list that ends in a comma, as shared files often do, reads its empty
+    // piece as 0, as before: the bike is built and nothing is named.
+    const std::string root = CopyDemoBike("bikes/demo1000/demo1000.cfg", "Chassis/Inertia", "17.6, 16.0, 5.4,");
+    ASSERT_EQ(PhyInit(2, nullptr), 0);
+    BikeRegisterModel();
+    std::string log;
+    EXPECT_EQ(CreateDemoBike(root, "demo1000", "rider/racer.cfg", &log), 0) << log;
+    EXPECT_EQ(log.find("reads whole"), std::string::npos) << log;
+    PhyShutdown();
+    std::filesystem::remove_all(root);
 }
 
 // Each refusal met is named where it is met: a second build of a refused
