@@ -187,7 +187,8 @@ TEST(BikeRefusalNames, ANumberReadInPartIsRefusedAsSuchAndShownEscaped)
     }
     // A list that ends in a comma, as shared files often do, reads its empty
     // piece as 0, as before: the bike is built and nothing is named.
-    const std::string root = CopyDemoBike("bikes/demo1000/demo1000.cfg", "Chassis/Inertia", "17.6, 16.0, 5.4,");
+    const std::string root =
+        CopyDemoBike("bikes/demo1000/demo1000.cfg", "engine/Clutch/PressurePlate/Range", ", 0.001, 0.004,");
     ASSERT_EQ(PhyInit(2, nullptr), 0);
     BikeRegisterModel();
     std::string log;
