@@ -147,12 +147,14 @@ protected:
         const ListState* l = UiList(dialog, "ID_SESSIONLIST");
         return l && l->rowCount > 0 ? UiCell(dialog, "ID_SESSIONLIST", l->order[0], 0) : "";
     }
-    // Opens the browser on a program folder reporting to the master double.
-    void OpenBrowser(const std::string& game, int masterPort)
+    // Opens the browser on a program folder reporting to the master double
+    // (with no master server set for a port of 0).
+    void OpenBrowser(const std::string& game, int masterPort,
+                     const std::string& profile = UiDefaultProfile("bikeid=demo1000\n"))
     {
-        MakeReportingFolder(game, masterPort);
-        UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"),
-                "-clientport " + std::to_string(FreePort()) + " -log");
+        if (masterPort > 0)
+            MakeReportingFolder(game, masterPort);
+        UiStart(&ui_, game, profile, "-clientport " + std::to_string(FreePort()) + " -log");
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
         ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
@@ -515,17 +517,10 @@ TEST_F(BrowserTest, TheFirstGuideStandsClearOfTheListsTitlesAndRows)
     };
     for (const Case& c : {Case{"local", false, "ID_LOCAL"}, Case{"world", true, "ID_WORLD"}}) {
         SCOPED_TRACE(c.folder);
-        const std::string game = dir_ + "/" + c.folder;
-        if (c.master)
-            MakeReportingFolder(game, 9);
         ui_ = UiDrive{};
-        UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n") + "[ui]\nbrowser_input=0\n",
-                "-clientport " + std::to_string(FreePort()) + " -log");
+        OpenBrowser(dir_ + "/" + c.folder, c.master ? 9 : 0,
+                    UiDefaultProfile("bikeid=demo1000\n") + "[ui]\nbrowser_input=0\n");
         ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
-        ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
-        ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup"));
-        UiStep(&ui_, 5);
         ASSERT_TRUE(UiVisible("idd_multi_lan"));
         ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("idd_server_browser", c.focus)));
         Rect guide{};
@@ -545,13 +540,8 @@ TEST_F(BrowserTest, TheFirstGuideStandsClearOfTheListsTitlesAndRows)
     StartServer("Club 3", kLanPort + 3, "", 9);
     ASSERT_FALSE(HasFatalFailure());
     ui_ = UiDrive{};
-    UiStart(&ui_, dir_ + "/several", UiDefaultProfile("bikeid=demo1000\n"),
-            "-clientport " + std::to_string(FreePort()) + " -log");
+    OpenBrowser(dir_ + "/several", 0);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
-    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
-    ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup"));
-    UiStep(&ui_, 5);
     ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("idd_server_browser", "ID_LOCAL")));
     ASSERT_TRUE(WaitLanRows({"Club 1", "Club 2", "Club 3"}, 120)) << Rows("idd_multi_lan");
     ExpectGuideClearOfTheList("three servers");
