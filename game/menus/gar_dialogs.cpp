@@ -284,8 +284,7 @@ int GarSetupSaveProc(int dialog, int message, int arg, const char* item)
         }
         return 1;
     }
-    if ((message == GUI_MSG_CLICK && Is(item, "ID_OK")) ||
-        (message == GUI_MSG_EDIT && arg == 1 && Is(item, "ID_SETUPNAME"))) {
+    if ((message == GUI_MSG_CLICK && Is(item, "ID_OK")) || GamEnteredInField(message, arg, item, "ID_SETUPNAME")) {
         EditText(dialog, "ID_SETUPNAME", text);
         GarSaveSetupAs(text);
         return 1;
@@ -510,8 +509,7 @@ int GarSetupExportProc(int dialog, int message, int arg, const char* item)
             AskExportOverwrite(dialog, text);
         return 1;
     }
-    if ((message == GUI_MSG_CLICK && Is(item, "ID_OK")) ||
-        (message == GUI_MSG_EDIT && arg == 1 && Is(item, "ID_EXPORTNAME"))) {
+    if ((message == GUI_MSG_CLICK && Is(item, "ID_OK")) || GamEnteredInField(message, arg, item, "ID_EXPORTNAME")) {
         EditText(dialog, "ID_EXPORTNAME", text);
         if (ExpHtmlFileExists(text))
             AskExportOverwrite(dialog, text);

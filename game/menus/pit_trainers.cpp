@@ -350,7 +350,7 @@ int PitTrainerSaveProc(int dialog, int message, int arg, const char* item)
             EngGuiDialogHide(dialog);
             return 1;
         }
-        if (arg != 1 || StrICmp1252(item, "ID_TRAINERNAME") != 0)
+        if (!GamEnteredInField(message, arg, item, "ID_TRAINERNAME"))
             return 0;
         SaveTyped(dialog);
         return 1;

@@ -65,7 +65,7 @@ void Confirm(int dialog)
 
 } // namespace
 
-int BrwPasswordProc(int dialog, int message, int, const char* text)
+int BrwPasswordProc(int dialog, int message, int arg, const char* text)
 {
     switch (message) {
     case GUI_MSG_OPEN:
@@ -84,6 +84,12 @@ int BrwPasswordProc(int dialog, int message, int, const char* text)
             return 1;
         }
         return 0;
+    case GUI_MSG_EDIT:
+        // Enter after the password is its OK, as in the name dialogs.
+        if (!GamEnteredInField(message, arg, text, "ID_PASSWORD"))
+            return 0;
+        Confirm(dialog);
+        return 1;
     default:
         return 0;
     }

@@ -93,8 +93,27 @@ int GamUiEvent(int kind)
     return 0;
 }
 
+namespace {
+
+// What an edit message's argument says of the line.
+enum EditEvent {
+    EDIT_ENTERED = 1,
+    EDIT_ESCAPED = 2,
+};
+
+bool EditedField(int message, int arg, int event, const char* text, const char* field)
+{
+    return message == GUI_MSG_EDIT && arg == event && text != nullptr && StrICmp1252(text, field) == 0;
+}
+
+} // namespace
+
 bool GamEscapedFromField(int message, int arg, const char* text, const char* field)
 {
-    constexpr int EDIT_ESCAPED = 2;
-    return message == GUI_MSG_EDIT && arg == EDIT_ESCAPED && text != nullptr && StrICmp1252(text, field) == 0;
+    return EditedField(message, arg, EDIT_ESCAPED, text, field);
+}
+
+bool GamEnteredInField(int message, int arg, const char* text, const char* field)
+{
+    return EditedField(message, arg, EDIT_ENTERED, text, field);
 }

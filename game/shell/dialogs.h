@@ -33,3 +33,6 @@ int GamDialogItem(int dialog, const char* name);
 // typing) before the dialog would see it: true for the edit message of field
 // that says so, which such a dialog takes as its own Escape.
 bool GamEscapedFromField(int message, int arg, const char* text, const char* field);
+// Enter in a dialog's name field: true for the edit message of field that
+// says the line was entered, which such a dialog takes as its OK.
+bool GamEnteredInField(int message, int arg, const char* text, const char* field);

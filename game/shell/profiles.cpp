@@ -452,6 +452,22 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
     }
 }
 
+namespace {
+
+// OK of the name dialog, and Enter in its name field: a refused edit keeps
+// the dialog open for another name and says why.
+void PrfConfirmEdit(int dialogId)
+{
+    const int refused = gProfileScreen.editMode == PRF_EDIT_MODIFY ? PrfUpdate()
+                        : gProfileScreen.editMode == PRF_EDIT_NEW  ? PrfCreate()
+                                                                   : PRF_DONE;
+    PrfShowEditError(dialogId, refused);
+    if (refused == PRF_DONE)
+        EngGuiDialogHide(dialogId);
+}
+
+} // namespace
+
 int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
 {
     char number[16];
@@ -483,14 +499,7 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
         return 1;
     case GUI_MSG_CLICK:
         if (PrfIs(text, "ID_OK")) {
-            // A refused edit keeps the dialog open for another name and
-            // says why.
-            const int refused = gProfileScreen.editMode == PRF_EDIT_MODIFY ? PrfUpdate()
-                                : gProfileScreen.editMode == PRF_EDIT_NEW  ? PrfCreate()
-                                                                           : PRF_DONE;
-            PrfShowEditError(dialogId, refused);
-            if (refused == PRF_DONE)
-                EngGuiDialogHide(dialogId);
+            PrfConfirmEdit(dialogId);
         } else if (PrfIs(text, "ID_CANCEL")) {
             EngGuiDialogHide(dialogId);
             PrfShowCurrent();
@@ -516,6 +525,8 @@ int PrfNewDialogProc(int dialogId, int message, int arg, const char* text)
             name[sizeof(name) - 1] = '\0';
             StrCopy(gProfileScreen.editName, sizeof(gProfileScreen.editName), name);
         }
+        if (GamEnteredInField(message, arg, text, "ID_NAME"))
+            PrfConfirmEdit(dialogId);
         return 1;
     case GUI_MSG_PULL:
         if (PrfIs(text, "ID_RACENUM")) {

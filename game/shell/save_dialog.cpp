@@ -132,7 +132,7 @@ int GamSaveDialogProc(SaveDialog* s, int dialog, int message, int arg, const cha
             EngGuiDialogHide(dialog);
             return 1;
         }
-        if (arg != 1 || !Is(item, s->kind->nameItem))
+        if (!GamEnteredInField(message, arg, item, s->kind->nameItem))
             return 0;
         Save(s, dialog);
         return 1;

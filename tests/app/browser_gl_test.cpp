@@ -7,6 +7,7 @@
 #include "tests/support/ui_texts.h"
 
 #include "engine/net/net_master.h"
+#include "game/multiplayer/brw_browser.h"
 #include "game/shell/screens.h"
 
 #include "tests/support/temp_folder.h"
@@ -146,12 +147,14 @@ protected:
         const ListState* l = UiList(dialog, "ID_SESSIONLIST");
         return l && l->rowCount > 0 ? UiCell(dialog, "ID_SESSIONLIST", l->order[0], 0) : "";
     }
-    // Opens the browser on a program folder reporting to the master double.
-    void OpenBrowser(const std::string& game, int masterPort)
+    // Opens the browser on a program folder reporting to the master double
+    // (with no master server set for a port of 0).
+    void OpenBrowser(const std::string& game, int masterPort,
+                     const std::string& profile = UiDefaultProfile("bikeid=demo1000\n"))
     {
-        MakeReportingFolder(game, masterPort);
-        UiStart(&ui_, game, UiDefaultProfile("bikeid=demo1000\n"),
-                "-clientport " + std::to_string(FreePort()) + " -log");
+        if (masterPort > 0)
+            MakeReportingFolder(game, masterPort);
+        UiStart(&ui_, game, profile, "-clientport " + std::to_string(FreePort()) + " -log");
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu"));
         ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_MULTIPLAYER"));
@@ -200,19 +203,61 @@ protected:
     // The first of 54311 to 54313 free on this machine, 0 when none is.
     static int FreeLanPort()
     {
-        for (int p = kLanPort + 1; p <= kLanPort + 3; ++p) {
-            const int s = socket(AF_INET6, SOCK_DGRAM, 0);
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(static_cast<uint16_t>(p));
-            a.sin6_addr = in6addr_any;
-            const bool free = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            if (s >= 0)
-                close(s);
-            if (free)
+        for (int p = kLanPort + 1; p <= kLanPort + 3; ++p)
+            if (PortFree(p))
                 return p;
-        }
         return 0;
+    }
+    static bool PortFree(int p)
+    {
+        const int s = socket(AF_INET6, SOCK_DGRAM, 0);
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(static_cast<uint16_t>(p));
+        a.sin6_addr = in6addr_any;
+        const bool free = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (s >= 0)
+            close(s);
+        return free;
+    }
+    // Steps until the LAN list holds a row of each name, searching again
+    // whenever a search ended, at most seconds long.
+    bool WaitLanRows(const std::vector<std::string>& names, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto all = [&] {
+            return std::all_of(names.begin(), names.end(),
+                               [](const std::string& n) { return RowOf("idd_multi_lan", n) >= 0; });
+        };
+        while (!all() && std::chrono::steady_clock::now() < end) {
+            if (!UiStep(&ui_))
+                return false;
+            const Control* refresh = GuiItemFromHandle(UiItem("idd_multi_lan", "ID_REFRESHLIST"));
+            if (refresh && !refresh->disabled)
+                UiClick(&ui_, "idd_multi_lan", "ID_REFRESHLIST");
+            usleep(20 * 1000);
+        }
+        return all();
+    }
+    // The first-run guide, when one shows, lies over neither the LAN list's
+    // titles nor any row it shows.
+    static void ExpectGuideClearOfTheList(const std::string& name)
+    {
+        Rect guide{};
+        if (GuiGetGuideRect(&guide) != 0)
+            return;
+        const ListState* l = UiList("idd_multi_lan", "ID_SESSIONLIST");
+        ASSERT_NE(l, nullptr);
+        const auto over = [&](float y1, float y2) {
+            return l->area.x1 < guide.x2 && guide.x1 < l->area.x2 && y1 < guide.y2 && guide.y1 < y2;
+        };
+        EXPECT_FALSE(over(l->area.y1, l->area.y1 + l->sortBarHeight))
+            << name << ": the titles, guide " << guide.y1 << ".." << guide.y2;
+        const float top = l->area.y1 + l->sortBarHeight;
+        for (int shown = 0; shown < l->rowsFloor && l->firstRow + shown < l->rowCount; ++shown)
+            EXPECT_FALSE(
+                over(top + l->spacing * static_cast<float>(shown), top + l->spacing * static_cast<float>(shown + 1)))
+                << name << ": row " << shown << ", guide " << guide.y1 << ".." << guide.y2;
     }
     UiDrive ui_;
     std::vector<pid_t> children_;
@@ -454,6 +499,57 @@ TEST_F(BrowserTest, AServerOnThisMachineIsFoundOnTheLanAndJoined)
     EXPECT_EQ(UiMissingTexts(), "");
 }
 
+// A profile's first visit shows a guide under a tab: with no master server
+// set the page opens on the local list and the guide is the local tab's; with
+// one set and the page opening on the local list, the world tab's. Either
+// stands clear of the list's titles and rows, with one server listed and with
+// several, before and after a row is chosen.
+TEST_F(BrowserTest, TheFirstGuideStandsClearOfTheListsTitlesAndRows)
+{
+    if (!PortFree(kLanPort + 1) || !PortFree(kLanPort + 2) || !PortFree(kLanPort + 3))
+        GTEST_SKIP() << "one of 54311 to 54313 is held by another program";
+    StartServer("Club 1", kLanPort + 1, "", 9);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* folder;
+        bool master;
+        const char* focus;
+    };
+    for (const Case& c : {Case{"local", false, "ID_LOCAL"}, Case{"world", true, "ID_WORLD"}}) {
+        SCOPED_TRACE(c.folder);
+        ui_ = UiDrive{};
+        OpenBrowser(dir_ + "/" + c.folder, c.master ? 9 : 0,
+                    UiDefaultProfile("bikeid=demo1000\n") + "[ui]\nbrowser_input=0\n");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(UiVisible("idd_multi_lan"));
+        ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("idd_server_browser", c.focus)));
+        Rect guide{};
+        ASSERT_EQ(GuiGetGuideRect(&guide), 0);
+        ASSERT_TRUE(WaitLanRows({"Club 1"}, 120)) << Rows("idd_multi_lan");
+        ExpectGuideClearOfTheList("one server");
+        ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_lan", "ID_SESSIONLIST", RowOf("idd_multi_lan", "Club 1")));
+        UiStep(&ui_, 3);
+        EXPECT_EQ(gBrwPage.selectedRow, RowOf("idd_multi_lan", "Club 1"));
+        ExpectGuideClearOfTheList("one server chosen");
+        UiStop(&ui_);
+    }
+
+    // Three servers: the guide of a new profile over the fuller list.
+    StartServer("Club 2", kLanPort + 2, "", 9);
+    ASSERT_FALSE(HasFatalFailure());
+    StartServer("Club 3", kLanPort + 3, "", 9);
+    ASSERT_FALSE(HasFatalFailure());
+    ui_ = UiDrive{};
+    OpenBrowser(dir_ + "/several", 0);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(gGuiFrame.focusItem, GuiItemFromHandle(UiItem("idd_server_browser", "ID_LOCAL")));
+    ASSERT_TRUE(WaitLanRows({"Club 1", "Club 2", "Club 3"}, 120)) << Rows("idd_multi_lan");
+    ExpectGuideClearOfTheList("three servers");
+    ASSERT_TRUE(UiClickRow(&ui_, "idd_multi_lan", "ID_SESSIONLIST", RowOf("idd_multi_lan", "Club 2")));
+    UiStep(&ui_, 3);
+    ExpectGuideClearOfTheList("three servers, one chosen");
+}
+
 // The newcomer's way with the default ports: a testing ride first (its
 // in-program server takes 54310, the port the LAN search's own socket
 // needs), left through the pause panel and the pit's exit; then the "Local"
@@ -514,7 +610,7 @@ TEST_F(BrowserTest, AfterATestingRideTheLanListFindsTheServerOnThisMachine)
     UiToWindow(0.995f, 0.995f, &cornerX, &cornerY);
     UiPushMouse(SDL_MOUSEMOTION, cornerX, cornerY);
     UiStep(&ui_, 5);
-    CompareDialog(0.02f, 0.12f, 0.98f, 0.3f, "browser_lan_port_held");
+    CompareDialog(0.02f, 0.12f, 0.98f, 0.33f, "browser_lan_port_held");
     close(held);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string said;

@@ -295,16 +295,16 @@ TEST_F(ProfilesScreenGl, ANewProfileTypedAndGivenARaceNumberGetsItsFolder)
     Frame();
     Click(0.325f, 0.65f); // ID_NEW
     ASSERT_EQ(gUi.visibleCount, 2);
-    Click(0.57f, 0.435f); // ID_NAME
-    Type("Rider One");
-    Enter();
-    EXPECT_STREQ(gProfileScreen.editName, "Rider One");
     // ID_RACENUM shows 2; its list opens with 2 in its first row, and the
     // third row down is 4.
     Click(0.52f, 0.505f);
     Click(0.52f, 0.53f + 0.036f * 2.5f);
     EXPECT_EQ(gProfileScreen.editRaceNumber, 4);
-    Click(0.505f, 0.61f); // ID_OK
+    Click(0.57f, 0.435f); // ID_NAME
+    Type("Rider One");
+    // Enter after the name is the dialog's OK.
+    Enter();
+    EXPECT_STREQ(gProfileScreen.editName, "Rider One");
     EXPECT_EQ(gUi.visibleCount, 1);
     ASSERT_TRUE(std::filesystem::exists("profiles/Rider_One/profile.ini"));
     const std::string ini = Read("profiles/Rider_One/profile.ini");

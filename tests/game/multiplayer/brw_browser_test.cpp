@@ -1052,29 +1052,36 @@ TEST_F(BrwTest, PasswordPageCarriesOnByMode)
         {BRW_ACTION_BIKE_CHOICE, "alpha", GAM_START_MENUS, {"bike_choose:2"}},
         {BRW_ACTION_SPECTATE, "nothing installed", GAM_START_MENUS, {"spectate", "connection:0"}},
     };
-    for (const Case& c : cases) {
-        gPasswordPageServer = PasswordPageServer{};
-        StrCopy(gPasswordPageServer.serverName, sizeof gPasswordPageServer.serverName, "Club");
-        StrCopy(gPasswordPageServer.trackId, sizeof gPasswordPageServer.trackId, "demo");
-        StrCopy(gPasswordPageServer.categoryList, sizeof gPasswordPageServer.categoryList, "Superbike");
-        StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, c.bike);
-        gBikeChoiceFilter = BikeChoiceFilter{};
-        gGameRun.startMode = c.startMode;
-        GamScreenReset();
-        GamScreenPushLayer("ui", "home/password", c.mode);
-        BrwOpenPassword(c.mode);
-        const int dialog = static_cast<int>(G().dialogs.rbegin()->first);
-        EXPECT_EQ(Item(dialog, "ID_SERVERNAME").text, "Club");
-        Item(dialog, "ID_PASSWORD").text = std::string(120, 'p');
-        sMoves.clear();
-        BrwPasswordProc(dialog, GUI_MSG_CLICK, 0, "ID_OK");
-        EXPECT_EQ(sMoves, c.moves) << c.mode << " " << c.bike;
-        EXPECT_EQ(std::string(gCliJoinPassword), std::string(99, 'p'));
-        if (c.moves[0] == "bike_choose:2") {
-            EXPECT_STREQ(gBikeChoiceFilter.categoryList, "Superbike") << c.mode;
+    // OK, or Enter after the password; typing in the box confirms nothing.
+    for (const Case& c : cases)
+        for (const bool enter : {false, true}) {
+            gPasswordPageServer = PasswordPageServer{};
+            StrCopy(gPasswordPageServer.serverName, sizeof gPasswordPageServer.serverName, "Club");
+            StrCopy(gPasswordPageServer.trackId, sizeof gPasswordPageServer.trackId, "demo");
+            StrCopy(gPasswordPageServer.categoryList, sizeof gPasswordPageServer.categoryList, "Superbike");
+            StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, c.bike);
+            gBikeChoiceFilter = BikeChoiceFilter{};
+            gGameRun.startMode = c.startMode;
+            GamScreenReset();
+            GamScreenPushLayer("ui", "home/password", c.mode);
+            BrwOpenPassword(c.mode);
+            const int dialog = static_cast<int>(G().dialogs.rbegin()->first);
+            EXPECT_EQ(Item(dialog, "ID_SERVERNAME").text, "Club");
+            Item(dialog, "ID_PASSWORD").text = std::string(120, 'p');
+            sMoves.clear();
+            BrwPasswordProc(dialog, GUI_MSG_EDIT, 3, "ID_PASSWORD");
+            EXPECT_TRUE(sMoves.empty());
+            if (enter)
+                EXPECT_EQ(BrwPasswordProc(dialog, GUI_MSG_EDIT, 1, "ID_PASSWORD"), 1);
+            else
+                BrwPasswordProc(dialog, GUI_MSG_CLICK, 0, "ID_OK");
+            EXPECT_EQ(sMoves, c.moves) << c.mode << " " << c.bike << " enter " << enter;
+            EXPECT_EQ(std::string(gCliJoinPassword), std::string(99, 'p'));
+            if (c.moves[0] == "bike_choose:2") {
+                EXPECT_STREQ(gBikeChoiceFilter.categoryList, "Superbike") << c.mode;
+            }
+            BrwClosePassword();
         }
-        BrwClosePassword();
-    }
 }
 
 // The server judges the password: a refused one ends on the connection page,

@@ -510,12 +510,13 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
     EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
     EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_taken");
 
-    // Only edits while typing or on Enter count; the box holds 31 characters.
+    // Only edits while typing or on Enter count (Enter is OK as well: see
+    // below); the box holds 31 characters.
     Item(DLG_MODIFY, "ID_NAME").text = "Ignored";
     PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 4, "ID_NAME");
     EXPECT_STREQ(gProfileScreen.editName, "My Rider 1.0");
     Item(DLG_MODIFY, "ID_NAME").text = "New Rider. " + std::string(40, 'x');
-    PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 1, "ID_NAME");
+    PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 3, "ID_NAME");
     EXPECT_EQ(std::strlen(gProfileScreen.editName), 31u);
     TypeName("New Rider.");
     EXPECT_EQ(Click(DLG_MODIFY, "ID_OK"), 1);
@@ -527,6 +528,46 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
     EXPECT_EQ(gProfileScreen.entries[2].loaded, 0);
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").selected, "New Rider.");
     EXPECT_EQ(Item(DLG_PROFILES, "ID_CURRACENUM").text, "7");
+    PrfScreenLeave();
+}
+
+// Enter after the name is the dialog's OK, for a new profile and a renamed
+// one alike: the name typed and Enter, with no other event between them (the
+// box ends typing there), make the profile; a refused name keeps the dialog
+// with its reason, and an empty one does nothing.
+TEST_F(ProfilesScreen, EnterInTheNameFieldIsTheDialogsOk)
+{
+    PutProfile("Ann", "Ann");
+    PutProfile("Bob", "Bob");
+    StrCopy(gGameFolders.profileName, sizeof(gGameFolders.profileName), "Ann");
+    PrfScreenEnter(0);
+    const auto enter = [](const std::string& name) {
+        Item(DLG_MODIFY, "ID_NAME").text = name;
+        return PrfNewDialogProc(DLG_MODIFY, GUI_MSG_EDIT, 1, "ID_NAME");
+    };
+    struct Case {
+        const char* button;
+        const char* name;
+        std::vector<std::string> folders;
+    };
+    for (const Case& c :
+         {Case{"ID_NEW", "Cy Dee", {"Ann", "Bob", "Cy_Dee"}}, Case{"ID_MODIFY", "Cy Fox", {"Ann", "Bob", "Cy_Fox"}}}) {
+        SCOPED_TRACE(c.button);
+        Click(DLG_PROFILES, c.button);
+        PrfNewDialogProc(DLG_MODIFY, GUI_MSG_ACTIVATE, 0, "");
+        EXPECT_EQ(enter(""), 1);
+        EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
+        EXPECT_EQ(enter("bob"), 1);
+        EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
+        EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_taken");
+        EXPECT_EQ(enter(c.name), 1);
+        EXPECT_EQ(ShowsAndHides().back(), "hide 2");
+        EXPECT_EQ(RowFolders(), c.folders);
+        EXPECT_NE(Read("user/profiles/" + c.folders.back() + "/profile.ini").find(std::string("name=") + c.name + "\n"),
+                  std::string::npos);
+        EXPECT_EQ(Item(DLG_PROFILES, "ID_CURPROFILE").selected, c.name);
+    }
+    EXPECT_FALSE(Exists("user/profiles/Cy_Dee"));
     PrfScreenLeave();
 }
 
