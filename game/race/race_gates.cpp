@@ -28,9 +28,12 @@ constexpr float kEndSlack = 1e-4f;
 // rider wobbling away or riding back from there crosses the next gates
 // outside their spans. Without this no gate would count until the held one
 // came round again a lap later. A short cut still gains nothing: the gate
-// counts only when the track it gains on where the bike was put is at most
-// this many times the way ridden since (inside a bend the gates lie closer
-// than along the centre line), and one gate more.
+// counts only when it lies no more than a gate beyond the rider's reach,
+// the track honestly come along from the gate held, before the reset as
+// after it. A frame adds to the reach the track it gained, up to this many
+// times the way moved (inside a bend the centre line runs longer than the
+// rider's way), so a cut across the infield adds little, and takes off the
+// track it lost, so circles add nothing.
 constexpr float kResumeGain = 1.5f;
 
 // The ground at a track position of the main centre line: 0 with the point.
@@ -107,29 +110,50 @@ int PreviousValidGate(int i)
     return k;
 }
 
-// Whether gate i lies from one gate behind to as far on as the way ridden
-// allows from where riding resumed after a reset, round the lap; ahead is
-// how far on.
-bool NearResume(int i, float* ahead)
+float LapLength()
 {
-    *ahead = 0;
-    if (!gGates.resumeKnown)
+    return gGates.spacing * static_cast<float>(gGates.count);
+}
+
+// The track from distance a on to distance b, round the lap: negative when
+// b lies behind a.
+float TrackAhead(float a, float b)
+{
+    return std::remainder(b - a, LapLength());
+}
+
+// Whether gate i lies ahead of the held gate and no more than a gate beyond
+// the reach, while a reset's window is open. Gates behind the held one lie
+// nearly a lap on.
+bool Resumes(int held, int i)
+{
+    if (!gGates.resumeKnown || held < 0 || gGates.crossed < 0)
         return false;
-    const float lap = gGates.spacing * static_cast<float>(gGates.count);
-    *ahead = std::remainder(gGates.gates[i].distance - gGates.resumeDistance, lap);
-    return *ahead >= -gGates.spacing && *ahead <= kResumeGain * gGates.resumeRidden + gGates.spacing;
+    const float from = gGates.gates[held].distance;
+    const float gain = std::fmod(gGates.gates[i].distance - from + LapLength(), LapLength());
+    const float reached = gGates.reach + TrackAhead(from, gGates.gates[gGates.crossed].distance);
+    return gain > 0 && gain <= reached + gGates.spacing;
+}
+
+// Adds the frame's move from the last position to p, at track distance
+// distance, to the reach.
+void Reach(const Vec3* p, float distance)
+{
+    const float moved = std::hypot(p->x - gGates.lastPosition.x, p->z - gGates.lastPosition.z);
+    gGates.reach += std::fmin(TrackAhead(gGates.lastDistance, distance), kResumeGain * moved);
 }
 
 // A gate counts when it is the first one, or the one right after the gate
 // held before (invalid gates skipped): gates advance one at a time, in
-// order, so short cuts and riding backwards gain nothing. Near where a
-// reset put the bike it counts whatever was held.
-void Advance(int* held, float* heldFraction, int i, int before, float fraction, bool resumed)
+// order, so short cuts and riding backwards gain nothing. After a reset it
+// counts within the rider's reach whatever was held. 1 when it counted.
+int Advance(int* held, float* heldFraction, int i, int before, float fraction)
 {
-    if (*held == -1 || *held == before || resumed) {
-        *held = i;
-        *heldFraction = fraction;
-    }
+    if (*held != -1 && *held != before && !Resumes(*held, i))
+        return 0;
+    *held = i;
+    *heldFraction = fraction;
+    return 1;
 }
 
 } // namespace
@@ -188,34 +212,37 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
         }
         return 0;
     }
+    // The move a reset made counts as a frame's: a bike picked up where it
+    // lay stays in reach, one put back at the gate held is there already.
+    if (gGates.lastPositionKnown || gGates.resumePending)
+        Reach(p, distance);
     if (gGates.lastPositionKnown) {
-        if (gGates.resumeKnown)
-            gGates.resumeRidden += std::hypot(p->x - gGates.lastPosition.x, p->z - gGates.lastPosition.z);
         for (int i = 0; i < gGates.count; i++) {
             const Gate& gate = gGates.gates[i];
             float fraction;
             if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
                 continue;
             const int before = PreviousValidGate(i);
-            float ahead;
-            const bool resumed = NearResume(i, &ahead);
-            Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction, resumed);
-            if (mayCommit)
-                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction, resumed);
-            // Once a gate ahead of the reset point counts for both, the
-            // sequence runs again and the window closes: a lap later it is
-            // no short cut.
-            if (resumed && mayCommit && ahead > gGates.spacing / 2)
+            // The committed gate first: both are judged by the reach as it
+            // stood before the crossing.
+            const int committed =
+                mayCommit && Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
+            // A gate counted is where the rider is: the reach starts again
+            // from there.
+            if (Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction))
+                gGates.reach = TrackAhead(gate.distance, distance);
+            // Once a gate counts for both, the sequence runs again and the
+            // window closes: a lap later it is no short cut.
+            if (committed)
                 gGates.resumeKnown = 0;
             break;
         }
     } else if (gGates.resumePending) {
-        gGates.resumeDistance = distance;
-        gGates.resumeRidden = 0;
         gGates.resumeKnown = 1;
         gGates.resumePending = 0;
     }
     gGates.lastPosition = *p;
+    gGates.lastDistance = distance;
     gGates.lastPositionKnown = 1;
     return 0;
 }
@@ -252,6 +279,16 @@ int GateRevert()
 {
     gGates.crossed = gGates.committed;
     gGates.crossedFraction = gGates.committedFraction;
+    // The bike goes back to the committed gate: the reach, and the move that
+    // resumes riding, start from there.
+    if (gGates.committed >= 0) {
+        const Gate& gate = gGates.gates[gGates.committed];
+        const float t = gGates.committedFraction;
+        Vec3Set(&gGates.lastPosition, gate.left.x + t * (gate.right.x - gate.left.x), gate.left.y,
+                gate.left.z + t * (gate.right.z - gate.left.z));
+        gGates.lastDistance = gate.distance;
+        gGates.reach = 0;
+    }
     gGates.lastPositionKnown = 0;
     gGates.resumePending = 1;
     return 0;

@@ -4,7 +4,8 @@
 // order, in the forward direction, advances the last crossed gate and (when
 // the rider's state allows) the committed one, which is the reset point.
 // After a reset the sequence is taken up again at the first gate crossed
-// forward, unless reaching it gained more track than was ridden.
+// forward, unless it lies further on from the gate held than the rider has
+// honestly come along the track since.
 // Tracks without check lines fall back to the last good track position.
 // Everything is asked of client world 1 through the engine calls.
 #pragma once
@@ -35,11 +36,14 @@ struct GateTracker {
     float crossedFraction; // across the gate: 0 at the left edge, 1 at the right
     int committed;         // last committed gate, -1 none
     float committedFraction;
-    float spacing;        // centre line between two gates
-    int resumePending;    // a reset moved the bike: the next position is where riding resumes
-    float resumeDistance; // track distance where it resumed
-    float resumeRidden;   // way ridden since, in the ground plane
-    int resumeKnown;      // until a gate ahead of it counts
+    float spacing;      // centre line between two gates
+    float lastDistance; // track distance at the last position
+    // How far along the track the rider has honestly come from the last
+    // crossed gate: each frame adds the track gained, up to a bend's share
+    // of the way moved, and takes off the track lost.
+    float reach;
+    int resumePending; // a reset moved the bike: the next position is where riding resumes
+    int resumeKnown;   // until a gate ahead of the held one counts
 };
 
 extern GateTracker gGates;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -626,5 +627,125 @@ TEST_F(DemoGates, AShortCutAcrossTheInfieldCountsNothingWithOrWithoutAReset)
         }
         EXPECT_EQ(gGates.crossed, held) << (reset ? "after a reset" : "riding on");
         EXPECT_EQ(gGates.committed, held) << (reset ? "after a reset" : "riding on");
+    }
+}
+
+TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
+{
+    // The rider's way, in frames of at most a metre, each fed at the track
+    // position the physics gives the point as the game asks it.
+    struct Leg {
+        enum Kind { kTo, kAlong, kCircles, kPickUp, kGuide } kind;
+        float a = 0, b = 0; // kTo: the world point (a, b); kAlong: to distance a; kCircles: round (a, b)
+        int onBike = 1;     // 0 while the bike slides with the rider off it
+    };
+    struct Case {
+        const char* what;
+        std::vector<Leg> legs; // after riding the centre line from 580 m to 620 m
+        float resetAt;         // the reset point after a fall at the end
+    };
+    const float held = 617.9f; // the gate before 620 m
+    const Case cases[] = {
+        {"cut across the infield, fell beside the later stretch and picked up",
+         {{Leg::kTo, 40, 636}, {Leg::kTo, 43, 614, 0}, {Leg::kPickUp}, {Leg::kAlong, 1100}},
+         held},
+        {"reset, 300 m of circles in the infield, then across",
+         {{Leg::kTo, 8, 630, 0},
+          {Leg::kGuide},
+          {Leg::kTo, 15, 640},
+          {Leg::kCircles, 25, 640},
+          {Leg::kTo, 42, 650},
+          {Leg::kAlong, 1100}},
+         held},
+        {"fell, slid off past three gates, picked up and rode back on",
+         {{Leg::kTo, -4, 624, 0},
+          {Leg::kTo, -10, 640, 0},
+          {Leg::kTo, -12, 655, 0},
+          {Leg::kPickUp},
+          {Leg::kTo, -5, 664},
+          {Leg::kAlong, 700}},
+         697.6f},
+        {"reset, the next gate missed by centimetres",
+         {{Leg::kTo, 8, 630, 0},
+          {Leg::kGuide},
+          {Leg::kTo, 6.35f, 619},
+          {Leg::kTo, 6.35f, 630},
+          {Leg::kTo, 4, 634},
+          {Leg::kAlong, 660}},
+         657.8f},
+    };
+    ASSERT_EQ(GateBuild(), 0);
+    Vec3 at{};
+    int unplaced = 0;
+    auto feed = [&](int mayCommit) {
+        float d = 0, l = 0;
+        if (PhyTrackContactQuery(1, at.x, at.z, at.y, &d, &l) == 0)
+            GateTrack(&at, d, l, mayCommit);
+        else
+            unplaced++;
+    };
+    auto go = [&](const Vec3& to, int mayCommit) {
+        const Vec3 from = at;
+        const int frames = std::max(1, static_cast<int>(std::ceil(std::hypot(to.x - from.x, to.z - from.z))));
+        for (int k = 1; k <= frames; k++) {
+            const float f = static_cast<float>(k) / static_cast<float>(frames);
+            at = Vec3{from.x + f * (to.x - from.x), from.y + f * (to.y - from.y), from.z + f * (to.z - from.z)};
+            feed(mayCommit);
+        }
+    };
+    auto along = [&](float to, int mayCommit) {
+        float d = 0, l = 0;
+        ASSERT_EQ(PhyTrackContactQuery(1, at.x, at.z, at.y, &d, &l), 0);
+        for (d = std::ceil(d); d <= to; d += 1)
+            go(Centre(d), mayCommit);
+    };
+    for (const Case& c : cases) {
+        GateReset();
+        unplaced = 0;
+        at = Centre(580);
+        feed(1);
+        along(620, 1);
+        ASSERT_NEAR(gGates.gates[gGates.committed].distance, held, 0.05f);
+        for (const Leg& leg : c.legs) {
+            switch (leg.kind) {
+            case Leg::kTo:
+                go(Vec3{leg.a, 0.5f, leg.b}, leg.onBike);
+                break;
+            case Leg::kAlong:
+                along(leg.a, leg.onBike);
+                break;
+            case Leg::kCircles: {
+                const float r = std::hypot(at.x - leg.a, at.z - leg.b), from = std::atan2(at.z - leg.b, at.x - leg.a);
+                for (float way = 1; way <= 300; way += 1)
+                    go(Vec3{leg.a + r * std::cos(from + way / r), 0.5f, leg.b + r * std::sin(from + way / r)},
+                       leg.onBike);
+                break;
+            }
+            case Leg::kPickUp: // where it lies
+                GateCommit();
+                feed(1);
+                break;
+            case Leg::kGuide: { // beside the nearer check line, as the reset guide puts it
+                float d = 0, l = 0;
+                ASSERT_EQ(GateGetResetPoint(&d, &l), 0);
+                const Gate& g = gGates.gates[gGates.committed];
+                const float lateral = std::fabs(l - g.leftLateral) < std::fabs(l - g.rightLateral)
+                                          ? g.leftLateral + 0.5f
+                                          : g.rightLateral - 0.5f;
+                SurfaceContact p{};
+                ASSERT_EQ(PhyTrackLayerQuery(1, 0, d, lateral, &p), 0);
+                at = Vec3{p.x, p.height, p.z};
+                GateRevert();
+                feed(1);
+                break;
+            }
+            }
+        }
+        // Down at the end: the bike slides on a metre.
+        go(Vec3{at.x + 0.5f, at.y, at.z + 0.5f}, 0);
+        EXPECT_EQ(unplaced, 0) << c.what;
+        float d = 0, l = 0;
+        ASSERT_EQ(GateGetResetPoint(&d, &l), 0) << c.what;
+        EXPECT_NEAR(d, c.resetAt, 0.05f) << c.what;
     }
 }
