@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 // Collide bits by collide mode: parts and spaces, wheels.
 static constexpr unsigned kPartBitsAll = 0xF03, kWheelBitsAll = 0xF02;
@@ -95,6 +96,23 @@ static const char* BikeModelName(const void* vehicle)
     return static_cast<const LocalBike*>(vehicle)->id;
 }
 
+// The values the bike's model carries from step to step outside its bodies:
+// the engine, its heat, the clutch and the gearbox's shafts (the wheels spin
+// in their bodies).
+static int BikeModelFault(const void* vehicle)
+{
+    const LocalBike* bike = static_cast<const LocalBike*>(vehicle);
+    if (!bike->running)
+        return PHY_FAULT_NONE;
+    const double values[] = {bike->run.engineSpeed,         bike->run.engineTemperature,
+                             bike->run.coolantTemperature,  bike->drive.engine.clutchTorque,
+                             bike->drive.shafts.inputSpeed, bike->drive.shafts.outputSpeed};
+    static const int kFaults[] = {PHY_FAULT_ENGINE_SPEED, PHY_FAULT_ENGINE_HEAT, PHY_FAULT_COOLANT_HEAT,
+                                  PHY_FAULT_CLUTCH,       PHY_FAULT_DRIVELINE,   PHY_FAULT_DRIVELINE};
+    static_assert(std::size(values) == std::size(kFaults));
+    return PhyGuardModelFault(values, kFaults, static_cast<int>(std::size(values)));
+}
+
 static_assert(offsetof(LocalBike, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(LocalBike, world) == offsetof(VehicleHead, world));
 
@@ -113,6 +131,7 @@ void BikeRegisterModel()
     model.bodies = BikeModelBodies;
     model.stop = BikeModelStop;
     model.name = BikeModelName;
+    model.modelFault = BikeModelFault;
     PhyVehicleRegister(VEH_BIKE_LOCAL, &model);
     BikeRemoteRegisterModel();
 }

@@ -130,6 +130,9 @@ int BikeReadEngine(LocalBike* bike, int h, const char* folder)
     PhyCfgReadDouble(h, &e->heatingFactor, "engine/HeatingFactor");
     PhyCfgReadDouble(h, &e->waterCoolingFactor, "engine/WaterCoolingFactor");
     PhyCfgReadDouble(h, &e->heatTransferFactor, "engine/HeatTransferFactor");
+    if (VehCfgCheckHeatRate(h, e->waterCoolingFactor, "bike", "engine/WaterCoolingFactor") != 0 ||
+        VehCfgCheckHeatRate(h, e->heatTransferFactor, "bike", "engine/HeatTransferFactor") != 0)
+        return 1;
     CfgReadFloat(h, &e->thermostatMin, "engine/ThermostatMin");
     CfgReadFloat(h, &e->thermostatMax, "engine/ThermostatMax");
     if (PhyCfgReadDouble(h, &e->clutchMaxTorque, "engine/Clutch/MaxTorque") == 0) {

@@ -63,6 +63,18 @@ const char* PhyGuardFaultText(int fault)
         return "a body's rotation is no rotation";
     case PHY_FAULT_LOAD:
         return "a force or torque on a body is no number";
+    case PHY_FAULT_ENGINE_SPEED:
+        return "its engine speed is no number";
+    case PHY_FAULT_ENGINE_HEAT:
+        return "its engine temperature is no number";
+    case PHY_FAULT_COOLANT_HEAT:
+        return "its coolant temperature is no number";
+    case PHY_FAULT_CLUTCH:
+        return "the torque through its clutch is no number";
+    case PHY_FAULT_DRIVELINE:
+        return "a shaft of its driveline turns at no number";
+    case PHY_FAULT_WHEEL_SPIN:
+        return "a wheel's spin is no number";
     default:
         return "nothing";
     }
@@ -182,22 +194,41 @@ static int PhyGuardStopOwner(PhysWorld* w, dBodyID body, int fault)
                 holds = bodies[j] == body;
             if (!holds)
                 continue;
-            const int id = static_cast<const VehicleHead*>(v)->globalId;
-            PhyGuardNameStop(w, k, id, m->name ? m->name(v) : nullptr, fault);
-            m->stop(v);
-            for (int j = 0; j < count; j++) {
-                if (bodies[j])
-                    PhyGuardCalmBody(bodies[j]);
-            }
-            if (w->guardNoteCount < PHY_GUARD_NOTES) {
-                w->guardNotes[w->guardNoteCount].kind = k;
-                w->guardNotes[w->guardNoteCount].globalId = id;
-                w->guardNoteCount++;
-            }
+            PhyGuardStopVehicle(w, k, v, fault);
             return 0;
         }
     }
     return 1;
+}
+
+void PhyGuardStopVehicle(PhysWorld* w, int kind, void* vehicle, int fault)
+{
+    const PhyVehicleModel* m = PhyVehicleModelOf(kind);
+    const int id = static_cast<const VehicleHead*>(vehicle)->globalId;
+    // The bodies as they were found: a stop may take a body off the list.
+    dBodyID bodies[PHY_GUARD_BODIES];
+    const int count = m->bodies ? m->bodies(vehicle, bodies, PHY_GUARD_BODIES) : 0;
+    PhyGuardNameStop(w, kind, id, m->name ? m->name(vehicle) : nullptr, fault);
+    if (m->stop)
+        m->stop(vehicle);
+    for (int j = 0; j < count; j++) {
+        if (bodies[j])
+            PhyGuardCalmBody(bodies[j]);
+    }
+    if (w->guardNoteCount < PHY_GUARD_NOTES) {
+        w->guardNotes[w->guardNoteCount].kind = kind;
+        w->guardNotes[w->guardNoteCount].globalId = id;
+        w->guardNoteCount++;
+    }
+}
+
+int PhyGuardFirstModelFault(const double* values, const int* faults, int n)
+{
+    for (int i = 0; i < n; i++) {
+        if (!std::isfinite(values[i]))
+            return faults[i];
+    }
+    return n > 0 ? faults[0] : PHY_FAULT_NONE;
 }
 
 int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault)

@@ -2,10 +2,11 @@
 // before the library collides and integrates a world and after it has, every
 // enabled body of every vehicle must be finite and inside limits far past any
 // ride (speed, spin, distance from the track, and before the step the loads
-// our code added). A vehicle outside is stopped at once (phys_world.cpp) and
-// named, and its owner hears of it through the vehicle tick. A remote
-// vehicle re-placed by each state of a broken peer is named once a breakdown,
-// its repeats counted.
+// our code added); after its post-step, every value of a vehicle's own model
+// that no body holds must be a number. A vehicle outside is stopped at once
+// (phys_world.cpp) and named, and its owner hears of it through the vehicle
+// tick. A remote vehicle re-placed by each state of a broken peer is named
+// once a breakdown, its repeats counted.
 #pragma once
 
 #include "engine/physics/ode_additions.h"
@@ -31,7 +32,9 @@ constexpr int PHY_GUARD_EPISODES = 32;      // remote vehicles in a breakdown, p
 // episode: longer than any interval between a peer's states.
 constexpr int PHY_GUARD_CLEAN_MS = 5000;
 
-// What the guard found wrong with a body (OdeWorldFindOutside); 0 nothing.
+// What the guard found wrong with a body (OdeWorldFindOutside), or with a
+// value of a vehicle's own model that no body holds (its kind's modelFault);
+// 0 nothing.
 enum PhyGuardFault {
     PHY_FAULT_NONE,
     PHY_FAULT_FAR,  // not finite, or too far from the track
@@ -39,6 +42,13 @@ enum PhyGuardFault {
     PHY_FAULT_SPIN, // spin likewise
     PHY_FAULT_TURN, // its rotation is no rotation
     PHY_FAULT_LOAD, // a force or torque our code added is not finite
+    // The model's values, each no number:
+    PHY_FAULT_ENGINE_SPEED,
+    PHY_FAULT_ENGINE_HEAT,  // engine, cylinder or head temperature
+    PHY_FAULT_COOLANT_HEAT, // water temperature
+    PHY_FAULT_CLUTCH,       // the torque through the clutch
+    PHY_FAULT_DRIVELINE,    // a shaft's, a differential's or the turbine's speed
+    PHY_FAULT_WHEEL_SPIN,   // a wheel's or an axle's spin kept by the model
 };
 
 // A vehicle the guard stopped during a step, for the report after it.
@@ -123,6 +133,25 @@ void PhyGuardVehicles(PhysWorld* w, const OdeBodyLimits* limits, int loads);
 // (named, cleared, disabled, noted), for a post-step whose own read-back
 // went outside the numbers: 0; 1 when no vehicle holds body (nothing done).
 int PhyGuardStopBody(PhysWorld* w, dBodyID body, int fault);
+
+// Stops vehicle, a record of kind in w whose own model state fault names
+// (a value that is no number), as the guard stops one whose body it found
+// outside: named, its bodies cleared and disabled, noted for the report
+// after the step.
+void PhyGuardStopVehicle(PhysWorld* w, int kind, void* vehicle, int fault);
+
+// A vehicle's model values with the fault each names, for its kind's
+// modelFault: PHY_FAULT_NONE when all n are finite, else the fault of the
+// first that is not (of the first when only their sum overflows, values far
+// past any machine). Inline: one test of the sum each step and vehicle.
+int PhyGuardFirstModelFault(const double* values, const int* faults, int n);
+inline int PhyGuardModelFault(const double* values, const int* faults, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += values[i];
+    return sum - sum == 0.0 ? PHY_FAULT_NONE : PhyGuardFirstModelFault(values, faults, n);
+}
 
 // Setters of what a vehicle's code places between steps, guarded by the
 // world's guard: a value the library cannot take is refused, and the vehicle

@@ -215,7 +215,8 @@ static int PhyPreSteps(PhysWorld* w, int kind, float dt)
     return wants;
 }
 
-// Logger step (local kinds) and post-step of every vehicle of a kind's list.
+// Logger step (local kinds), post-step and model guard of every vehicle of a
+// kind's list.
 static void PhyPostSteps(PhysWorld* w, int kind, float dt)
 {
     const PhyVehicleModel* m = PhyVehicleModelOf(kind);
@@ -229,6 +230,12 @@ static void PhyPostSteps(PhysWorld* w, int kind, float dt)
         if (m->loggerStep)
             m->loggerStep(v);
         m->postStep(v, dt);
+        // Its own model state is guarded as its bodies are.
+        if (m->modelFault) {
+            const int fault = m->modelFault(v);
+            if (fault != PHY_FAULT_NONE)
+                PhyGuardStopVehicle(w, kind, v, fault);
+        }
     }
     MRV_ASSERT(w->vehicles[kind] == list && HndCount(list) == n);
     SrfCacheSetOwner(&w->surface, 0);

@@ -85,6 +85,13 @@ struct PhyVehicleModel {
     void (*stop)(void* vehicle);
     // The name the log gives the vehicle (a bike's ID), or null.
     const char* (*name)(const void* vehicle);
+    // What is wrong with the running vehicle's own model state, the values
+    // no body holds (engine speed, temperatures, clutch, spins), as a
+    // PhyGuardFault: 0 when they are numbers or the vehicle is not running.
+    // The world asks after each post-step and stops a vehicle at fault as
+    // its guard stops one whose body broke. Null for a kind without such
+    // state.
+    int (*modelFault)(const void* vehicle);
 };
 
 // Takes the non-null entries of model for kind (VehicleKind), and its record

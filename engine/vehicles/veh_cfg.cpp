@@ -77,6 +77,17 @@ int VehCfgReadFile(int handle, char* path, const char* folder, const char* keyFo
     return missing ? 1 : VehJoinPath(path, folder, name);
 }
 
+int VehCfgCheckHeatRate(int handle, double factor, const char* what, const char* key)
+{
+    if (factor >= 0.0)
+        return 0;
+    char why[160];
+    std::snprintf(why, sizeof(why),
+                  "a heat rate below 0 drives the temperatures apart until they are no numbers; the %s is refused",
+                  what);
+    return CfgNameRefusedKey(handle, why, "%s", key);
+}
+
 void VehNameNumberBeyond(const CfgNumberSource& source)
 {
     if (source.partial) {

@@ -68,6 +68,13 @@ template <class Times> void VehCfgReadPedalTimes(int handle, const char* section
     }
 }
 
+// A factor of an engine's heat model read from key, the rate at which it
+// draws one temperature toward another (the air's, the coolant's, the
+// cylinder's): 0 when it is 0 or above; else the key is named as refusing
+// the vehicle (what: "bike", "kart", "car") and 1. Below 0 it drives the two
+// apart, faster with every step, until they are no numbers.
+int VehCfgCheckHeatRate(int handle, double factor, const char* what, const char* key);
+
 // Engine speeds are written in revolutions per minute and held per second.
 constexpr double VEH_RPM_TO_RPS = 1.0 / 60.0;
 

@@ -11,7 +11,7 @@
 #include "engine/vehicles/veh_follow.h"
 
 // A record type T's entry from a typed function: release, pre/post-step,
-// and logger step as the table calls them.
+// logger step and model fault as the table calls them.
 template <typename T, void (*F)(T*)> void VehReleaseEntry(void* vehicle)
 {
     F(static_cast<T*>(vehicle));
@@ -25,6 +25,11 @@ template <typename T, int (*F)(T*, float)> int VehStepEntry(void* vehicle, float
 template <typename T, int (*F)(T*)> int VehLoggerEntry(void* vehicle)
 {
     return F(static_cast<T*>(vehicle));
+}
+
+template <typename T, int (*F)(const T*)> int VehModelFaultEntry(const void* vehicle)
+{
+    return F(static_cast<const T*>(vehicle));
 }
 
 // The wakes entry of a remote record type T of kind Kind: every vehicle of

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # ride_headless on copies of the demo vehicles that the world's guard stops
-# at once: in every mode the ride ends within seconds with status 1 and the
-# reason on stderr, and a trace holds no more rows than the steps ridden (a
-# stopped vehicle's clock stands still, so no lap and no time cap ends it).
+# (a body, or a value of the model's own state, no number) or that the
+# create refuses: in every mode the ride ends within seconds with status 1
+# and the reason on stderr, and a trace holds no more rows than the steps
+# ridden (a stopped vehicle's clock stands still, so no lap and no time cap
+# ends it).
 # Usage: ride_headless_stop_test.sh RIDE_HEADLESS DATA_DIR TRACK
 set -uo pipefail
 tool=$1 data=$2 track=$3
@@ -10,16 +12,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# vehicle | file below data/ | key | value
+# vehicle | file below data/ | key | value | what stderr says: the stop's
+# reason, or "refused"
 cases=(
-  "bike|bikes/demo1000/demo1000.cfg|HeatTransferFactor|-99"
-  "kart|karts/demo125/chassis.cfg|CasterOffset|-99"
-  "car|cars/demo2000/demo2000.cfg|HeatTransferFactor|-99"
+  "bike|bikes/demo1000/demo1000.cfg|FrontLatStiffness|900000|stopped: "
+  "bike|bikes/demo1000/demo1000.cfg|HeatTransferFactor|-99|refused"
+  "kart|karts/demo125/chassis.cfg|CasterOffset|-99|stopped: "
+  "kart|karts/demo125/engine.cfg|HeatTransferFactor|-99|refused"
+  "kart|karts/demo125/engine.cfg|WaterMassFactor|-99|stopped: its engine temperature is no number"
+  "car|cars/demo2000/demo2000.cfg|HeatTransferFactor|-99|refused"
+  "car|cars/demo2000/demo2000.cfg|FirstAxisFriction|-99|stopped: a shaft of its driveline turns at no number"
 )
 modes=("--laps 1 --trace TRACE" "--laps 1 --moments MOMENTS" "--seconds 20 --throttle 1 --hold 0")
 
 for c in "${cases[@]}"; do
-  IFS='|' read -r vehicle file key value <<<"$c"
+  IFS='|' read -r vehicle file key value says <<<"$c"
   root="$work/$vehicle"
   mkdir -p "$root"
   for f in bikes tyres rider karts cars; do
@@ -47,7 +54,19 @@ for c in "${cases[@]}"; do
       failures=$((failures + 1))
       continue
     fi
-    if ! grep -q "stopped: " "$work/err" || ! grep -q "was stopped by the world's guard after" "$work/err"; then
+    if [[ $says == refused ]]; then
+      # Named by file, key and value as the file writes it, before any ride.
+      if ! grep -qF "$file: " "$work/err" || ! grep -qF "$key = $value: " "$work/err" ||
+        ! grep -q "is refused" "$work/err" || [[ -s $trace && $(wc -l <"$trace") -gt 1 ]]; then
+        echo "FAIL $what: stderr names no refusal:"
+        tail -3 "$work/err"
+        failures=$((failures + 1))
+        continue
+      fi
+      echo "ok   $what"
+      continue
+    fi
+    if ! grep -qF "$says" "$work/err" || ! grep -q "was stopped by the world's guard after" "$work/err"; then
       echo "FAIL $what: stderr names no stop:"
       tail -3 "$work/err"
       failures=$((failures + 1))

@@ -100,6 +100,7 @@ void CarRegisterModel()
     model.bodies = CarModelBodies;
     model.stop = CarModelStop;
     model.name = VehNameEntry<LocalCar>;
+    model.modelFault = VehModelFaultEntry<LocalCar, CarModelFault>;
     model.beforeCollide = CarParkAll;
     VehRegisterModel<LocalCar>(VEH_CAR_LOCAL, model);
 }

@@ -133,6 +133,9 @@ int ReadEngineRest(LocalCar* car, int h)
     PhyCfgReadDouble(h, &e->heatingFactor, "engine/HeatingFactor");
     PhyCfgReadDouble(h, &e->waterCoolingFactor, "engine/WaterCoolingFactor");
     PhyCfgReadDouble(h, &e->heatTransferFactor, "engine/HeatTransferFactor");
+    if (VehCfgCheckHeatRate(h, e->waterCoolingFactor, "car", "engine/WaterCoolingFactor") != 0 ||
+        VehCfgCheckHeatRate(h, e->heatTransferFactor, "car", "engine/HeatTransferFactor") != 0)
+        return 1;
     CfgReadFloat(h, &e->thermostatMin, "engine/ThermostatMin");
     CfgReadFloat(h, &e->thermostatMax, "engine/ThermostatMax");
     CfgReadInt(h, &e->turbo.valid, "engine/turbo/valid");

@@ -3,6 +3,7 @@
 #include "engine/core/debug_assert.h"
 #include "engine/core/vec_ops.h"
 #include "engine/core/rotation.h"
+#include "engine/physics/phys_guard.h"
 #include "engine/physics/phys_file.h"
 #include "engine/vehicles/car/car_aero.h"
 #include "engine/vehicles/car/car_kin.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -256,4 +258,27 @@ int CarAccelHistoryStep(LocalCar* car)
     }
     h.fill = 0;
     return 0;
+}
+
+int CarModelFault(const LocalCar* car)
+{
+    if (!car->running)
+        return PHY_FAULT_NONE;
+    const CarDrive& d = car->drive;
+    const double values[] = {d.engine.n,
+                             d.engine.temperature,
+                             d.engine.waterTemperature,
+                             d.engine.clutchTorque,
+                             d.firstAxis.angularVelocity,
+                             d.drivetrain.angularVelocity,
+                             d.engine.turbo.turbineSpeed,
+                             d.main.carrierOmega,
+                             d.front.carrierOmega,
+                             d.rear.carrierOmega};
+    static const int kFaults[] = {PHY_FAULT_ENGINE_SPEED, PHY_FAULT_ENGINE_HEAT, PHY_FAULT_COOLANT_HEAT,
+                                  PHY_FAULT_CLUTCH,       PHY_FAULT_DRIVELINE,   PHY_FAULT_DRIVELINE,
+                                  PHY_FAULT_DRIVELINE,    PHY_FAULT_DRIVELINE,   PHY_FAULT_DRIVELINE,
+                                  PHY_FAULT_DRIVELINE};
+    static_assert(std::size(values) == std::size(kFaults));
+    return PhyGuardModelFault(values, kFaults, static_cast<int>(std::size(values)));
 }

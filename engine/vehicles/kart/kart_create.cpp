@@ -72,6 +72,7 @@ void KartRegisterModel()
     model.bodies = KartModelBodies;
     model.stop = KartModelStop;
     model.name = VehNameEntry<LocalKart>;
+    model.modelFault = VehModelFaultEntry<LocalKart, KartModelFault>;
     VehRegisterModel<LocalKart>(VEH_KART_LOCAL, model);
 }
 

@@ -109,6 +109,16 @@ static int KartReadRunning(KartEngineData* entry, int h)
         CfgReadFloat(h, &e->thermostatMax, "engine/ThermostatMax");
     }
     VehCfgReadRangeKeys(h, &e->radiator, &e->radiatorCurrent, "engine/RadiatorRange", "Engine/RadiatorSetting");
+    // The heat rates the step uses: the cylinder's only in a combustion
+    // engine, the radiator's only with a radiator.
+    if (!e->electric)
+        bad |= VehCfgCheckHeatRate(h, e->cylinderHeatTransfer, "kart", "engine/CylinderHeatTransferFactor");
+    bad |= VehCfgCheckHeatRate(h, e->staticCooling, "kart", "engine/StaticCoolingFactor");
+    bad |= VehCfgCheckHeatRate(h, e->cooling, "kart", "engine/CoolingFactor");
+    if (e->radiator.count != 0) {
+        bad |= VehCfgCheckHeatRate(h, e->waterCooling, "kart", "engine/WaterCoolingFactor");
+        bad |= VehCfgCheckHeatRate(h, e->heatTransfer, "kart", "engine/HeatTransferFactor");
+    }
 
     KartClutch* c = &e->clutch;
     c->present = CfgReadFloat(h, &c->maxTorque, "engine/Clutch/MaxTorque") == 0;

@@ -14,8 +14,9 @@
 // 6 limiters or 9 gears, a gear or sprocket default naming no choice, a gear
 // ratio or sprocket with a term not above 0, "engine/Ratio" not above 0, a
 // combustion engine without a positive "engine/RefCarburation", a clutch
-// with an "engine/inertia" not above 0, or gears with a
-// "Driveline/FirstAxisInertia" not above 0.
+// with an "engine/inertia" not above 0, gears with a
+// "Driveline/FirstAxisInertia" not above 0, or a heat rate the step uses
+// below 0 (VehCfgCheckHeatRate).
 int KartLoadEngine(LocalKart* kart, const char* path);
 
 // The reading behind KartLoadEngine: the open engine file h (folder: its

@@ -1,6 +1,6 @@
 // The kart's pre-step and post-step: the order in which one world step runs
-// the model, the inputs and aids before it, and the read-back after the
-// solver.
+// the model, the inputs and aids before it, the read-back after the solver,
+// and the model's values that the world's guard looks at after it.
 #include "engine/vehicles/kart/kart_step.h"
 
 #include "engine/core/debug_assert.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -459,4 +460,25 @@ int KartPostStep(LocalKart* kart, float dt)
     for (MotionHistory& m : kart->motion)
         VehMotionSample(&m, &forward, &kart->localAcceleration);
     return 0;
+}
+
+int KartModelFault(const LocalKart* kart)
+{
+    if (!kart->running)
+        return PHY_FAULT_NONE;
+    const KartEngineState& e = kart->engineState;
+    const double values[] = {e.n,
+                             e.cylinderTemperature,
+                             e.headHeat,
+                             e.waterTemperature,
+                             e.clutchTorque,
+                             kart->drivelineState.firstAxisSpeed,
+                             kart->rearAxleState.speed,
+                             kart->wheels[0].spinSpeed,
+                             kart->wheels[1].spinSpeed};
+    static const int kFaults[] = {PHY_FAULT_ENGINE_SPEED, PHY_FAULT_ENGINE_HEAT, PHY_FAULT_ENGINE_HEAT,
+                                  PHY_FAULT_COOLANT_HEAT, PHY_FAULT_CLUTCH,      PHY_FAULT_DRIVELINE,
+                                  PHY_FAULT_WHEEL_SPIN,   PHY_FAULT_WHEEL_SPIN,  PHY_FAULT_WHEEL_SPIN};
+    static_assert(std::size(values) == std::size(kFaults));
+    return PhyGuardModelFault(values, kFaults, static_cast<int>(std::size(values)));
 }

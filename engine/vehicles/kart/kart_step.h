@@ -14,6 +14,13 @@ int KartPreStep(LocalKart* kart, float dt);
 // 1 when not active, else 0.
 int KartPostStep(LocalKart* kart, float dt);
 
+// The guard's view of the values the kart's model carries from step to step
+// outside its bodies (the engine, its heat, the clutch, the driveline, the
+// rear axle and the front wheels' spins; the rear wheels turn with the
+// axle): the PhyGuardFault of the first that is no number, 0 when all are
+// numbers or the kart is not running.
+int KartModelFault(const LocalKart* kart);
+
 // Gear requests by the engine speed thresholds; 1 without a gearbox.
 int KartAutoShift(LocalKart* kart);
 // Clutch and throttle around a shift; 1 when shift help is off.

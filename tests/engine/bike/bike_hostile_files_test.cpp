@@ -38,6 +38,7 @@ const HostileValue kBikeValues[] = {
     {"rear preload 1000 m", "bikes/demo1000/demo1000.cfg", "Rear_Suspension/Preload/Range", "1000, 0.001, 0.020",
      false},
     {"shock mount 1000 m aside", "bikes/demo1000/geometry.cfg", "shock_chassis", "1000, 0.6837, 0.3350", false},
+    {"heat transfer factor -99", "bikes/demo1000/demo1000.cfg", "engine/HeatTransferFactor", "-99", false},
     {"rider mass 1e400", "rider/racer.cfg", "mass", "1e400", true},
 };
 

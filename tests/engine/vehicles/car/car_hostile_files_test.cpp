@@ -42,6 +42,7 @@ const HostileValue kCarValues[] = {
     {"torque curve without points", "cars/demo2000/engine.cfg", "torque/numpoints", "0", false},
     {"driveline efficiency -99", "cars/demo2000/demo2000.cfg", "Driveline/efficiency", "-99", false},
     {"driveline efficiency 2", "cars/demo2000/demo2000.cfg", "Driveline/efficiency", "2", false},
+    {"heat transfer factor -99", "cars/demo2000/demo2000.cfg", "engine/HeatTransferFactor", "-99", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, CarHostileFilesTest, ::testing::ValuesIn(kCarValues), HostileValueName);

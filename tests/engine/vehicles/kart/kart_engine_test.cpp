@@ -156,6 +156,17 @@ TEST_F(KartEngineTest, RefusedFilesCloseEverything)
     WriteCfg("engine.cfg", geared);
     WriteCfg("curves.cfg", curves);
     ASSERT_EQ(KartLoadEngine(kart_.get(), "engine.cfg"), 0); // the base of the cases below
+    // Heat rates the step never uses are no reason: the radiator's without
+    // a radiator, the cylinder's in an electric motor.
+    const KartLines radiator = KartSet(geared, "engine/RadiatorRange", "0, 0.1, 0.8");
+    for (const KartLines& unused :
+         {KartSet(geared, "engine/HeatTransferFactor", "-99"),
+          KartSet(KartSet(geared, "engine/electric", "1"), "engine/CylinderHeatTransferFactor", "-2"),
+          KartSet(radiator, "engine/HeatTransferFactor", "0")}) {
+        WriteCfg("engine.cfg", unused);
+        ResetKart();
+        EXPECT_EQ(KartLoadEngine(kart_.get(), "engine.cfg"), 0) << unused.back();
+    }
     const struct {
         const char* what;
         KartLines engine;
@@ -179,6 +190,9 @@ TEST_F(KartEngineTest, RefusedFilesCloseEverything)
         {"combustion without reference carburation", KartDrop(geared, "engine/RefCarburation"), curves},
         {"clutch on an engine without inertia", KartSet(geared, "engine/Clutch/MaxTorque", "50"), curves},
         {"gears without first axis inertia", KartSet(geared, "Driveline/FirstAxisInertia", "0"), curves},
+        {"engine cooled below 0", KartSet(geared, "engine/StaticCoolingFactor", "-0.002"), curves},
+        {"cylinder passing its heat back", KartSet(geared, "engine/CylinderHeatTransferFactor", "-2"), curves},
+        {"radiator passing its heat back", KartSet(radiator, "engine/HeatTransferFactor", "-99"), curves},
     };
     for (const auto& c : cases) {
         WriteCfg("engine.cfg", c.engine);

@@ -43,6 +43,7 @@ const HostileValue kKartValues[] = {
     {"torque curve without points", "karts/demo125/engine_curves.cfg", "torque/numpoints", "0", false},
     {"driveline efficiency -99", "karts/demo125/engine.cfg", "Driveline/efficiency", "-99", false},
     {"driveline efficiency 2", "karts/demo125/engine.cfg", "Driveline/efficiency", "2", false},
+    {"heat transfer factor -99", "karts/demo125/engine.cfg", "engine/HeatTransferFactor", "-99", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, KartHostileFilesTest, ::testing::ValuesIn(kKartValues), HostileValueName);

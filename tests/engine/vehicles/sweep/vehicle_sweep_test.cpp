@@ -16,8 +16,10 @@
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_shift.h"
+#include "engine/vehicles/car/local_car.h"
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
+#include "engine/vehicles/kart/local_kart.h"
 #include "engine/vehicles/veh_cfg.h"
 #include "tests/engine/vehicles/sweep/sweep_keys.h"
 
@@ -619,6 +621,91 @@ TEST_F(SweepWorldTest, DemoVehiclesRideOff)
         EXPECT_EQ(o.what, "ridden") << v.name;
         EXPECT_GT(o.moved, 2.0) << v.name;
         EXPECT_LE(o.cpuSeconds, kSweepCpuBudget) << v.name;
+    }
+}
+
+// A value of a vehicle's own model that no body holds turning to no number
+// (its coolant's temperature, which the next step passes to the engine's)
+// stops the vehicle as a broken body does: named once with the value, told
+// to its owner through the vehicle tick, left stopped; put back, it rides.
+struct ModelStop {
+    int world, notice, id;
+};
+std::vector<ModelStop> gModelStops;
+
+int RecordModelStop(int world, int notice, int id, int)
+{
+    if (notice != 0)
+        gModelStops.push_back({world, notice, id});
+    return 0;
+}
+
+class ModelStateGuardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gModelStops.clear();
+        ASSERT_EQ(PhyInit(2, RecordModelStop), 0);
+        BikeRegisterModel();
+        ASSERT_EQ(
+            PhyWorldLoadTrack(1, kTrack.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+            0);
+    }
+    void TearDown() override { PhyShutdown(); }
+};
+
+TEST_F(ModelStateGuardTest, StateThatIsNoNumberStopsAndNamesTheVehicleOnce)
+{
+    const struct {
+        const char* vehicle;
+        int kind;
+        const char* line; // the log's name of it
+        std::function<int32_t*(int id)> running;
+        std::function<void(int id)> spoil;
+    } cases[] = {
+        {"bike", VEH_BIKE_LOCAL, "Bike \"demo1000\"", [](int id) { return &PhyWorldFindBikeLocal(id)->running; },
+         [](int id) { PhyWorldFindBikeLocal(id)->run.coolantTemperature = NAN; }},
+        {"kart", VEH_KART_LOCAL, "Kart \"demo125\"", [](int id) { return &PhyWorldFindKartLocal(id)->running; },
+         [](int id) { PhyWorldFindKartLocal(id)->engineState.waterTemperature = NAN; }},
+        {"car", VEH_CAR_LOCAL, "Car \"demo2000\"", [](int id) { return &PhyWorldFindCarLocal(id)->running; },
+         [](int id) { PhyWorldFindCarLocal(id)->drive.engine.waterTemperature = NAN; }},
+    };
+    const auto ride = [](const SweepVehicle& v, int id, int steps) {
+        for (int step = 0; step < steps; step++) {
+            v.drive(id);
+            PhyWorldStep(1, PhyStepMs());
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        const SweepVehicle& v = SweepFind(c.vehicle);
+        int id = 0;
+        ASSERT_EQ(v.create(kData, &id), 0);
+        v.rideOff(id);
+        ride(v, id, 100);
+        ASSERT_EQ(*c.running(id), 1);
+        ASSERT_TRUE(gModelStops.empty());
+
+        c.spoil(id);
+        ::testing::internal::CaptureStderr();
+        ride(v, id, 250);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(gModelStops.size(), 1u);
+        EXPECT_EQ(gModelStops[0].world, 1);
+        EXPECT_EQ(gModelStops[0].notice, PHY_TICK_STOPPED + c.kind);
+        EXPECT_EQ(gModelStops[0].id, id);
+        EXPECT_EQ(*c.running(id), 0);
+        const std::string named = std::string(c.line) + " (vehicle " + std::to_string(id) +
+                                  " of world 1) stopped: its engine temperature is no number";
+        EXPECT_NE(log.find(named), std::string::npos) << log;
+        EXPECT_EQ(log.find("stopped"), log.rfind("stopped")) << log;
+
+        // Put back as the reset key puts it, it rides clean.
+        v.rideOff(id);
+        ride(v, id, 500);
+        EXPECT_EQ(*c.running(id), 1);
+        EXPECT_EQ(gModelStops.size(), 1u);
+        gModelStops.clear();
     }
 }
 
