@@ -51,6 +51,7 @@ static const PhyVehicleModel kUnregisteredLocal = {VehUnregisteredPreStep,
                                                    nullptr,
                                                    nullptr,
                                                    nullptr,
+                                                   nullptr,
                                                    nullptr};
 static const PhyVehicleModel kUnregisteredRemote = {VehRemotePreStep,
                                                     nullptr,
@@ -59,6 +60,7 @@ static const PhyVehicleModel kUnregisteredRemote = {VehRemotePreStep,
                                                     VehUnregisteredRelease,
                                                     nullptr,
                                                     0,
+                                                    nullptr,
                                                     nullptr,
                                                     nullptr,
                                                     nullptr,
@@ -107,6 +109,8 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.stop = model->stop;
     if (model->name)
         m.name = model->name;
+    if (model->breakdown)
+        m.breakdown = model->breakdown;
 }
 
 const PhyVehicleModel* PhyVehicleModelOf(int kind)
