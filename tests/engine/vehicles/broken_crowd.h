@@ -22,6 +22,23 @@ struct BrokenCrowd {
     std::function<dBodyID(int)> body; // null: the copy is broken
 };
 
+// Forty copies in world 1, first the one given and the rest made by create,
+// in four lanes lane metres apart and rows row metres apart; state gives a
+// copy's state at (dx, dz) from where the first stands.
+inline void BrokenCrowdFill(BrokenCrowd* c, int first, const std::function<int(int*)>& create,
+                            const std::function<RemoteVehicleState(float, float)>& state, float lane, float row)
+{
+    c->world = 1;
+    c->ids.push_back(first);
+    while (c->ids.size() < 40) {
+        int id = 0;
+        ASSERT_EQ(create(&id), 0);
+        c->ids.push_back(id);
+    }
+    for (size_t i = 0; i < c->ids.size(); i++)
+        c->states.push_back(state(lane * (static_cast<float>(i % 4) - 1.5f), row * static_cast<float>(i / 4)));
+}
+
 // The times text holds what.
 inline int BrokenCrowdCount(const std::string& text, const std::string& what)
 {

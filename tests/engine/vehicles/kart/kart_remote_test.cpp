@@ -323,17 +323,12 @@ TEST_F(KartRemoteTest, RefusesStatesItCannotFollow)
 TEST_F(KartRemoteTest, ACrowdBreakingDownAtEveryStateIsNamedOnceEach)
 {
     BrokenCrowd crowd;
-    crowd.world = 1;
     crowd.setState = KartRemoteSetState;
     crowd.body = [](int id) { return PhyWorldFindKartRemote(id)->kart.bodies[1]; };
-    crowd.ids.push_back(id_);
-    while (crowd.ids.size() < 40) {
-        int id = 0;
-        ASSERT_EQ(CreateDemoRemote(&id), 0);
-        crowd.ids.push_back(id);
-    }
-    for (size_t i = 0; i < crowd.ids.size(); i++)
-        crowd.states.push_back(State(-4.5f + 3.0f * static_cast<float>(i % 4), 0.0f, 4.0f * static_cast<float>(i / 4)));
+    BrokenCrowdFill(
+        &crowd, id_, [](int* id) { return CreateDemoRemote(id); },
+        [this](float dx, float dz) { return State(dx, 0.0f, dz); }, 3.0f, 4.0f);
+    ASSERT_FALSE(HasFatalFailure());
     std::string log;
     for (int lines : BrokenCrowdRide(crowd, 10, true, &log))
         EXPECT_EQ(lines, 1) << log.substr(0, 3000);
