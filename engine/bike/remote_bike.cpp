@@ -89,6 +89,11 @@ static const char* RemoteModelName(const void* vehicle)
     return static_cast<const RemoteBike*>(vehicle)->bike.id;
 }
 
+static PhyGuardBreakdown* RemoteModelBreakdown(void* vehicle)
+{
+    return &static_cast<RemoteBike*>(vehicle)->follow.breakdowns;
+}
+
 static_assert(offsetof(RemoteBike, globalId) == offsetof(VehicleHead, globalId) &&
               offsetof(RemoteBike, world) == offsetof(VehicleHead, world));
 
@@ -106,6 +111,7 @@ void BikeRemoteRegisterModel()
     model.bodies = RemoteModelBodies;
     model.stop = RemoteModelStop;
     model.name = RemoteModelName;
+    model.breakdown = RemoteModelBreakdown;
     PhyVehicleRegister(VEH_BIKE_REMOTE, &model);
 }
 
@@ -414,9 +420,6 @@ int BikeRemoteSetState(int id, const RemoteBikeState* state)
     BikeRemoteRepose(remote);
 
     if (hard) {
-        // Put back by its owner: a breakdown from here on is a new one.
-        if (state->sequence != bike->placeSequence)
-            PhyGuardEndEpisode(remote->world, VEH_BIKE_REMOTE, remote->globalId);
         // The wheels take the ground at their first probe, from no contact.
         if (VehFollowPlace(f, remote->world, bike->space, remote->body, &s.chassisPose, &remote->centre, &s.velocity,
                            &s.angularVelocity, nullptr, nullptr, 0, &remote->active) != 0)

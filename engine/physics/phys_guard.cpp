@@ -100,26 +100,48 @@ static void PhyGuardCalmBody(dBodyID b)
     dBodyDisable(b);
 }
 
-int PhyGuardOnceMet(PhyGuardOnce* o, const PhysWorld* w, int* unsaid)
+// Whole steps of the world in ms, at least one.
+static uint32_t PhyGuardSteps(int ms)
+{
+    return static_cast<uint32_t>(ms / std::max(PhyStepMs(), 1));
+}
+
+// The condition of o met at step now, in the episode running unless ended.
+static int PhyGuardOnceCount(PhyGuardOnce* o, uint32_t now, bool ended, int* unsaid)
 {
     *unsaid = 0;
-    const uint32_t now = w->stepSerial;
-    const int stepMs = std::max(PhyStepMs(), 1);
-    const bool same = o->open && (now - o->lastStep) <= static_cast<uint32_t>(PHY_GUARD_CLEAN_MS / stepMs);
     o->lastStep = now;
-    if (same) {
+    if (o->open && !ended && now - o->saidStep < PhyGuardSteps(PHY_GUARD_TELL_MS)) {
         o->repeats++;
         return 0;
     }
     *unsaid = o->repeats;
     o->open = 1;
     o->repeats = 0;
+    o->saidStep = now;
     return 1;
 }
 
-void PhyGuardOnceEnd(PhyGuardOnce* o)
+int PhyGuardOnceMet(PhyGuardOnce* o, const PhysWorld* w, int* unsaid)
 {
-    o->open = 0;
+    const uint32_t now = w->stepSerial;
+    return PhyGuardOnceCount(o, now, now - o->lastStep > PhyGuardSteps(PHY_GUARD_CLEAN_MS), unsaid);
+}
+
+int PhyGuardBreakdownMet(PhyGuardBreakdown* b, const PhysWorld* w, int* unsaid)
+{
+    const uint32_t now = w->stepSerial;
+    // Every span since a placing was stepped: hiding the vehicle takes it
+    // out, and only a placing shows it again.
+    const bool clean = b->placed && now - b->placedStep > PhyGuardSteps(PHY_GUARD_CLEAN_MS);
+    b->placed = 0;
+    return PhyGuardOnceCount(&b->once, now, clean, unsaid);
+}
+
+void PhyGuardBreakdownPlaced(PhyGuardBreakdown* b, const PhysWorld* w)
+{
+    b->placedStep = w->stepSerial;
+    b->placed = 1;
 }
 
 const char* PhyGuardKindName(int kind)
@@ -127,47 +149,15 @@ const char* PhyGuardKindName(int kind)
     return kind >= 0 && kind < VEH_KIND_COUNT ? kKindNames[kind] : "Vehicle";
 }
 
-// The episode of the vehicle of kind and id in w; null when none is kept.
-static PhyGuardEpisode* PhyGuardFindEpisode(PhysWorld* w, int kind, int id)
-{
-    for (PhyGuardEpisode& e : w->guardEpisodes) {
-        if (e.used && e.kind == kind && e.globalId == id)
-            return &e;
-    }
-    return nullptr;
-}
-
-void PhyGuardEndEpisode(PhysWorld* w, int kind, int globalId)
-{
-    if (PhyGuardEpisode* e = w ? PhyGuardFindEpisode(w, kind, globalId) : nullptr)
-        PhyGuardOnceEnd(&e->once);
-}
-
 // A local vehicle stays stopped until its owner places it again, so each of
 // its stops is a breakdown of its own and named. A remote one is placed anew
-// by each state its peer sends: named at the first stop of an episode, its
-// repeats counted and told in the next line. The table keeps the latest
-// episodes; the one met longest ago gives way.
-static void PhyGuardNameStop(PhysWorld* w, int kind, int id, const char* name, int fault)
+// by its peer at will: its stops are counted in the episode its own record
+// keeps (b), the first named and the repeats told in a later line.
+static void PhyGuardNameStop(PhysWorld* w, int kind, int id, const char* name, int fault, PhyGuardBreakdown* b)
 {
     int unsaid = 0;
-    if (kind == VEH_CAR_REMOTE || kind == VEH_KART_REMOTE || kind == VEH_BIKE_REMOTE) {
-        PhyGuardEpisode* e = PhyGuardFindEpisode(w, kind, id);
-        if (!e) {
-            e = &w->guardEpisodes[0];
-            for (PhyGuardEpisode& c : w->guardEpisodes) {
-                if (!c.used) {
-                    e = &c;
-                    break;
-                }
-                if (w->stepSerial - c.once.lastStep > w->stepSerial - e->once.lastStep)
-                    e = &c;
-            }
-            *e = PhyGuardEpisode{1, kind, id, {}};
-        }
-        if (PhyGuardOnceMet(&e->once, w, &unsaid) == 0)
-            return;
-    }
+    if (b && PhyGuardBreakdownMet(b, w, &unsaid) == 0)
+        return;
     char more[64] = "";
     if (unsaid > 0)
         std::snprintf(more, sizeof(more), " (and %d times since the line before)", unsaid);
@@ -208,7 +198,8 @@ void PhyGuardStopVehicle(PhysWorld* w, int kind, void* vehicle, int fault)
     // The bodies as they were found: a stop may take a body off the list.
     dBodyID bodies[PHY_GUARD_BODIES];
     const int count = m->bodies ? m->bodies(vehicle, bodies, PHY_GUARD_BODIES) : 0;
-    PhyGuardNameStop(w, kind, id, m->name ? m->name(vehicle) : nullptr, fault);
+    PhyGuardNameStop(w, kind, id, m->name ? m->name(vehicle) : nullptr, fault,
+                     m->breakdown ? m->breakdown(vehicle) : nullptr);
     if (m->stop)
         m->stop(vehicle);
     for (int j = 0; j < count; j++) {

@@ -5,8 +5,9 @@
 // our code added); after its post-step, every value of a vehicle's own model
 // that no body holds must be a number. A vehicle outside is stopped at once
 // (phys_world.cpp) and named, and its owner hears of it through the vehicle
-// tick. A remote vehicle re-placed by each state of a broken peer is named
-// once a breakdown, its repeats counted.
+// tick. A remote vehicle, placed anew by each state of its peer, keeps its
+// breakdowns in its own record: named once an episode, its repeats counted
+// and told now and then.
 #pragma once
 
 #include "engine/physics/ode_additions.h"
@@ -27,10 +28,13 @@ constexpr float PHY_GUARD_REACH = 10000.0f; // m beyond the track's outline
 constexpr float PHY_GUARD_OPEN = 100000.0f; // m from the origin without a track
 constexpr int PHY_GUARD_BODIES = 64;        // most bodies one vehicle has
 constexpr int PHY_GUARD_NOTES = 8;          // stops reported after one step
-constexpr int PHY_GUARD_EPISODES = 32;      // remote vehicles in a breakdown, per world
 // A condition met again within this span of the last time is the same
-// episode: longer than any interval between a peer's states.
+// episode: longer than any interval between a peer's states. A remote vehicle
+// must step this long after a placing without a stop to end its breakdown.
 constexpr int PHY_GUARD_CLEAN_MS = 5000;
+// A running episode's repeats are told at most once in this span, at the
+// first one met after it.
+constexpr int PHY_GUARD_TELL_MS = 60000;
 
 // What the guard found wrong with a body (OdeWorldFindOutside), or with a
 // value of a vehicle's own model that no body holds (its kind's modelFault);
@@ -59,34 +63,37 @@ struct PhyGuardNote {
 
 // A condition of one vehicle that the log names once an episode: the first
 // time it is met, and again only after PHY_GUARD_CLEAN_MS of the world's steps
-// without it or after its owner put the vehicle back (PhyGuardOnceEnd). Zero
-// is an episode not begun.
+// without it; its repeats are counted and told in the next line, which comes
+// at the latest PHY_GUARD_TELL_MS after the last one while it goes on being
+// met. Zero is an episode not begun.
 struct PhyGuardOnce {
     uint32_t lastStep; // the world's step serial when last met
+    uint32_t saidStep; // and when last written
     int32_t open;      // an episode runs
     int32_t repeats;   // met since the line, not written
 };
 
-// A remote vehicle in a breakdown: its kind and id, and the episode.
-struct PhyGuardEpisode {
-    int32_t used;
-    int32_t kind; // VehicleKind
-    int32_t globalId;
+// A remote vehicle's breakdowns. Its peer places it anew at will (each state
+// after a stop, a new placement counter), so what the peer does ends no
+// episode: one ends when the vehicle has stepped PHY_GUARD_CLEAN_MS after its
+// latest placing without being stopped. Zero is none begun.
+struct PhyGuardBreakdown {
     PhyGuardOnce once;
+    uint32_t placedStep; // the world's step serial at the latest placing
+    int32_t placed;      // placed since the last stop
 };
 
-// The condition met now in w: 1 when it is to be written (an episode begins),
-// *unsaid then holding the repeats of the one before that no line said; 0
-// when it is counted in the episode running.
+// The condition met now in w: 1 when a line is to be written (an episode
+// begins, or the running one's repeats are due), *unsaid then holding the
+// repeats no line said; 0 when it is counted.
 int PhyGuardOnceMet(PhyGuardOnce* o, const PhysWorld* w, int* unsaid);
 
-// Ends o's episode (the owner put the vehicle back): the next time it is met
-// is written, its earlier repeats with it.
-void PhyGuardOnceEnd(PhyGuardOnce* o);
+// A stop of the remote vehicle of b in w, as PhyGuardOnceMet: the episode
+// ends only by the vehicle's clean steps since its latest placing.
+int PhyGuardBreakdownMet(PhyGuardBreakdown* b, const PhysWorld* w, int* unsaid);
 
-// Ends the breakdown episode of the vehicle of kind and globalId in w, if one
-// runs: the remote vehicle's owner put it back.
-void PhyGuardEndEpisode(PhysWorld* w, int kind, int globalId);
+// The remote vehicle of b was placed in w (its body put where a state says).
+void PhyGuardBreakdownPlaced(PhyGuardBreakdown* b, const PhysWorld* w);
 
 // The log's name of a vehicle kind ("Remote bike"); "Vehicle" for no kind.
 const char* PhyGuardKindName(int kind);

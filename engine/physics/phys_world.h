@@ -119,8 +119,6 @@ struct PhysWorld {
     OdeBodyLimits guardLimits;
     float guardBounds[6];
     int32_t guardLimitsSet;
-    // Remote vehicles the guard stopped lately, each named once a breakdown.
-    PhyGuardEpisode guardEpisodes[PHY_GUARD_EPISODES];
 };
 
 // Friction bound, bounce and stiffness per unit mass of one contact material.

@@ -111,6 +111,8 @@ void PhyVehicleRegister(int kind, const PhyVehicleModel* model)
         m.name = model->name;
     if (model->modelFault)
         m.modelFault = model->modelFault;
+    if (model->breakdown)
+        m.breakdown = model->breakdown;
 }
 
 const PhyVehicleModel* PhyVehicleModelOf(int kind)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+struct PhyGuardBreakdown;
 struct PhysWorld;
 
 // Every record starts with its global id and its world, all that this layer
@@ -92,6 +93,10 @@ struct PhyVehicleModel {
     // its guard stops one whose body broke. Null for a kind without such
     // state.
     int (*modelFault)(const void* vehicle);
+    // Remote kinds: the record's own episode of breakdowns, in which the
+    // guard counts its stops (a peer places it anew at will). Null for local
+    // kinds, each of whose stops is a breakdown of its own.
+    PhyGuardBreakdown* (*breakdown)(void* vehicle);
 };
 
 // Takes the non-null entries of model for kind (VehicleKind), and its record

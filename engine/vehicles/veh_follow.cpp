@@ -448,6 +448,7 @@ int VehFollowPlace(VehFollower* f, PhysWorld* world, dSpaceID space, dBodyID bod
         VehFollowProbeAtPlacing(world, &wheels[i], &probes[i]);
     *placed = 1;
     VehFollowPlaced(f);
+    PhyGuardBreakdownPlaced(&f->breakdowns, world);
     return 0;
 }
 

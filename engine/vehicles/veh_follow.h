@@ -102,6 +102,8 @@ struct VehFollower {
     Vec3 accelerationWorld;
     // States refused: the log names the first of an episode.
     PhyGuardOnce refusals;
+    // The guard's stops of the vehicle, likewise.
+    PhyGuardBreakdown breakdowns;
 };
 
 // One wheel's ground spring and what its last probe found.

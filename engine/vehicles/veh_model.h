@@ -54,6 +54,12 @@ template <typename T, typename V, V T::*Member> const char* VehRemoteNameEntry(c
     return (static_cast<const T*>(vehicle)->*Member).id;
 }
 
+// The breakdowns of a remote record type T, kept by its follower.
+template <typename T> PhyGuardBreakdown* VehRemoteBreakdownEntry(void* vehicle)
+{
+    return &static_cast<T*>(vehicle)->follow.breakdowns;
+}
+
 // Stop of a remote record type T that embeds its vehicle record at Member
 // and follows its states with one body: hidden until its next state places
 // it anew, as an inactive state hides it.

@@ -69,6 +69,7 @@ void CarRemoteRegisterModel()
     model.bodies = VehRemoteBodiesEntry<RemoteCar, LocalCar, &RemoteCar::car, RemoteCarBody>;
     model.stop = VehRemoteStopEntry<RemoteCar, LocalCar, &RemoteCar::car, RemoteCarBody>;
     model.name = VehRemoteNameEntry<RemoteCar, LocalCar, &RemoteCar::car>;
+    model.breakdown = VehRemoteBreakdownEntry<RemoteCar>;
     VehRegisterModel<RemoteCar>(VEH_CAR_REMOTE, model);
 }
 

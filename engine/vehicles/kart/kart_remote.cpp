@@ -67,6 +67,7 @@ void KartRemoteRegisterModel()
     model.bodies = VehRemoteBodiesEntry<RemoteKart, LocalKart, &RemoteKart::kart, RemoteKartBody>;
     model.stop = VehRemoteStopEntry<RemoteKart, LocalKart, &RemoteKart::kart, RemoteKartBody>;
     model.name = VehRemoteNameEntry<RemoteKart, LocalKart, &RemoteKart::kart>;
+    model.breakdown = VehRemoteBreakdownEntry<RemoteKart>;
     VehRegisterModel<RemoteKart>(VEH_KART_REMOTE, model);
 }
 

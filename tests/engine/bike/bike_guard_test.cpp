@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <list>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -241,54 +242,142 @@ RemoteBikeState StateOf(const LocalBike* bike)
     return s;
 }
 
-// A bike whose copy the server follows, as the in-program session holds it:
-// the rider's own bike in world 1, its remote copy in world 2 fed 30 states a
-// second, the rider putting his bike back after each breakdown. The copy
-// broken by its geometry is stopped at every state it is placed by, yet each
-// world names one line per breakdown.
-using BikeGuardSessionTest = HostileFilesTest;
+// A bike whose copies other worlds follow, as the in-program session holds
+// them: the rider's own bike in world 1, its remote copies in the server's
+// world 2 (or a rider's world 3) fed 30 states a second, the rider putting his
+// bike back after each breakdown. The copies broken by their geometry are
+// stopped at nearly every state they are placed by.
+class BikeGuardSessionTest : public HostileFilesTest {
+protected:
+    struct Copy {
+        int id, world;
+        float dx, dz;
+    };
 
+    void SetUp() override
+    {
+        gStops.clear();
+        CopyData({"bikes/demo1000", "tyres/demo_slicks", "rider"}, RecordTick);
+        const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
+        for (int w = 2; w <= 3; w++)
+            ASSERT_EQ(
+                PhyWorldLoadTrack(w, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
+                0);
+        BikeRegisterModel();
+        ASSERT_EQ(BikeCreate(&id_, 1, File("bikes/demo1000/demo1000.cfg"), File("tyres/demo_slicks/demo_slicks.cfg"),
+                             "demo1000", File("rider/racer.cfg"), 1, 0, 1),
+                  0);
+        DemoBikeRideOff(id_);
+    }
+
+    const char* File(const char* below)
+    {
+        files_.push_back(root_ + below);
+        return files_.back().c_str();
+    }
+
+    // A copy in world, fed the rider's states moved by dx and dz.
+    void AddCopy(int world, float dx = 0.0f, float dz = 0.0f)
+    {
+        Copy c = {0, world, dx, dz};
+        ASSERT_EQ(BikeRemoteCreate(&c.id, world, File("bikes/demo1000/demo1000.cfg"),
+                                   File("tyres/demo_slicks/demo_slicks.cfg"), File("rider/racer.cfg"), "demo1000"),
+                  0);
+        copies_.push_back(c);
+    }
+
+    // Rides for seconds; hostile: every state carries a new placement
+    // counter. The rider's breakdowns and the copies' stops are added up.
+    void Ride(int seconds, bool hostile)
+    {
+        const LocalBike* bike = PhyWorldFindBikeLocal(id_);
+        for (int step = 1; step <= seconds * 500; step++) {
+            for (int w = 1; w <= 3; w++)
+                PhyWorldStep(w, PhyStepMs());
+            if (step % 17 == 0) {
+                RemoteBikeState s = StateOf(bike);
+                if (hostile)
+                    s.sequence = static_cast<uint8_t>(++sequence_);
+                for (const Copy& c : copies_) {
+                    RemoteBikeState moved = s;
+                    moved.pose[3] += c.dx;
+                    moved.pose[11] += c.dz;
+                    BikeRemoteSetState(c.id, &moved);
+                }
+            }
+            for (const Stop& st : gStops) {
+                breakdowns_ += st.world == 1;
+                copyStops_ += st.world != 1;
+            }
+            if (!gStops.empty() && gStops.back().world == 1)
+                DemoBikeRideOff(id_); // put back on the track
+            gStops.clear();
+        }
+    }
+
+    // The lines of log naming copy c stopped.
+    static int CopyLines(const std::string& log, const Copy& c)
+    {
+        return CountLines(log,
+                          "(vehicle " + std::to_string(c.id) + " of world " + std::to_string(c.world) + ") stopped");
+    }
+
+    int id_ = 0;
+    std::vector<Copy> copies_;
+    std::list<std::string> files_;
+    int sequence_ = 0, breakdowns_ = 0, copyStops_ = 0;
+};
+
+// The honest rider: each world names one line per breakdown.
 TEST_P(BikeGuardSessionTest, EachWorldNamesOneLinePerBreakdown)
 {
-    gStops.clear();
-    CopyData({"bikes/demo1000", "tyres/demo_slicks", "rider"}, RecordTick);
-    const std::string trp = std::string(MORVALE_BINARY_DIR "/generated/tracks/morvalepark/morvalepark.trp");
-    ASSERT_EQ(PhyWorldLoadTrack(2, trp.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1),
-              0);
-    BikeRegisterModel();
-    const std::string bikeCfg = root_ + "bikes/demo1000/demo1000.cfg";
-    const std::string tyres = root_ + "tyres/demo_slicks/demo_slicks.cfg";
-    const std::string rider = root_ + "rider/racer.cfg";
-    int id = 0, copy = 0;
-    ASSERT_EQ(BikeCreate(&id, 1, bikeCfg.c_str(), tyres.c_str(), "demo1000", rider.c_str(), 1, 0, 1), 0);
-    ASSERT_EQ(BikeRemoteCreate(&copy, 2, bikeCfg.c_str(), tyres.c_str(), rider.c_str(), "demo1000"), 0);
-    const LocalBike* bike = PhyWorldFindBikeLocal(id);
-    DemoBikeRideOff(id);
+    AddCopy(2);
+    ::testing::internal::CaptureStderr();
+    Ride(30, false);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const int local = CountLines(log, "(vehicle " + std::to_string(id_) + " of world 1) stopped");
+    EXPECT_EQ(local, breakdowns_);
+    EXPECT_GE(copyStops_, 1) << "the copy rode clean: the case shows nothing";
+    const int remote = CopyLines(log, copies_[0]);
+    EXPECT_GE(remote, 1);
+    EXPECT_LE(remote, breakdowns_ + 1) << copyStops_ << " stops";
+}
+
+// A hostile peer changes its placement counter at every state: a placing the
+// peer asks for begins no episode, so the server's world and another rider's
+// each name its copy once, and tell the running episode's count about once a
+// minute.
+TEST_P(BikeGuardSessionTest, APlacementCounterAtEveryStateBeginsNoEpisode)
+{
+    AddCopy(2);
+    AddCopy(3);
+    ::testing::internal::CaptureStderr();
+    Ride(30, true);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_GE(copyStops_, 2 * 300) << "the copies rode clean: the case shows nothing";
+    for (const Copy& c : copies_)
+        EXPECT_EQ(CopyLines(log, c), 1) << log.substr(0, 3000);
 
     ::testing::internal::CaptureStderr();
-    int breakdowns = 0, copyStops = 0;
-    for (int step = 1; step <= 30 * 500; step++) {
-        PhyWorldStep(1, PhyStepMs());
-        PhyWorldStep(2, PhyStepMs());
-        if (step % 17 == 0) {
-            const RemoteBikeState s = StateOf(bike);
-            BikeRemoteSetState(copy, &s);
-        }
-        for (const Stop& st : gStops) {
-            breakdowns += st.world == 1;
-            copyStops += st.world == 2;
-        }
-        if (!gStops.empty() && gStops.back().world == 1)
-            DemoBikeRideOff(id); // put back on the track
-        gStops.clear();
-    }
+    Ride(40, true);
+    log = ::testing::internal::GetCapturedStderr();
+    for (const Copy& c : copies_)
+        EXPECT_EQ(CopyLines(log, c), 1) << log.substr(0, 3000);
+    EXPECT_EQ(CountLines(log, "times since the line before)"), 2) << log.substr(0, 3000);
+}
+
+// Forty copies on the server's world, the peers honest: each copy is named
+// once a breakdown of its rider, none pushing another's episode out.
+TEST_P(BikeGuardSessionTest, FortyBrokenCopiesInOneWorldAreNamedAFewTimesEach)
+{
+    for (int i = 0; i < 40; i++)
+        AddCopy(2, -4.5f + 3.0f * static_cast<float>(i % 4), 5.0f * static_cast<float>(i / 4));
+    ::testing::internal::CaptureStderr();
+    Ride(10, false);
     const std::string log = ::testing::internal::GetCapturedStderr();
-    const int local = CountLines(log, "(vehicle " + std::to_string(id) + " of world 1) stopped");
-    const int remote = CountLines(log, "(vehicle " + std::to_string(copy) + " of world 2) stopped");
-    EXPECT_EQ(local, breakdowns);
-    EXPECT_GE(copyStops, 1) << "the copy rode clean: the case shows nothing";
-    EXPECT_GE(remote, 1);
-    EXPECT_LE(remote, breakdowns + 1) << copyStops << " stops";
+    EXPECT_GE(copyStops_, 40 * 50) << "the copies rode clean: the case shows nothing";
+    for (const Copy& c : copies_)
+        EXPECT_LE(CopyLines(log, c), breakdowns_ + 1) << breakdowns_ << " breakdowns\n" << log.substr(0, 3000);
 }
 
 const HostileValue kBrokenCopies[] = {

@@ -14,6 +14,7 @@
 #include "engine/vehicles/car/car_create.h"
 #include "engine/vehicles/car/car_ops.h"
 #include "engine/vehicles/car/car_setup.h"
+#include "tests/engine/vehicles/broken_crowd.h"
 #include "tests/engine/vehicles/car/car_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -445,6 +446,31 @@ TEST_F(CarRemoteTest, RefusesStatesItCannotFollowAndStopsAfterSilence)
     const Vec3 d = Position(Pose());
     EXPECT_NEAR(b.z - a.z, 4.0f, 0.5f) << "extrapolated at 10 m/s";
     EXPECT_LT(Distance(c, d), 0.1f) << "held once the state is a second old";
+}
+
+// Forty copies in one world, each broken down at every state its peer sends
+// and so placed anew by each: each is named once, its repeats counted in its
+// own record. Only a copy that has driven clean a while after its placing
+// begins a new episode, its line telling the count of the last.
+TEST_F(CarRemoteTest, ACrowdBreakingDownAtEveryStateIsNamedOnceEach)
+{
+    BrokenCrowd crowd;
+    crowd.setState = CarRemoteSetState;
+    crowd.body = [](int id) { return PhyWorldFindCarRemote(id)->car.chassisBody; };
+    BrokenCrowdFill(
+        &crowd, id_, [](int* id) { return CreateDemoRemote(id); },
+        [this](float dx, float dz) { return State(dx, 0.0f, dz); }, 4.0f, 6.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string log;
+    for (int lines : BrokenCrowdRide(crowd, 10, true, &log))
+        EXPECT_EQ(lines, 1) << log.substr(0, 3000);
+
+    for (int lines : BrokenCrowdRide(crowd, 6, false, &log))
+        EXPECT_EQ(lines, 0) << log.substr(0, 3000);
+    for (int lines : BrokenCrowdRide(crowd, 1, true, &log))
+        EXPECT_EQ(lines, 1) << log.substr(0, 3000);
+    // 295 states in 10 s, the first named.
+    EXPECT_EQ(BrokenCrowdCount(log, "(and 294 times since the line before)"), 40) << log.substr(0, 3000);
 }
 
 TEST_F(CarRemoteTest, SetupsGoThroughTheEmbeddedRecord)

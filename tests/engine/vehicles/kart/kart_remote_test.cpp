@@ -1,6 +1,6 @@
 // Remote karts on flat ground: the snap and spring cases, an angle error
 // across the 180 degree seam, the ground probes' clock, hiding and placing
-// anew, detached parts, refused states, setups, creation failures and
+// anew, detached parts, refused states, a crowd breaking down, setups, creation failures and
 // destruction.
 #include "engine/vehicles/kart/kart_remote.h"
 
@@ -11,6 +11,7 @@
 #include "engine/vehicles/kart/kart_create.h"
 #include "engine/vehicles/kart/kart_ops.h"
 #include "engine/vehicles/kart/kart_setup.h"
+#include "tests/engine/vehicles/broken_crowd.h"
 #include "tests/engine/vehicles/kart/kart_fixture.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,22 @@ TEST_F(KartRemoteTest, RefusesStatesItCannotFollow)
     EXPECT_EQ(KartRemoteSetState(id_ + 1, &good), 1);
     EXPECT_EQ(KartRemoteGetState(id_ + 1, &good), 1);
     EXPECT_EQ(KartRemoteDestroy(id_ + 1), 1);
+}
+
+// Forty copies in one world, each broken down at every state its peer sends:
+// each is named once, its repeats counted in its own record.
+TEST_F(KartRemoteTest, ACrowdBreakingDownAtEveryStateIsNamedOnceEach)
+{
+    BrokenCrowd crowd;
+    crowd.setState = KartRemoteSetState;
+    crowd.body = [](int id) { return PhyWorldFindKartRemote(id)->kart.bodies[1]; };
+    BrokenCrowdFill(
+        &crowd, id_, [](int* id) { return CreateDemoRemote(id); },
+        [this](float dx, float dz) { return State(dx, 0.0f, dz); }, 3.0f, 4.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string log;
+    for (int lines : BrokenCrowdRide(crowd, 10, true, &log))
+        EXPECT_EQ(lines, 1) << log.substr(0, 3000);
 }
 
 TEST_F(KartRemoteTest, SetupsGoThroughTheEmbeddedRecord)
