@@ -42,7 +42,9 @@ int Pump(int socket, ReliableChannel* ch)
 {
     uint8_t buf[NET_MAX_DATAGRAM];
     int n, count = 0;
-    while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) > 0) {
+    while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) != SOCK_RECV_NOTHING) {
+        if (n <= 0)
+            continue;
         BinBuffer r;
         BufReaderInit(&r, buf, n);
         NetChannelReceive(ch, &r);

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         length |= static_cast<size_t>(FuzzTakeByte(&data, &size)) << 8;
         if (length > size)
             length = size;
-        const bool fits = length <= NET_MAX_DATAGRAM && (!(mode & 1) || length % 8 == 0);
+        const bool fits = length > 0 && length <= NET_MAX_DATAGRAM && (!(mode & 1) || length % 8 == 0);
         if (fits) {
             std::memcpy(datagram, data, length);
             if (mode & 1)

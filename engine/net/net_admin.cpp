@@ -151,8 +151,10 @@ int NetAdminReceive()
     uint8_t buf[NET_MAX_DATAGRAM];
     for (int guard = 0; guard < 1024 && sAdmin.open; ++guard) {
         const int n = SockRecvDelayed(sAdmin.socket, buf, sizeof(buf));
-        if (n <= 0)
+        if (n == SOCK_RECV_NOTHING)
             break;
+        if (n <= 0)
+            continue; // lost or malformed: the rest still waits
         NetAdminHandle(sAdmin.socket, buf, n);
     }
     if (sAdmin.open && sAdmin.connected && netsrv::Since(Now(), sAdmin.lastActivity) > NET_ADMIN_SILENCE_MS)

@@ -236,8 +236,10 @@ int Receive(NetClient* c, int* heard)
     uint8_t buf[NET_MAX_DATAGRAM];
     for (int guard = 0; guard < 4096; ++guard) {
         const int n = SockRecvDelayed(c->socket, buf, sizeof(buf));
-        if (n <= 0)
+        if (n == SOCK_RECV_NOTHING)
             break;
+        if (n <= 0)
+            continue; // lost or malformed: the rest still waits
         NetLogPacket(NET_CHANNEL_CLIENT, NET_DIR_RECEIVED, c->socket, buf, n, 0, c->state);
         NetAddress from = {};
         SockGetSender(c->socket, &from);

@@ -171,8 +171,10 @@ int LanTick(int elapsedMs)
     // Bounded: a flood must not hold the frame.
     for (int guard = 0; guard < 1024; ++guard) {
         const int n = SockRecvDelayed(sLan.socket, buf, sizeof(buf));
-        if (n <= 0)
+        if (n == SOCK_RECV_NOTHING)
             break;
+        if (n <= 0)
+            continue; // lost or malformed: the rest still waits
         NetLogPacket(NET_CHANNEL_LAN, NET_DIR_RECEIVED, sLan.socket, buf, n, 0, sLan.searching);
         TakeAnswer(buf, n);
     }

@@ -303,8 +303,10 @@ int LiveReceive()
     uint8_t buf[NET_MAX_DATAGRAM];
     for (int guard = 0; guard < 1024; ++guard) {
         const int n = SockRecvDelayed(sLive.socket, buf, sizeof(buf));
-        if (n <= 0)
+        if (n == SOCK_RECV_NOTHING)
             break;
+        if (n <= 0)
+            continue; // lost or malformed: the rest still waits
         NetLogPacket(NET_CHANNEL_LIVE, NET_DIR_RECEIVED, sLive.socket, buf, n, 0, sLive.peerState);
         LiveHandle(sLive.socket, buf, n);
     }

@@ -228,17 +228,20 @@ void SendServerPings()
 int DrainSocket(int socket)
 {
     uint8_t buf[NET_MAX_DATAGRAM];
-    int guard = 0;
-    for (; guard < 4096; ++guard) {
+    int taken = 0;
+    for (int guard = 0; guard < 4096; ++guard) {
         const int n = SockRecvDelayed(socket, buf, sizeof(buf));
-        if (n <= 0)
+        if (n == SOCK_RECV_NOTHING)
             break;
-        NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, buf, n, 0, gSrv.state);
-        NetServerHandleMaster(socket, buf, n);
+        if (n > 0) {
+            NetLogPacket(NET_CHANNEL_SERVER, NET_DIR_RECEIVED, socket, buf, n, 0, gSrv.state);
+            NetServerHandleMaster(socket, buf, n);
+            ++taken;
+        }
         if (gSrv.state != NET_SERVER_RUNNING || !SockRecvDelayedPending(socket))
-            return guard + 1;
+            break;
     }
-    return guard;
+    return taken;
 }
 
 void SweepPeers();

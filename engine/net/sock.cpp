@@ -204,10 +204,22 @@ int LoopSend(SockEntry* e, int length)
     return length;
 }
 
-// Takes the oldest datagram of the entry's own slot into the receive buffer.
+// Removes the oldest datagram of a loopback slot.
+void LoopPop(LoopSlot* slot)
+{
+    --slot->count;
+    memmove(slot->queue, slot->queue + 1, static_cast<size_t>(slot->count) * sizeof(LoopDatagram));
+}
+
+// Takes the oldest datagram of the entry's own slot into the receive buffer,
+// passing over empty ones as a UDP socket does. Its length, or -1.
 int LoopRecv(SockEntry* e)
 {
     LoopSlot* slot = &sSock.loop[e->system];
+    while (slot->count > 0 && slot->queue[0].length == 0) {
+        ++sSock.dropped;
+        LoopPop(slot);
+    }
     if (slot->count == 0)
         return -1;
     LoopDatagram* d = &slot->queue[0];
@@ -216,8 +228,7 @@ int LoopRecv(SockEntry* e)
     memset(&e->sender, 0, sizeof(e->sender));
     e->sender.family = static_cast<uint16_t>(d->senderSlot);
     e->sender.loopback = SOCK_KIND_LOOPBACK;
-    --slot->count;
-    memmove(slot->queue, slot->queue + 1, static_cast<size_t>(slot->count) * sizeof(LoopDatagram));
+    LoopPop(slot);
     return length;
 }
 
@@ -286,8 +297,17 @@ int UdpTake(SockEntry* e, uint8_t** outData, PlatSockAddr* outFrom)
     return d->length;
 }
 
+// No sender of ours makes an empty datagram (every message has its id), and
+// one ending a receive loop as "nothing" would shut out all behind it.
+bool IsMalformed(const SockEntry* e, int length)
+{
+    return length == 0 || length > NET_MAX_DATAGRAM || (IsCipherKind(e->kind) && length % 8 != 0);
+}
+
 // Takes the next well-formed datagram of a UDP socket; malformed ones are
-// counted and passed over. Its length with *outData on its bytes, or -1.
+// counted and passed over. Its length with *outData on its bytes,
+// SOCK_RECV_NOTHING, or SOCK_RECV_MALFORMED when the call passed over as
+// many as it may and more may wait.
 int UdpRecv(SockEntry* e, uint8_t** outData)
 {
     for (int skipped = 0; skipped < kMaxSkippedPerRecv; ++skipped) {
@@ -295,10 +315,10 @@ int UdpRecv(SockEntry* e, uint8_t** outData)
         uint8_t* data = nullptr;
         const int length = UdpTake(e, &data, &from);
         if (length < 0)
-            return -1;
+            return SOCK_RECV_NOTHING;
         sSock.received += length;
         e->received += length;
-        if (length > NET_MAX_DATAGRAM || (IsCipherKind(e->kind) && length % 8 != 0)) {
+        if (IsMalformed(e, length)) {
             ++sSock.dropped;
             continue;
         }
@@ -306,7 +326,7 @@ int UdpRecv(SockEntry* e, uint8_t** outData)
         *outData = data;
         return length;
     }
-    return -1;
+    return SOCK_RECV_MALFORMED;
 }
 
 // Sends what a held socket has waiting, in order; each datagram the system
@@ -510,13 +530,13 @@ int SockRecv(int handle, void* buffer, int capacity)
 {
     SockEntry* e = Lookup(handle);
     if (!e)
-        return -1;
+        return SOCK_RECV_NOTHING;
     if (!buffer) {
         sSock.error = SOCK_ERR_NULL;
-        return -1;
+        return SOCK_RECV_NOTHING;
     }
     if (capacity < 0)
-        return -1;
+        return SOCK_RECV_NOTHING;
     int length;
     uint8_t* data = sSock.recvBuffer;
     if (e->kind == SOCK_KIND_LOOPBACK) {
@@ -528,11 +548,14 @@ int SockRecv(int handle, void* buffer, int capacity)
     } else {
         length = UdpRecv(e, &data);
     }
-    // The loss draw comes once per call, also when nothing was waiting.
-    if (SockSimDropReceived())
-        return 0;
+    // The loss draw comes once per call, also when nothing was waiting; it
+    // loses only a datagram that came, so that a loop still ends when
+    // nothing waits.
+    const int lost = SockSimDropReceived();
     if (length < 0)
-        return -1;
+        return length;
+    if (lost)
+        return SOCK_RECV_SIM_LOST;
     if (IsCipherKind(e->kind))
         SockDecipher(data, length);
     if (length > capacity)

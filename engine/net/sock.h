@@ -75,12 +75,21 @@ int SockClose(int handle);
 // destination, enciphered (and padded to whole 8-byte blocks) on the cipher
 // kinds. The length given, or -1 when it was not handed over whole.
 int SockSend(int handle, const void* data, int length);
+// What a receive answers when it hands over no datagram. A receive loop
+// goes on past every one of them but SOCK_RECV_NOTHING: each empty, malformed
+// or lost datagram costs one read, never the rest of the pass.
+enum SockRecvResult {
+    SOCK_RECV_NOTHING = -1,   // nothing waits (or a bad argument)
+    SOCK_RECV_SIM_LOST = 0,   // the lag simulation lost this one, or holds it back
+    SOCK_RECV_MALFORMED = -2, // only malformed ones came, as many as one call passes over
+};
+
 // Takes one waiting datagram into buffer (at most capacity bytes) and records
 // its sender. UDP sockets take what waits in batches, one system call for
-// many datagrams, and hand them out one per call, each with its own sender. Datagrams longer than NET_MAX_DATAGRAM, and on cipher kinds
-// those that are not whole 8-byte blocks, are dropped, counted and passed
-// over. The length, 0 when the lag simulation dropped it, -1 when nothing
-// waits or on error.
+// many datagrams, and hand them out one per call, each with its own sender.
+// Empty datagrams, those longer than NET_MAX_DATAGRAM and on cipher kinds
+// those that are not whole 8-byte blocks are dropped, counted and passed
+// over. The length (above 0), or a SockRecvResult.
 int SockRecv(int handle, void* buffer, int capacity);
 // 0 when the socket's last batch came back short and is handed out: the
 // socket was empty then, and a receive now would only ask the system again

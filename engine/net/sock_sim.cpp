@@ -165,12 +165,13 @@ int SockRecvDelayed(int handle, void* buffer, int capacity)
     if (!sSim.enabled)
         return SockRecv(handle, buffer, capacity);
     if (!buffer || capacity < 0)
-        return -1;
+        return SOCK_RECV_NOTHING;
     DelayQueue* q = &sSim.recvQueue;
     DelayedDatagram* slot = QueueTakeFree(q);
+    int length = SOCK_RECV_NOTHING;
     if (slot) {
         int room = capacity < NET_MAX_DATAGRAM ? capacity : NET_MAX_DATAGRAM;
-        int length = SockRecv(handle, slot->data, room);
+        length = SockRecv(handle, slot->data, room);
         if (length > 0) {
             slot->inUse = 1;
             slot->handle = handle;
@@ -185,10 +186,14 @@ int SockRecvDelayed(int handle, void* buffer, int capacity)
         if (!d->inUse || d->handle != handle || !IsDue(d))
             continue;
         SockSetSender(handle, &d->address);
-        int length = d->length < capacity ? d->length : capacity;
-        memcpy(buffer, d->data, static_cast<size_t>(length));
+        const int due = d->length < capacity ? d->length : capacity;
+        memcpy(buffer, d->data, static_cast<size_t>(due));
         memset(d, 0, sizeof(*d));
-        return length;
+        return due;
     }
-    return 0;
+    // Nothing due: the loop goes on while the socket still gave something,
+    // so that a tick takes all that waits and the queue holds it back.
+    if (length > 0)
+        return SOCK_RECV_SIM_LOST;
+    return length;
 }

@@ -12,7 +12,9 @@
 int SockSendDelayed(int handle, const void* data, int length);
 // Receives through the simulation: off, SockRecv's result; on, takes at most
 // one datagram from the socket into the queue and hands back the first one of
-// this socket that is due: its length, or 0 when none is.
+// this socket that is due: its length; when none is, SOCK_RECV_SIM_LOST or
+// SOCK_RECV_MALFORMED while the socket still gives something (a receive loop
+// goes on), SOCK_RECV_NOTHING once it is empty.
 int SockRecvDelayed(int handle, void* buffer, int capacity);
 // SockRecvPending through the simulation: on, always 1.
 int SockRecvDelayedPending(int handle);

@@ -32,7 +32,8 @@ int PlatSockSendTo(int fd, const void* data, int length, const PlatSockAddr* to)
 
 // Takes one waiting datagram without blocking: at most capacity bytes go to
 // buffer and its sender to from. Returns the datagram's full length, which is
-// larger than capacity when it was cut; -1 when nothing waits or on error.
+// larger than capacity when it was cut (0 for an empty one); -1 when nothing
+// waits or on error.
 int PlatSockRecvFrom(int fd, void* buffer, int capacity, PlatSockAddr* from);
 
 // One datagram of a batch. Sending: data and length are the datagram, addr

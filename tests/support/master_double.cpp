@@ -274,9 +274,9 @@ int MasterDoublePoll(MasterDouble* md)
     int taken = 0;
     for (; taken < 4096; ++taken) {
         const int n = SockRecv(md->socket, buf, sizeof(buf));
-        if (n < 0)
+        if (n == SOCK_RECV_NOTHING)
             break;
-        if (n == 0 || Lost(md))
+        if (n <= 0 || Lost(md))
             continue;
         NetAddress from = {};
         SockGetSender(md->socket, &from);

@@ -453,7 +453,9 @@ void Tick(StreamEnd* end, int now, int total)
 {
     uint8_t buf[NET_MAX_DATAGRAM];
     int n;
-    while ((n = SockRecvDelayed(end->socket, buf, sizeof(buf))) > 0) {
+    while ((n = SockRecvDelayed(end->socket, buf, sizeof(buf))) != SOCK_RECV_NOTHING) {
+        if (n <= 0)
+            continue;
         BinBuffer r;
         BufReaderInit(&r, buf, n);
         ASSERT_EQ(NetChannelReceive(&end->ch, &r), 0);

@@ -246,8 +246,7 @@ TEST_F(ClientLeaveTest, UnderLossFarFewerSlotsStayHeld)
             }
             NetClientCloseOn(c);
         }
-        // A lost receive ends the server's reading for that tick: frames
-        // enough for every copy to be read.
+        // Frames enough for every copy to be read.
         Run([] { return false; }, 300);
         held[single] = kRiders - Drops(NET_DROP_LEFT);
         SockSetSimulation(0, 0);

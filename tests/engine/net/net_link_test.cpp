@@ -230,7 +230,9 @@ struct TestMaster {
     {
         uint8_t buf[NET_MAX_DATAGRAM];
         int n;
-        while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) > 0) {
+        while ((n = SockRecvDelayed(socket, buf, sizeof(buf))) != SOCK_RECV_NOTHING) {
+            if (n <= 0)
+                continue;
             Bytes d(buf, buf + n);
             ASSERT_EQ(NetTestIntAt(d, 0), NET_PACKET_LINK_BLOCK);
             const int32_t number = NetTestIntAt(d, 4);
@@ -275,7 +277,9 @@ TEST(NetLinkLoopbackTest, DeliversToAMasterThroughLagAndLoss)
         SockFlushDelayed(30);
         uint8_t buf[NET_MAX_DATAGRAM];
         int n;
-        while ((n = SockRecvDelayed(host, buf, sizeof(buf))) > 0) {
+        while ((n = SockRecvDelayed(host, buf, sizeof(buf))) != SOCK_RECV_NOTHING) {
+            if (n <= 0)
+                continue;
             BinBuffer r;
             BufReaderInit(&r, buf, n);
             EXPECT_EQ(NetLinkReceive(&link, &r), 0);

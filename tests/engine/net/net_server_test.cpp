@@ -16,6 +16,7 @@
 #include "engine/core/bin_buffer.h"
 #include "engine/net/net.h"
 #include "engine/net/net_client.h"
+#include "engine/net/net_client_services.h"
 #include "engine/net/net_log.h"
 #include "engine/net/net_master.h"
 #include "engine/net/net_server_stats.h"
@@ -634,6 +635,70 @@ TEST_F(ServerTest, GetInfoAndPingFloodsStayWithinTheLimit)
     got = Answers(raw);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].size() >= 8 && memcmp(got[0].data(), "ECHO\n42\n", 8) == 0, true);
+}
+
+// Empty datagrams from one port, a thousand a second of the frames' time, on
+// the server's port and on a rider's own, between the real traffic: each
+// costs one read, so a rider still joins and those in the world still hear
+// their server at every step.
+TEST_F(ServerTest, EmptyDatagramFloodsShutNoDoorAndBlindNoRider)
+{
+    const uint16_t port = Start();
+    for (int i = 0; i < 4; ++i)
+        Client(At("127.0.0.1", port));
+    const std::vector<NetClient*> riders = clients;
+    auto synced = [&] {
+        return std::all_of(riders.begin(), riders.end(), [](const NetClient* c) {
+            NetPeer* p = nullptr;
+            return NetServerFindPeer(&p, c->clientId) == 0 && p->state == NET_PEER_SYNCING;
+        });
+    };
+    Run(synced);
+    ASSERT_TRUE(synced());
+    for (NetClient* c : riders)
+        NetClientEnterOn(c);
+    auto inWorld = [&] {
+        return std::all_of(riders.begin(), riders.end(),
+                           [](const NetClient* c) { return c->state == NET_CLIENT_IN_WORLD; });
+    };
+    Run(inWorld);
+    ASSERT_TRUE(inWorld());
+    Raw flood;
+    const uint16_t blinded = riders[0]->ownPort;
+    auto empties = [&](uint16_t to, int count) {
+        const NetAddress a = NetTestLocalAddress(to);
+        SockSetPeer(flood.socket, &a);
+        const uint8_t none = 0;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(SockSend(flood.socket, &none, 0), 0);
+    };
+    NetClient* joiner = nullptr;
+    const int64_t droppedBefore = SockGetDroppedCount();
+    for (int frame = 0; frame < 300; ++frame) {
+        if (frame == 130)
+            joiner = Client(At("127.0.0.1", port)); // about four seconds in
+        SockFlushDelayed(30);
+        empties(port, 10);
+        NetServerTick(30);
+        empties(port, 10);
+        empties(blinded, 15);
+        for (NetClient* c : clients)
+            NetClientTickOn(c, 30);
+        empties(port, 10);
+        empties(blinded, 15);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_NE(joiner, nullptr);
+    EXPECT_EQ(Summary(joiner), 3) << "the joiner was not let in";
+    EXPECT_GT(SockGetDroppedCount() - droppedBefore, 1000); // counted as malformed
+    for (const NetClient* c : riders) {
+        EXPECT_EQ(c->state, NET_CLIENT_IN_WORLD);
+        // The last whole seconds: SERVER_DATA at (nearly) every step.
+        for (int back = 1; back <= 5; ++back) {
+            const float ratio = c->ratios[(c->ratioIndex + NET_CLIENT_RING - back) % NET_CLIENT_RING];
+            EXPECT_GT(ratio, 0.9f) << "rider " << c->clientId << ", " << back << " s back";
+        }
+    }
 }
 
 TEST_F(ServerTest, OneClientServerStaysSilentToGetInfo)

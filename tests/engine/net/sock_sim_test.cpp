@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "engine/net/sock.h"
@@ -96,7 +97,38 @@ TEST_F(SockSimTest, ReceivesAreHeldAndKeepTheirSender)
     NetAddress from;
     SockGetSender(server, &from);
     EXPECT_EQ(from.family, 1); // the client's slot, restored from the record
-    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), 0);
+    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), SOCK_RECV_NOTHING);
+}
+
+// A receive loop takes everything waiting into the queue in one pass and
+// ends once the socket is empty and none is due; what it holds comes out
+// when due.
+TEST_F(SockSimTest, AReceiveLoopTakesAllThatWaitsAndEndsWhenNothingDoes)
+{
+    SockSetSimulation(200, 0);
+    for (int i = 0; i < 6; ++i) {
+        uint8_t d[4] = {static_cast<uint8_t>(i), 0, 0, 0};
+        ASSERT_EQ(SockSend(client, d, sizeof(d)), 4);
+    }
+    uint8_t buf[8];
+    auto pass = [&] {
+        std::vector<int> got;
+        for (int call = 0; call < 20; ++call) {
+            got.push_back(SockRecvDelayed(server, buf, sizeof(buf)));
+            if (got.back() == SOCK_RECV_NOTHING)
+                break;
+        }
+        return got;
+    };
+    const std::vector<int> held(6, SOCK_RECV_SIM_LOST), due(6, 4);
+    std::vector<int> want = held;
+    want.push_back(SOCK_RECV_NOTHING);
+    EXPECT_EQ(pass(), want);
+    EXPECT_EQ(DrainRaw(), 0);
+    SockFlushDelayed(1000);
+    want = due;
+    want.push_back(SOCK_RECV_NOTHING);
+    EXPECT_EQ(pass(), want);
 }
 
 TEST_F(SockSimTest, LatencyOneQueuesButIsDueAtOnce)
@@ -122,10 +154,11 @@ TEST_F(SockSimTest, FullLossDropsEverything)
     ASSERT_EQ(SockSend(client, "abcd", 4), 4);
     SockSetSimulation(0, 150); // read as 100
     uint8_t buf[8];
-    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), 0);
-    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), 0); // also when nothing waits
+    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), SOCK_RECV_SIM_LOST);
+    // Nothing waits: nothing to lose, and a receive loop ends.
+    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), SOCK_RECV_NOTHING);
     SockSetSimulation(0, 0);
-    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), -1); // the dropped one is gone
+    EXPECT_EQ(SockRecv(server, buf, sizeof(buf)), SOCK_RECV_NOTHING); // the dropped one is gone
 }
 
 // Sends made before the close are on the wire (a goodbye and then the close
@@ -149,11 +182,11 @@ TEST_F(SockSimTest, ClosingASocketSendsWhatItHeldAndForgetsWhatItReceived)
     SendNumbered(1);
     SockFlushDelayed(1000);
     uint8_t buf[8];
-    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), 0);
+    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), SOCK_RECV_SIM_LOST); // held back
     ASSERT_EQ(SockClose(server), 1);
     ASSERT_EQ(SockOpen(0, SOCK_KIND_LOOPBACK), server);
     SockFlushDelayed(1000);
-    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), 0);
+    EXPECT_EQ(SockRecvDelayed(server, buf, sizeof(buf)), SOCK_RECV_NOTHING);
 }
 
 TEST_F(SockSimTest, RefusesBadArgumentsWhileOn)
@@ -163,7 +196,7 @@ TEST_F(SockSimTest, RefusesBadArgumentsWhileOn)
     EXPECT_EQ(SockSendDelayed(client, big, sizeof(big)), -1);
     EXPECT_EQ(SockSendDelayed(client, nullptr, 4), -1);
     EXPECT_EQ(SockSendDelayed(55, "x", 1), -1);
-    EXPECT_EQ(SockRecvDelayed(server, nullptr, 4), -1);
+    EXPECT_EQ(SockRecvDelayed(server, nullptr, 4), SOCK_RECV_NOTHING);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/set_values.h"
 #include "engine/net/sock_cipher.h"
+#include "engine/net/sock_sim.h"
 #include "engine/platform/plat_socket.h"
 #include "tests/engine/net/net_test_util.h"
 
@@ -418,9 +419,10 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams)
     BfEncipherBlocks(&ctx, good, 16);
     ASSERT_EQ(PlatSockSendTo(fd, odd, sizeof(odd), &to), 13);
     ASSERT_EQ(PlatSockSendTo(fd, big.data(), static_cast<int>(big.size()), &to), static_cast<int>(big.size()));
+    ASSERT_EQ(PlatSockSendTo(fd, odd, 0, &to), 0);
     ASSERT_EQ(PlatSockSendTo(fd, good, 16, &to), 16);
     // The good datagram comes through in the same receive that passes over
-    // the two bad ones.
+    // the three bad ones.
     uint8_t buf[NET_MAX_DATAGRAM];
     int n = -1;
     for (int i = 0; i < 2000 && n < 0; ++i) {
@@ -430,10 +432,65 @@ TEST_F(SockTest, DropsAndCountsMalformedDatagrams)
     }
     ASSERT_EQ(n, 16);
     EXPECT_EQ(memcmp(buf, "sixteen bytes!!!", 16), 0);
-    EXPECT_EQ(SockGetDroppedCount(), 2);
+    EXPECT_EQ(SockGetDroppedCount(), 3);
     int64_t received;
     SockGetTraffic(&received, nullptr);
     EXPECT_EQ(received, 13 + static_cast<int64_t>(big.size()) + 16);
+    PlatSockClose(fd);
+}
+
+// A receive loop ends only when nothing waits: the answers besides a
+// datagram tell a run of malformed ones too long for one call, and a
+// datagram the lag simulation lost, from a socket with nothing left.
+TEST_F(SockTest, AReceiveTellsMalformedAndLostFromNothing)
+{
+    const int h = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    ASSERT_GT(h, 0);
+    int fd;
+    uint16_t rawPort;
+    ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
+    const PlatSockAddr to = PlatLoopbackTo(h);
+    uint8_t good[8];
+    memcpy(good, "eight!!!", 8);
+    BlowfishContext ctx;
+    BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+    BfEncipherBlocks(&ctx, good, 8);
+    struct Case {
+        const char* what;
+        int empties;
+        bool datagram; // one good datagram after the empties
+        int lossPercent;
+        std::vector<int> want; // the answers up to nothing, a run of one kind as one
+    };
+    const Case cases[] = {
+        {"nothing", 0, false, 0, {SOCK_RECV_NOTHING}},
+        {"one empty alone", 1, false, 0, {SOCK_RECV_NOTHING}},
+        {"empties before a datagram", 3, true, 0, {8, SOCK_RECV_NOTHING}},
+        {"more empties than one call passes over", 150, true, 0, {SOCK_RECV_MALFORMED, 8, SOCK_RECV_NOTHING}},
+        {"a datagram the simulation loses", 0, true, 100, {SOCK_RECV_SIM_LOST, SOCK_RECV_NOTHING}},
+        {"an empty one under full loss", 1, false, 100, {SOCK_RECV_NOTHING}},
+        {"nothing under full loss", 0, false, 100, {SOCK_RECV_NOTHING}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t dropped = SockGetDroppedCount();
+        for (int i = 0; i < c.empties; ++i)
+            ASSERT_EQ(PlatSockSendTo(fd, good, 0, &to), 0);
+        if (c.datagram) {
+            ASSERT_EQ(PlatSockSendTo(fd, good, 8, &to), 8);
+        }
+        SockSetSimulation(0, c.lossPercent);
+        std::vector<int> got;
+        uint8_t buf[NET_MAX_DATAGRAM];
+        for (int call = 0; call < 20 && (got.empty() || got.back() != SOCK_RECV_NOTHING); ++call) {
+            const int n = SockRecv(h, buf, sizeof(buf));
+            if (got.empty() || got.back() != n || n > 0)
+                got.push_back(n);
+        }
+        SockSetSimulation(0, 0);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(SockGetDroppedCount() - dropped, c.empties);
+    }
     PlatSockClose(fd);
 }
 
