@@ -245,9 +245,11 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
         aRate[i] = static_cast<float>(MthAngleDiffDeg(a[i], prev[i]) / dt);
     f->prevAngleError = Vec3{a[0], a[1], a[2]};
 
-    const float far = p->snapDistance;
-    if (std::fabs(e.x) > far || std::fabs(e.z) > far || std::fabs(e.y) > p->snapVerticalDistance ||
-        std::fabs(a[0]) > p->snapAngle || std::fabs(a[1]) > p->snapAngle || std::fabs(a[2]) > p->snapAngle) {
+    // Two tests, not six: the largest error of each kind against its limit.
+    const float off =
+        std::max(std::max(std::fabs(e.x), std::fabs(e.z)) - p->snapDistance, std::fabs(e.y) - p->snapVerticalDistance);
+    const float turned = std::max(std::max(std::fabs(a[0]), std::fabs(a[1])), std::fabs(a[2]));
+    if (off > 0.0f || turned > p->snapAngle) {
         if (p->snapExtrapolatedRotation) {
             snap->pose = target;
         } else {
