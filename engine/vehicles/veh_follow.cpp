@@ -16,10 +16,13 @@
 #include <cstring>
 
 // The bike keeps its rider upright with a softer vertical pull and its own
-// yaw gain; it snaps on horizontal errors only, to the extrapolated rotation.
+// yaw gain, and snaps to the extrapolated rotation. A vertical error is left
+// to that pull and the wheels' springs, up to the distance the pull closes
+// within the claim check's margin; from further off it would drive the body
+// faster than the guard lets one go.
 const VehFollowParams kVehFollowBike = {
     .snapDistance = 1.5f,
-    .snapVertical = 0,
+    .snapVerticalDistance = 5.0f,
     .snapAngle = 90.0f,
     .snapExtrapolatedRotation = 1,
     .forceRate = 200.0f,
@@ -41,7 +44,7 @@ const VehFollowParams kVehFollowBike = {
 
 const VehFollowParams kVehFollowKart = {
     .snapDistance = 1.5f,
-    .snapVertical = 1,
+    .snapVerticalDistance = 1.5f,
     .snapAngle = 90.0f,
     .snapExtrapolatedRotation = 0,
     .forceRate = 200.0f,
@@ -65,7 +68,7 @@ const VehFollowParams kVehFollowKart = {
 // limits scale with its mass.
 const VehFollowParams kVehFollowCar = {
     .snapDistance = 0.5f,
-    .snapVertical = 1,
+    .snapVerticalDistance = 0.5f,
     .snapAngle = 30.0f,
     .snapExtrapolatedRotation = 0,
     .forceRate = 100.0f,
@@ -242,9 +245,11 @@ int VehFollowStep(VehFollower* f, const VehFollowParams* p, dBodyID body, float 
         aRate[i] = static_cast<float>(MthAngleDiffDeg(a[i], prev[i]) / dt);
     f->prevAngleError = Vec3{a[0], a[1], a[2]};
 
-    const float far = p->snapDistance;
-    if (std::fabs(e.x) > far || std::fabs(e.z) > far || (p->snapVertical && std::fabs(e.y) > far) ||
-        std::fabs(a[0]) > p->snapAngle || std::fabs(a[1]) > p->snapAngle || std::fabs(a[2]) > p->snapAngle) {
+    // Two tests, not six: the largest error of each kind against its limit.
+    const float off =
+        std::max(std::max(std::fabs(e.x), std::fabs(e.z)) - p->snapDistance, std::fabs(e.y) - p->snapVerticalDistance);
+    const float turned = std::max(std::max(std::fabs(a[0]), std::fabs(a[1])), std::fabs(a[2]));
+    if (off > 0.0f || turned > p->snapAngle) {
         if (p->snapExtrapolatedRotation) {
             snap->pose = target;
         } else {

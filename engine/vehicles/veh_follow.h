@@ -28,7 +28,9 @@ constexpr float kVehFollowMaxAge = 1.0f; // s
 // (phys_guard.h), over what its extrapolation and the pull toward it can add:
 // a state the follower takes never places a body the guard would stop. The
 // pull adds at most sqrt(forceRate) x snapDistance to the target's speed
-// before a snap (21 m/s for the bike), its torque likewise to the spin.
+// before a snap (21 m/s for the bike), sqrt(verticalShare x forceRate) x
+// snapVerticalDistance upward or down (22 m/s), its torque likewise to the
+// spin.
 constexpr float kVehFollowPullSpeed = 25.0f;         // m/s
 constexpr float kVehFollowPullSpin = 50.0f;          // rad/s
 constexpr float kVehFollowBodyReach = 10.0f;         // m from the pose to any of its bodies
@@ -41,10 +43,11 @@ enum {
 
 // How one kind of vehicle follows.
 struct VehFollowParams {
-    // Snap: any position error beyond snapDistance (vertical only when
-    // snapVertical), or any Euler angle error beyond snapAngle degrees.
+    // Snap: a horizontal position error beyond snapDistance, a vertical one
+    // beyond snapVerticalDistance, or any Euler angle error beyond snapAngle
+    // degrees.
     float snapDistance;
-    int32_t snapVertical;
+    float snapVerticalDistance;
     float snapAngle;
     // 1: snapped to the extrapolated rotation; 0: to the received one.
     int32_t snapExtrapolatedRotation;

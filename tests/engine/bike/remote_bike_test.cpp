@@ -178,7 +178,7 @@ TEST_F(RemoteBikeTest, FollowsAStreamOfStatesOnItsWheelSprings)
             EXPECT_NEAR(moved->m[k], posed[k], 1e-4f) << k;
 }
 
-TEST_F(RemoteBikeTest, SnapsOnlyOnHorizontalOrAngleErrors)
+TEST_F(RemoteBikeTest, SnapsOnHorizontalAngleOrFarVerticalErrors)
 {
     struct Case {
         const char* what;
@@ -188,6 +188,8 @@ TEST_F(RemoteBikeTest, SnapsOnlyOnHorizontalOrAngleErrors)
     } cases[] = {
         {"3 m too low: the vertical spring pulls", 0.0f, -3.0f, 0.0f, 1, false},
         {"3 m too high", 0.0f, 3.0f, 0.0f, 1, false},
+        {"6 m too high: further than the soft pull may close", 0.0f, 6.0f, 0.0f, 1, true},
+        {"6 m too low", 0.0f, -6.0f, 0.0f, 1, true},
         {"1 m aside: followed", 1.0f, 0.0f, 0.0f, 1, false},
         {"2 m aside", 2.0f, 0.0f, 0.0f, 1, true},
         {"89 deg of yaw: turned", 0.0f, 0.0f, 89.0f, 1, false},
@@ -212,6 +214,7 @@ TEST_F(RemoteBikeTest, SnapsOnlyOnHorizontalOrAngleErrors)
         const Mat4 now = Current();
         if (c.snaps) {
             EXPECT_NEAR(now.m[3], s.pose[3], 0.05f);
+            EXPECT_NEAR(now.m[7], s.pose[7], 0.05f);
             EXPECT_NEAR(now.m[0], s.pose[0], 0.02f);
         } else {
             EXPECT_NEAR(now.m[3], before.x, 0.05f);
