@@ -96,6 +96,10 @@ void NetloadRaceSetFirstBot(int first);
 // A hostile peer's claim: above 0, each bot's state says its bike moves at
 // this speed (m/s) along its heading, whatever it really does. 0 by default.
 void NetloadRaceSetClaimSpeed(float metresPerSecond);
+// A hostile peer's placing: nonzero, each bot's state carries a placement
+// byte other than the state before it, as if its bike were put back at every
+// state. 0 by default.
+void NetloadRaceSetReplace(int everyState);
 // Frees the race game's logs, track and physics.
 void NetloadRaceRelease();
 

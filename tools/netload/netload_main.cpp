@@ -2,7 +2,7 @@
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
 //           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]
-//           [-claimspeed M/S]]]
+//           [-claimspeed M/S] [-replace]]]
 // -race: the bots join the server as the race game's players, from the
 // installed program folder FOLDER, and ride; -freshids: every second rejoin
 // of a bot (-cycles) comes as a newcomer with a user id never used;
@@ -10,7 +10,9 @@
 // that several processes ride on one server as different riders; -say:
 // each bot says TEXT in every world it enters; -votes: bot i votes yes ('y')
 // or no ('n', anything else: not at all) by the i-th letter in every poll;
-// -claimspeed: as a hostile peer would, each bot's states claim that speed.
+// -claimspeed: as a hostile peer would, each bot's states claim that speed;
+// -replace: likewise, each state says its bike was put back anew (its
+// placement byte changes at every state).
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
 #include <chrono>
@@ -30,7 +32,7 @@ int Usage(const char* why)
     fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
                     "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
                     "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN] "
-                    "[-claimspeed M/S]]]\n");
+                    "[-claimspeed M/S] [-replace]]]\n");
     return 2;
 }
 
@@ -57,10 +59,12 @@ int main(int argc, char** argv)
     int freshIds = 0;
     int firstBot = 0;
     int claimSpeed = 0;
+    int replace = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        const int takes = strcmp(a, "-ipv6") != 0 && strcmp(a, "-sameport") != 0 && strcmp(a, "-freshids") != 0;
+        const int takes = strcmp(a, "-ipv6") != 0 && strcmp(a, "-sameport") != 0 && strcmp(a, "-freshids") != 0 &&
+                          strcmp(a, "-replace") != 0;
         if (takes && !v)
             return Usage("a switch without its value");
         int ok = 1;
@@ -98,6 +102,8 @@ int main(int argc, char** argv)
             o.samePort = 1;
         else if (strcmp(a, "-freshids") == 0)
             freshIds = 1;
+        else if (strcmp(a, "-replace") == 0)
+            replace = 1;
         else
             return Usage("an unknown switch");
         if (!ok)
@@ -116,8 +122,9 @@ int main(int argc, char** argv)
         NetloadRaceSetFirstBot(firstBot);
         NetloadRaceSetTalk(say, votes);
         NetloadRaceSetClaimSpeed(static_cast<float>(claimSpeed));
-    } else if (say || votes || claimSpeed) {
-        return Usage("-say, -votes and -claimspeed need -race: only the race game's bots talk and ride");
+        NetloadRaceSetReplace(replace);
+    } else if (say || votes || claimSpeed || replace) {
+        return Usage("-say, -votes, -claimspeed and -replace need -race: only the race game's bots talk and ride");
     }
     NetloadReport r;
     const auto began = std::chrono::steady_clock::now();

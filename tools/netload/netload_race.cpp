@@ -109,6 +109,7 @@ struct RaceBot {
     int said;      // the chat line went out in this connection's world
     int votedPoll; // the last poll answered
     NetloadRaceRiding riding;
+    int32_t replaced; // the placement byte a hostile bot sent last (-replace)
 };
 
 struct WorldTrack {
@@ -132,6 +133,7 @@ int sFreshIds;
 std::string sSay, sVotes;
 int sFirstBot;
 float sClaimSpeed; // m/s a hostile bot claims; 0: its bike's own
+int sReplace;      // nonzero: every state says its bike was put back anew
 
 void PutText(uint8_t* out, const char* text)
 {
@@ -658,6 +660,8 @@ int OwnState(int bot, NetClient* c, int, int* outKey, uint8_t* outFlag, void* ou
         t.velocity[2] = sClaimSpeed * z;
         t.speed = sClaimSpeed;
     }
+    if (sReplace)
+        t.placeSequence = ++b->replaced;
     sCodec.pack(static_cast<uint8_t*>(outState), &t);
     return 1;
 }
@@ -763,4 +767,9 @@ void NetloadRaceSetFirstBot(int first)
 void NetloadRaceSetClaimSpeed(float metresPerSecond)
 {
     sClaimSpeed = metresPerSecond;
+}
+
+void NetloadRaceSetReplace(int everyState)
+{
+    sReplace = everyState;
 }
