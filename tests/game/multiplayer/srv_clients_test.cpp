@@ -546,12 +546,13 @@ TEST_F(SrvClientsTest, ARepeatedRefusalIsNamedOnceAndItsRepeatsCounted)
     EXPECT_EQ(
         line(2).rfind("Refused: Ann GUID: A00000000000000001 - bike \"vintage\" not allowed in this event - [", 0), 0u)
         << line(2);
-    // Still at it a minute after its line; then quiet, and back.
+    // Still at it a minute after its line; then three more, 6 s of quiet and
+    // back.
     repeat(11000, 61001, 1000);
     ASSERT_EQ(gNet.console.size(), 4u);
     EXPECT_EQ(line(3).rfind(ann + " (and 2049 times since the line before) - [", 0), 0u) << line(3);
     repeat(61100, 61400, 100);
-    repeat(67401, 67402, 1);
+    repeat(67300, 67301, 1);
     ASSERT_EQ(gNet.console.size(), 5u);
     EXPECT_EQ(line(4).rfind(ann + " (and 3 times since the line before) - [", 0), 0u) << line(4);
     EXPECT_EQ(Connect(id, {1, "Ann", "demo1000"}), 0);
