@@ -8,7 +8,11 @@
 #           user id never seen), the others as the bot's own user, so client
 #           ids pass 255 (without loss: a lost goodbye would hold the slot
 #           until the server's silence timeout and the rejoin would find the
-#           server full);
+#           server full). A rider's entry stays in the event for his laps
+#           when he leaves, and the newcomer he rejoins as needs one of his
+#           own: both must fit the event's 50 entries, so this phase rides
+#           at most 25 bots (maxclient as many). Every join of the phase
+#           must be admitted;
 #   loss:   a fresh server; SOAK_MINUTES of riding with SOAK_LOSS % loss and
 #           SOAK_LAG ms of latency simulated on the bots' sockets, both ways.
 # Each server prints at its end its step times (the game's side and the whole
@@ -78,16 +82,16 @@ start_server() {
     monitor=$!
 }
 
-# ride NAME SECONDS [netload switches]: SOAK_PROCS netload processes sharing
-# the bots, each logging to $folder/NAME-P.log; waits for them all.
+# ride NAME RIDERS SECONDS [netload switches]: SOAK_PROCS netload processes
+# sharing RIDERS bots, each logging to $folder/NAME-P.log.
 pids=()
 ride() {
-    local name=$1 seconds=$2
-    shift 2
+    local name=$1 riders=$2 seconds=$3
+    shift 3
     pids=()
     local first=0
     for p in $(seq 0 $((procs - 1))); do
-        local n=$(((bots * (p + 1)) / procs - first))
+        local n=$(((riders * (p + 1)) / procs - first))
         "$netload" -bots "$n" -seconds "$seconds" -server "127.0.0.1:$port" -race "$folder" -firstbot "$first" "$@" \
             >"$folder/$name-$p.log" 2>&1 &
         pids+=($!)
@@ -111,10 +115,22 @@ summarise() {
         /largest datagram/ { v = $0; sub(/.*largest datagram /, "", v); if (v + 0 > largest) largest = v + 0 }
         /^streams:/ { v = $0; sub(/.*reordered; /, "", v); dropped += v + 0 }
         END {
-            printf "soak: %s: bots admitted at the end %d; refused full %d, password %d, banned %d, game %d, timeout %d, challenge %d, mismatch %d; not answered %d; largest datagram a bot sent %d bytes; datagrams dropped by the bots %d\n",
+            printf "soak: %s: joins admitted %d; refused full %d, password %d, banned %d, game %d, timeout %d, challenge %d, mismatch %d; not answered %d; largest datagram a bot sent %d bytes; datagrams dropped by the bots %d\n",
                 phase, sum["admitted"], sum["full"], sum["password"], sum["banned"], sum["game"], sum["timeout"],
                 sum["challenge"], sum["mismatch"], sum["unanswered"], largest, dropped
         }'
+}
+
+# The joins of a phase that were refused or never answered.
+refused_joins() {
+    cat "$folder/$1"-*.log |
+        sed -n 's/^admitted [0-9]*, refused: full \([0-9]*\), password \([0-9]*\), banned \([0-9]*\), game \([0-9]*\), timeout \([0-9]*\), challenge \([0-9]*\), mismatch \([0-9]*\); not answered \([0-9]*\)$/\1 \2 \3 \4 \5 \6 \7 \8/p' |
+        awk '{ for (i = 1; i <= NF; ++i) s += $i } END { print s + 0 }'
+}
+
+# maxclient of the folder's server.ini.
+set_maxclient() {
+    sed -i "s/^maxclient=.*/maxclient=$1/" "$folder/server.ini"
 }
 
 # What the server said at its end, and its largest datagram within bounds.
@@ -137,26 +153,34 @@ for phase in $phases; do
         # run; the cycles in the middle third (0.6 s apart in each process).
         per=$(((cycles + procs - 1) / procs))
         seconds=$((per * 18 / 10 * 3 > join_seconds ? per * 18 / 10 * 3 : join_seconds))
+        riders=$((bots < 25 ? bots : 25))
+        [ "$riders" -ge "$procs" ] || { echo "soak: join: $riders bots for $procs processes" >&2; exit 2; }
+        set_maxclient "$riders"
         start_server join
-        echo "soak: join: $bots bots ride for $seconds s, $cycles connect/disconnect cycles; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-        ride join "$seconds" -cycles "$per" -freshids
+        echo "soak: join: $riders bots ride for $seconds s, $((per * procs)) connect/disconnect cycles; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        ride join "$riders" "$seconds" -cycles "$per" -freshids
         for _ in $(seq 1 $((seconds / 3 - 20))); do
-            grep -q "^Clients: $bots\$" "$folder/server-join.log" && break
+            grep -q "^Clients: $riders\$" "$folder/server-join.log" && break
             sleep 1
         done
-        "$netload" -bots 1 -seconds 15 -server "127.0.0.1:$port" -race "$folder" -firstbot "$bots" \
+        "$netload" -bots 1 -seconds 15 -server "127.0.0.1:$port" -race "$folder" -firstbot "$riders" \
             >"$folder/extra.log" 2>&1 || true
         sed -n 's/^admitted/soak: join: one more bot: admitted/p' "$folder/extra.log"
         grep -q "^admitted 0, refused: full 1," "$folder/extra.log" || { echo "soak: join: the bot too many was not refused as full"; status=1; }
         wait_riders
         summarise join
+        refused=$(refused_joins join)
+        [ "$refused" -eq 0 ] || { echo "soak: join: $refused joins were refused or not answered"; status=1; }
+        admitted=$(cat "$folder"/join-*.log | sed -n 's/^admitted \([0-9]*\),.*/\1/p' | awk '{ s += $1 } END { print s + 0 }')
+        [ "$admitted" -eq $((riders + per * procs)) ] || { echo "soak: join: $admitted joins admitted of $((riders + per * procs))"; status=1; }
         stop_server || { echo "soak: join: the server ended with a failure"; status=1; }
         server_summary join
         ;;
     loss)
+        set_maxclient "$bots"
         start_server loss
         echo "soak: loss: $bots bots ride $minutes minutes with $loss % loss and $lag ms latency; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-        ride loss $((minutes * 60)) -loss "$loss" -lag "$lag"
+        ride loss "$bots" $((minutes * 60)) -loss "$loss" -lag "$lag"
         wait_riders
         summarise loss
         stop_server || { echo "soak: loss: the server ended with a failure"; status=1; }

@@ -227,10 +227,12 @@ void Refuse(int server, int socket, const NetAddress* to, int reason, int detail
         SendRefusalDetail(socket, to, reason, detail);
 }
 
-// A refusal of the network layer's own, told to the operator as well.
-void RefuseOwn(int server, int socket, const NetAddress* to, int reason, int detail)
+// A refusal of the network layer's own, told to the operator as well, once
+// an episode of the address's row (row may be null: an address answered
+// again by its record after its row gave way).
+void RefuseOwn(int server, int socket, const NetAddress* to, NetChallenge* row, int reason, int detail)
 {
-    NetServerTellRefusal(to, reason, detail);
+    NetServerTellRefusal(to, reason, detail, row ? &row->refusal : nullptr, &gSrv.refusalLines, gSrv.time);
     Refuse(server, socket, to, reason, detail);
 }
 
@@ -261,7 +263,7 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
     }
     int banReason = 0;
     if (NetServerIsBanned(from, &banReason)) {
-        RefuseOwn(server, socket, from, NET_REFUSE_BANNED, banReason);
+        RefuseOwn(server, socket, from, row, NET_REFUSE_BANNED, banReason);
         return 1;
     }
     // Within a second of a wrong password its address is not answered at
@@ -294,13 +296,13 @@ int Admit(int server, int socket, const NetAddress* from, const Request* q)
             privileges = 2;
         else if (gSrv.passwordFlag && (q->passwordTooLong || strcmp(q->password, gSrv.password) != 0)) {
             NetGuessNoteWrong(&gSrv.joinBrake, from, gSrv.time);
-            RefuseOwn(server, socket, from, NET_REFUSE_PASSWORD, 0);
+            RefuseOwn(server, socket, from, row, NET_REFUSE_PASSWORD, 0);
             return 1;
         }
     }
     NetPeer* p = FreeSlot();
     if (!p) {
-        RefuseOwn(server, socket, from, NET_REFUSE_FULL, 0);
+        RefuseOwn(server, socket, from, row, NET_REFUSE_FULL, 0);
         return 1;
     }
     memset(p, 0, sizeof(*p));
@@ -441,8 +443,11 @@ int NetServerGetChallenge(const NetAddress* address)
         }
     }
     NetChallenge* c = &gSrv.challenges[oldest];
-    if (!c->used || !SockAddressEquals(&c->address, address))
+    if (!c->used || !SockAddressEquals(&c->address, address)) {
         c->admitted = 0;
+        NetServerForgetRefusal(&c->refusal, &gSrv.refusalLines);
+        c->refusal = NetRefusalOnce{};
+    }
     c->used = 1;
     c->address = *address;
     c->challenge = DrawChallenge();

@@ -8,6 +8,7 @@
 #include "engine/core/state_codec.h"
 #include "engine/net/net_entity.h"
 #include "engine/net/net_server.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/net/net_text_link.h"
 
 namespace netsrv {
@@ -20,6 +21,8 @@ struct NetChallenge {
     // A connection was admitted from this address: the next one is the same
     // rider joining again, whose old goodbye may still be on its way.
     int32_t admitted;
+    // The address's refusals: named once an episode.
+    NetRefusalOnce refusal;
 };
 
 struct NetBan {
@@ -83,6 +86,7 @@ struct ServerRecord {
     int32_t limitCount;
     // Wrong join passwords slow their address down to one guess a second.
     NetGuessBrake joinBrake;
+    NetRefusalLines refusalLines;
     int32_t linkMode; // 1: started by NetServerStartLocal, the UDP socket only
     // What a parent server sent about itself; nothing while there is none.
     int32_t parentInfoLength;

@@ -105,10 +105,18 @@ void NetServerSetConsole(NetServerConsoleFn print)
     sConsole = print;
 }
 
-void NetServerTellRefusal(const NetAddress* from, int reason, int detail)
+namespace {
+
+// Wrap-safe ms between two server times; a clock that went back (a server
+// started again) reads as long ago.
+int32_t Elapsed(int32_t now, int32_t then)
 {
-    if (!sConsole)
-        return;
+    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+    return d < 0 ? INT32_MAX : d;
+}
+
+void WriteRefusal(const NetAddress* from, int reason, int detail, int unsaid)
+{
     static const char* const kBans[] = {"by an administrator", "by a vote", "for a high ping", "by a content check"};
     char address[NET_ADDRESS_TEXT_SIZE] = "";
     SockFormatAddress(from, address, sizeof address);
@@ -129,9 +137,71 @@ void NetServerTellRefusal(const NetAddress* from, int reason, int detail)
         snprintf(why, sizeof why, "reason %d", reason);
         break;
     }
-    char line[NET_ADDRESS_TEXT_SIZE + 100];
-    snprintf(line, sizeof line, "Refused: %s - %s", address[0] ? address : "the program's own client", why);
+    char more[64] = "";
+    if (unsaid > 0)
+        snprintf(more, sizeof more, " (and %d times since the line before)", unsaid);
+    char line[NET_ADDRESS_TEXT_SIZE + 160];
+    snprintf(line, sizeof line, "Refused: %s - %s%s", address[0] ? address : "the program's own client", why, more);
     sConsole(line);
+}
+
+// One of the minute's lines; 0 when they are all written. The first line of
+// a minute tells the refusals no line named since the last such line.
+int SpendLine(NetRefusalLines* all, int32_t now)
+{
+    if (Elapsed(now, all->minute) >= NET_REFUSAL_TELL_MS) {
+        all->minute = now;
+        all->lines = 0;
+        if (all->unnamed > 0) {
+            char line[160];
+            snprintf(line, sizeof line,
+                     "Refused: %lld more requests since the line before, their senders not named (at most %d "
+                     "such lines a minute)",
+                     static_cast<long long>(all->unnamed), NET_REFUSAL_LINES);
+            sConsole(line);
+            all->unnamed = 0;
+        }
+    }
+    if (all->lines >= NET_REFUSAL_LINES)
+        return 0;
+    ++all->lines;
+    return 1;
+}
+
+} // namespace
+
+void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalOnce* once, NetRefusalLines* all,
+                          int32_t now)
+{
+    if (!sConsole)
+        return;
+    if (once && once->open && Elapsed(now, once->last) <= NET_REFUSAL_QUIET_MS) {
+        once->last = now;
+        if (Elapsed(now, once->told) < NET_REFUSAL_TELL_MS || !SpendLine(all, now)) {
+            ++once->repeats;
+            return;
+        }
+        WriteRefusal(from, reason, detail, once->repeats);
+        once->told = now;
+        once->repeats = 0;
+        return;
+    }
+    // A new episode; the one before may have repeats no line told. Past the
+    // minute's lines it is not begun, so a later request may still name it.
+    if (!SpendLine(all, now)) {
+        ++all->unnamed;
+        return;
+    }
+    const int unsaid = once && once->open ? once->repeats : 0;
+    WriteRefusal(from, reason, detail, unsaid);
+    if (once)
+        *once = NetRefusalOnce{1, now, now, 0};
+}
+
+void NetServerForgetRefusal(const NetRefusalOnce* once, NetRefusalLines* all)
+{
+    if (once->open)
+        all->unnamed += once->repeats;
 }
 
 void NetServerCountDrop(int reason)

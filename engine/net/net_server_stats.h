@@ -49,10 +49,40 @@ void NetServerCountRefusal(int reason);
 // console); null, the default, tells no one.
 using NetServerConsoleFn = int (*)(const char* line);
 void NetServerSetConsole(NetServerConsoleFn print);
+// A refused address's episode, kept with its challenge row: its first
+// refusal is named, the repeats are counted and told in its next line, at
+// most once every NET_REFUSAL_TELL_MS. It ends after NET_REFUSAL_QUIET_MS of
+// the server's time without a repeat, whatever the requests say. Zero is
+// none begun.
+constexpr int NET_REFUSAL_QUIET_MS = 5000;
+constexpr int NET_REFUSAL_TELL_MS = 60000;
+struct NetRefusalOnce {
+    int32_t open;
+    int32_t last;    // server time of the latest refusal
+    int32_t told;    // server time of the episode's latest line
+    int32_t repeats; // refused since that line, not told
+};
+// The server's refusal lines as a whole: a crowd of addresses (one sender on
+// many ports) gets NET_REFUSAL_LINES a minute; past them refusals are only
+// counted, and so are the untold repeats of a row given to another address,
+// and the count is told at most once a minute. Zero to begin.
+constexpr int NET_REFUSAL_LINES = 20;
+struct NetRefusalLines {
+    int32_t minute; // server time the minute began
+    int32_t lines;  // written in it
+    int64_t unnamed;
+};
+
 // "Refused: <address> - <why>" for a refusal of the network layer's own (a
-// full server, a wrong password, a ban; detail is the ban's reason). The
-// game tells its own verdicts with the rider's name.
-void NetServerTellRefusal(const NetAddress* from, int reason, int detail);
+// full server, a wrong password, a ban; detail is the ban's reason) at server
+// time now, once an episode of the address (once; null: none kept), with
+// " (and N times since the line before)" when it counted repeats. The game
+// tells its own verdicts with the rider's name.
+void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalOnce* once, NetRefusalLines* all,
+                          int32_t now);
+// The row that kept once is given to another address: its untold repeats
+// join the unnamed count.
+void NetServerForgetRefusal(const NetRefusalOnce* once, NetRefusalLines* all);
 void NetServerCountDrop(int reason);
 // The operator's summary: line 0 the step times, line 1 the refusals and
 // drops with the largest datagram the server sent. 1 past the last line.

@@ -4,6 +4,7 @@
 // newcomer leaves nothing behind; the network layer then drops it and raises
 // a departure that finds no row.
 #include "game/multiplayer/srv_clients.h"
+#include "game/multiplayer/srv_event.h"
 #include "game/multiplayer/srv_frame.h"
 
 #include <cstdio>
@@ -308,17 +309,18 @@ bool Nameless(const char* name)
 
 // Every refusal on the console, so the operator learns why riders are
 // turned away ("Refused") or kept spectating ("Refused to ride"); a nameless
-// rider by his id alone.
+// rider by his id alone. A request sent again and again is named once an
+// episode.
 void PrintRefusal(const char* what, int verdict, const JoinRequest& r)
 {
-    char guid[24], why[120], line[260];
+    char guid[24], why[120], head[260];
     GuidText(guid, r.userId);
     SrvRefusalText(verdict, r, why, sizeof why);
     if (Nameless(r.name))
-        std::snprintf(line, sizeof line, "%s: GUID: %s - %s - %s", what, guid, why, CliFormatClock());
+        std::snprintf(head, sizeof head, "%s: GUID: %s - %s", what, guid, why);
     else
-        std::snprintf(line, sizeof line, "%s: %s GUID: %s - %s - %s", what, r.name, guid, why, CliFormatClock());
-    Print(line);
+        std::snprintf(head, sizeof head, "%s: %s GUID: %s - %s", what, r.name, guid, why);
+    SrvTellRefusal(head, gSrvEventState.serverTime);
 }
 
 // Row for a newcomer: a free one, else the one gone longest that holds

@@ -53,6 +53,7 @@ void SrvClearClients()
 {
     std::memset(gSrvClients, 0, sizeof gSrvClients);
     sClients = {};
+    SrvClearRefusals();
 }
 
 int SrvOnClientDisconnect(int clientId, int reason)

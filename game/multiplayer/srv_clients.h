@@ -105,6 +105,12 @@ int SrvOnSpectatorJoin(int clientId, int unused);
 // The operator's words for a refusal verdict, for the console line that
 // names it; the request is the rider's as admission read it.
 void SrvRefusalText(int verdict, const JoinRequest& r, char* out, size_t size);
+// Writes a refusal's line, head (the line up to its clock) and the clock, at
+// server time now, once an episode of the same head, with " (and N times
+// since the line before)" after the head when it counted repeats.
+void SrvTellRefusal(const char* head, int32_t now);
+// Forgets every refusal's episode and the minute's lines (event start).
+void SrvClearRefusals();
 // GE_SRV_CLIENT_DISCONNECT: 0, or 1 when no row in use has the client id.
 int SrvOnClientDisconnect(int clientId, int reason);
 

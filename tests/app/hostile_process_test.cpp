@@ -18,6 +18,7 @@
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
 #include "engine/net/sock.h"
+#include "game/multiplayer/mp_records.h"
 #include "interface/game_module.h"
 
 class HostileProcessTest : public TempFolderTest {
@@ -81,6 +82,13 @@ struct Probe {
         }
         return {};
     }
+    // The datagram waiting now, or an empty one.
+    std::vector<uint8_t> Take()
+    {
+        uint8_t buffer[NET_MAX_DATAGRAM];
+        const int n = SockRecv(socket, buffer, sizeof buffer);
+        return n > 0 ? std::vector<uint8_t>(buffer, buffer + n) : std::vector<uint8_t>{};
+    }
 };
 
 std::vector<uint8_t> Ints(std::initializer_list<int32_t> values)
@@ -102,8 +110,9 @@ int32_t IntAt(const std::vector<uint8_t>& b, size_t index)
     return BufReadS32(&r);
 }
 
-// A CONNECTION as a game client sends it, with that password.
-std::vector<uint8_t> Connection(int challenge, const char* password)
+// A CONNECTION as a game client sends it, with that password and client
+// data.
+std::vector<uint8_t> Connection(int challenge, const char* password, const JoinRequest* data = nullptr)
 {
     std::vector<uint8_t> out(NET_MAX_DATAGRAM);
     BinBuffer w;
@@ -116,7 +125,9 @@ std::vector<uint8_t> Connection(int challenge, const char* password)
     BufWriteS32(&w, challenge);
     BufWriteString(&w, password);
     BufWriteS32(&w, 0);
-    BufWriteS32(&w, 0);
+    BufWriteS32(&w, data ? static_cast<int32_t>(sizeof *data) : 0);
+    if (data)
+        BufWriteBytes(&w, data, static_cast<int>(sizeof *data));
     out.resize(static_cast<size_t>(w.length));
     return out;
 }
@@ -180,6 +191,51 @@ TEST_F(HostileProcessTest, WrongJoinPasswordsAreBrakedPerAddress)
     const std::vector<uint8_t> answer = guesser.Receive(5000);
     ASSERT_EQ(IntAt(answer, 0), NET_MSG_CONNECTION_ANSWER);
     EXPECT_NE(IntAt(answer, 2), NET_REFUSE_PASSWORD);
+}
+
+// One captured request sent again and again, the game refusing it (a rider
+// without a name): every copy is judged and answered, the console names it
+// once; the rider who mends his request is let in at once.
+TEST_F(HostileProcessTest, ARequestTheGameRefusesIsNamedOnceHoweverOftenItComes)
+{
+    ChildProcess server;
+    const int port = StartDedicated(&server, Exe());
+    ASSERT_GT(port, 0) << server.output;
+    Probe peer(port);
+    peer.Send(Ints({NET_PACKET_CONNECTIONLESS, NET_MSG_GETCHALLENGE, 39}));
+    const std::vector<uint8_t> challenge = peer.Receive(5000);
+    ASSERT_EQ(IntAt(challenge, 0), NET_MSG_CHALLENGE);
+    JoinRequest nameless{};
+    nameless.spectator = 1;
+    const std::vector<uint8_t> request = Connection(IntAt(challenge, 1), "", &nameless);
+    const std::vector<uint8_t> refused = Ints({NET_MSG_CONNECTION_ANSWER, 2, NET_REFUSE_GAME, 13});
+    // About 1,000 a second for 3 s, well inside the challenge's life.
+    int answers = 0, others = 0;
+    for (int i = 0; i < 3000; ++i) {
+        peer.Send(request);
+        usleep(1000);
+        for (std::vector<uint8_t> a = peer.Take(); !a.empty(); a = peer.Take())
+            (a == refused ? answers : others)++;
+    }
+    for (std::vector<uint8_t> a = peer.Receive(500); !a.empty(); a = peer.Receive(100))
+        (a == refused ? answers : others)++;
+    // A busy machine may drop a few datagrams; a server writing a line for
+    // each answered fewer than half of them.
+    EXPECT_GE(answers, 2000);
+    EXPECT_EQ(others, 0);
+    JoinRequest ann{};
+    std::snprintf(ann.name, sizeof ann.name, "Ann");
+    ann.spectator = 1;
+    peer.Send(Connection(IntAt(challenge, 1), "", &ann));
+    const std::vector<uint8_t> answer = peer.Receive(5000);
+    EXPECT_EQ(IntAt(answer, 0), NET_MSG_CONNECTION_ANSWER);
+    EXPECT_EQ(IntAt(answer, 1), 1);
+    ASSERT_TRUE(server.WaitFor("Spectator: Ann", 5000)) << server.output;
+    size_t named = 0;
+    for (size_t at = server.output.find("- no rider name"); at != std::string::npos;
+         at = server.output.find("- no rider name", at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << server.output.substr(0, 4000);
 }
 
 // A second server in the same folder runs without the first one's log

@@ -34,7 +34,7 @@ struct Bot {
     int sentSeq;   // last numbered DATA
     int stepsInWorld;
     int serverData; // SERVER_DATA taken in the world
-    int done;       // refused or given up: counted once
+    int counted;    // the current join's answer is in the report
     uint16_t port;
     uint8_t join[NET_CLIENT_DATA_MAX]; // the client data it joined with
     int joinLength;
@@ -127,7 +127,7 @@ int StartBot(Bot* b, uint16_t port)
     if (!b->client)
         b->client = new NetClient();
     b->expectSeq = b->sentSeq = 0;
-    b->done = 0;
+    b->counted = 0;
     NetClientSetClientPort(port);
     b->joinLength = sRun->options->game->joinData(b->index, b->join);
     const int failed =
@@ -182,6 +182,12 @@ void TickBot(Bot* b)
     // again, and so does a bot (not in the closing frames, which count who
     // got in).
     const int handshakeFailed = c->result[0] == NET_REFUSE_TIMEOUT || c->result[0] == NET_REFUSE_CHALLENGE;
+    // Every join is counted at its answer: a refusal that a later join of
+    // the same bot makes good is still a refusal.
+    if (!b->counted && (c->state == NET_CLIENT_IN_WORLD || (c->state == NET_CLIENT_CLOSED && !handshakeFailed))) {
+        NetloadCountJoin(sRun->report, c);
+        b->counted = 1;
+    }
     if (c->state == NET_CLIENT_CLOSED && handshakeFailed && !sRun->quiet) {
         // From the same port, as a rider's program joins again: a record the
         // server made for a request whose answer was lost is then his again,
@@ -321,6 +327,8 @@ void NetloadCycleBot(int index)
 {
     Bot& b = sRun->bots[static_cast<size_t>(index) % sRun->bots.size()];
     const uint16_t again = sRun->options->samePort ? b.port : 0;
+    if (!b.counted)
+        NetloadCountJoin(sRun->report, b.client); // left before its answer
     StopBot(&b);
     StartBot(&b, again);
 }
@@ -373,7 +381,9 @@ int NetloadEnd()
     int64_t in = run.retiredIn, out = run.retiredOut, ratioSteps = 0, ratioData = 0;
     for (Bot& b : run.bots) {
         NetClient* c = b.client;
-        NetloadCountJoin(r, c);
+        if (!b.counted)
+            NetloadCountJoin(r, c);
+        r->inWorld += c->state == NET_CLIENT_IN_WORLD;
         int64_t bi = 0, bo = 0;
         int largest = 0;
         SockGetSocketTraffic(c->socket, &bi, &bo, &largest);
@@ -451,7 +461,7 @@ void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)
            r->admitted, r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],
            r->refused[NET_REFUSE_GAME], r->refused[NET_REFUSE_TIMEOUT], r->refused[NET_REFUSE_CHALLENGE],
            r->refused[NET_REFUSE_MISMATCH], r->notAnswered);
-    printf("handshakes timed out and begun again: %d\n", r->handshakeRetries);
+    printf("in the world at the end: %d; handshakes timed out and begun again: %d\n", r->inWorld, r->handshakeRetries);
     if (r->refused[NET_REFUSE_GAME] > 0) {
         printf("refused by the game, by its verdict:");
         for (int v = 0; v < 16; ++v)

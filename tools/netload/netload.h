@@ -137,11 +137,14 @@ struct NetloadOptions {
 };
 void NetloadDefaults(NetloadOptions* options);
 
+// Joins are counted at their answers, each bot's every join (its first and
+// every cycle's): a join refused and then made good by the next is in both.
 struct NetloadReport {
     int admitted;
-    int refused[8];       // by NetRefusal
-    int gameRefusals[16]; // NET_REFUSE_GAME by the game's verdict (15: any above)
-    int notAnswered;
+    int refused[8];                          // by NetRefusal
+    int gameRefusals[16];                    // NET_REFUSE_GAME by the game's verdict (15: any above)
+    int notAnswered;                         // left or at the run's end without an answer
+    int inWorld;                             // bots in the world at the run's end
     int handshakeRetries;                    // joins begun again after the handshake timed out
     double stepMeanMs, stepP99Ms, stepMaxMs; // in-process only
     double inPerClient, outPerClient;        // bytes per second, as the sockets count
@@ -175,7 +178,7 @@ NetClient* NetloadBotClient(int index);
 // null past the last.
 const char* NetloadHeard(int bot, int index);
 int NetloadEnd();
-// One bot's join at the end of a run, counted into the report: admitted, or
+// One join's answer counted into the report: admitted (in the world), or
 // refused by its reason (and by the game's verdict), or never answered.
 void NetloadCountJoin(NetloadReport* report, const NetClient* client);
 void NetloadPrint(const NetloadOptions* options, const NetloadReport* report);

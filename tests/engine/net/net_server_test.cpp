@@ -325,7 +325,8 @@ struct Raw {
     }
 };
 
-std::vector<uint8_t> Connection(int challenge, int dataLength, const char* gameId = "morvale-test")
+std::vector<uint8_t> Connection(int challenge, int dataLength, const char* gameId = "morvale-test",
+                                const char* password = "")
 {
     uint8_t buf[NET_MAX_DATAGRAM];
     BinBuffer w;
@@ -336,7 +337,7 @@ std::vector<uint8_t> Connection(int challenge, int dataLength, const char* gameI
     BufWriteString(&w, gameId);
     BufWriteS32(&w, 7);
     BufWriteS32(&w, challenge);
-    BufWriteString(&w, "");
+    BufWriteString(&w, password);
     BufWriteS32(&w, 0);
     BufWriteS32(&w, dataLength);
     for (int i = 0; i < 4 && dataLength > 0; ++i)
@@ -421,6 +422,93 @@ TEST_F(ServerTest, ChallengesConnectionsAndRepeats)
     EXPECT_EQ(NetTestIntAt(a[0], 4), 1);
     EXPECT_EQ(NetTestIntAt(a[0], 8), 11);
     EXPECT_EQ(Count(NET_SRV_EV_CONNECT), 1);
+}
+
+// A peer sending its request again and again (a captured datagram, 600 a
+// second) is named at its first refusal and its repeats are counted, for
+// each reason the network layer tells; another peer meanwhile is named on
+// its own. The count comes in the peer's next line, after a quiet spell.
+TEST_F(ServerTest, ARepeatedRequestIsNamedOnceAndItsRepeatsCounted)
+{
+    struct Case {
+        const char* name;
+        int full, banned, password;
+        int reason;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"full", 1, 0, 0, NET_REFUSE_FULL, " - the server is full"},
+        {"banned", 0, 1, 0, NET_REFUSE_BANNED, " - banned for a high ping"},
+        {"wrong password", 0, 0, 1, NET_REFUSE_PASSWORD, " - wrong password"},
+    };
+    NetServerSetConsole(KeepConsoleLine);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        settings.maxClients = k.full ? 1 : 4;
+        settings.passwordFlag = k.password;
+        snprintf(settings.password, sizeof(settings.password), "secret");
+        const uint16_t port = Start();
+        if (k.full) {
+            NetClient* first = Client(nullptr);
+            Run([&] { return Summary(first) == 3; });
+        }
+        Raw peer, other;
+        if (k.banned) {
+            NetAddress ip = NetTestLocalAddress(1);
+            NetServerBan(&ip, NET_BAN_PING);
+        }
+        // A wrong password slows down its whole IP: the other peer asks from
+        // another.
+        const char* otherHost = k.password ? "::1" : "127.0.0.1";
+        auto challengeOf = [&](const Raw& raw, const char* host = "127.0.0.1") {
+            raw.SendTo(port, NetTestInts({-1, NET_MSG_GETCHALLENGE, NET_PROTOCOL}), host);
+            const auto a = Answers(raw);
+            return a.size() == 1 ? NetTestIntAt(a[0], 4) : -1;
+        };
+        auto tick = [&] {
+            NetServerTick(30);
+            for (NetClient* c : clients)
+                NetClientTickOn(c, 30);
+            NetTestTake(peer.socket);
+            NetTestTake(other.socket);
+        };
+        const int64_t before = NetServerGetStats()->refusals[k.reason];
+        const auto request = Connection(challengeOf(peer), 4, "morvale-test", k.password ? "wrong" : "");
+        gConsole.clear();
+        // 9.9 s, inside the challenge's life.
+        for (int t = 0; t < 330; ++t) {
+            for (int i = 0; i < 18; ++i)
+                peer.SendTo(port, request);
+            if (t == 150)
+                other.SendTo(port,
+                             Connection(challengeOf(other, otherHost), 4, "morvale-test", k.password ? "wrong" : ""),
+                             otherHost);
+            tick();
+        }
+        const int64_t refused = NetServerGetStats()->refusals[k.reason] - before;
+        EXPECT_GT(refused, k.password ? 8 : 5000); // a wrong password waits a second
+        ASSERT_EQ(gConsole.size(), 2u) << gConsole.back();
+        const std::string peerAt = "Refused: [::ffff:127.0.0.1]:" + std::to_string(peer.port);
+        EXPECT_EQ(gConsole[0], peerAt + k.why);
+        const std::string otherAt = k.password ? "Refused: [::1]:" : "Refused: [::ffff:127.0.0.1]:";
+        EXPECT_EQ(gConsole[1], otherAt + std::to_string(other.port) + k.why);
+
+        // Quiet past the episode's end; then the peer asks again.
+        for (int t = 0; t < 200; ++t)
+            tick();
+        peer.SendTo(port, Connection(challengeOf(peer), 4, "morvale-test", k.password ? "wrong" : ""));
+        tick();
+        ASSERT_EQ(gConsole.size(), 3u);
+        EXPECT_EQ(gConsole[2],
+                  peerAt + k.why + " (and " + std::to_string(refused - 2) + " times since the line before)");
+        for (NetClient* x : clients) {
+            NetClientDisconnectOn(x);
+            delete x;
+        }
+        clients.clear();
+        NetStopServer();
+    }
+    NetServerSetConsole(nullptr);
 }
 
 TEST_F(ServerTest, RestartedClientOnItsPortGetsANewIdUnderLag)

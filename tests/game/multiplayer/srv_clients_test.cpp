@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/multiplayer/srv_event.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_event.h"
 #include "game/race/race_queries.h"
@@ -186,6 +187,7 @@ protected:
         gSrvDedicated = 0;
         gWhitelist = Whitelist{};
         gBlacklist = Blacklist{};
+        gSrvEventState.serverTime = 0;
         CatArrayAppend(&gBikes, MakeBike("demo1000", "Demo 1000", "Sport", 1000, 3));
         CatArrayAppend(&gBikes, MakeBike("demo600", "Demo 600", "Sport", 600, 2));
         CatArrayAppend(&gBikes, MakeBike("vintage", "Vintage", "Classic", 50, 1));
@@ -518,6 +520,88 @@ TEST_F(SrvClientsTest, SpectatorAsksToRide)
     EXPECT_EQ(gNet.console.back(), "Clients: 1");
 }
 
+// A peer sending its request again and again (its captured datagram) is
+// asked about and refused every time, but named once an episode: the repeats
+// are counted and told in the next line, a minute on while they last or at
+// the next episode. Another rider or another reason is named on its own, and
+// a rider who mends his request is let in at once.
+TEST_F(SrvClientsTest, ARepeatedRefusalIsNamedOnceAndItsRepeatsCounted)
+{
+    const std::string ann = "Refused: Ann GUID: A00000000000000001 - unknown bike \"nobike\"";
+    int id = 100;
+    auto repeat = [&](int from, int to, int every) {
+        for (int t = from; t < to; t += every) {
+            gSrvEventState.serverTime = t;
+            ASSERT_EQ(Connect(id++, {1, "Ann", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN) << t;
+        }
+    };
+    auto line = [](size_t i) { return i < gNet.console.size() ? gNet.console[i] : std::string("(none)"); };
+    repeat(1000, 11000, 5); // 200 a second for 10 s
+    ASSERT_EQ(gNet.console.size(), 1u);
+    EXPECT_EQ(line(0).rfind(ann + " - [", 0), 0u) << line(0);
+    EXPECT_EQ(Connect(id++, {2, "Bob", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
+    EXPECT_EQ(Connect(id++, {1, "Ann", "vintage"}), SRV_REFUSE_CATEGORY);
+    ASSERT_EQ(gNet.console.size(), 3u);
+    EXPECT_EQ(line(1).rfind("Refused: Bob GUID: A00000000000000002 - unknown bike \"nobike\" - [", 0), 0u) << line(1);
+    EXPECT_EQ(
+        line(2).rfind("Refused: Ann GUID: A00000000000000001 - bike \"vintage\" not allowed in this event - [", 0), 0u)
+        << line(2);
+    // Still at it a minute after its line; then three more, 6 s of quiet and
+    // back.
+    repeat(11000, 61001, 1000);
+    ASSERT_EQ(gNet.console.size(), 4u);
+    EXPECT_EQ(line(3).rfind(ann + " (and 2049 times since the line before) - [", 0), 0u) << line(3);
+    repeat(61100, 61400, 100);
+    repeat(67300, 67301, 1);
+    ASSERT_EQ(gNet.console.size(), 5u);
+    EXPECT_EQ(line(4).rfind(ann + " (and 3 times since the line before) - [", 0), 0u) << line(4);
+    EXPECT_EQ(Connect(id, {1, "Ann", "demo1000"}), 0);
+    EXPECT_NE(Row(id), nullptr);
+
+    // A spectator asking again and again to ride on a bike the event refuses.
+    ASSERT_EQ(Connect(11, {3, "Sam", nullptr}), 0);
+    Request(gNet.change, {3, "Sam", "vintage"});
+    gNet.console.clear();
+    for (int k = 0; k < 500; ++k)
+        ASSERT_EQ(SrvOnSpectatorJoin(11, 0), SRV_REFUSE_CATEGORY);
+    ASSERT_EQ(gNet.console.size(), 1u);
+    EXPECT_EQ(line(0).rfind("Refused to ride: Sam GUID: A00000000000000003 - bike \"vintage\" not allowed", 0), 0u)
+        << line(0);
+    Request(gNet.change, {3, "Sam", "demo600"});
+    EXPECT_EQ(SrvOnSpectatorJoin(11, 0), 0);
+}
+
+// Names and ids are the requests' own: a crowd of made-up riders gets twenty
+// lines a minute, the rest counted in one line the next minute; a rider named
+// in the minute tells his repeats at his next episode.
+TEST_F(SrvClientsTest, ACrowdOfRefusedRidersIsBoundedInLines)
+{
+    int id = 100;
+    for (int k = 0; k < 10; ++k)
+        for (uint8_t who = 1; who <= 30; ++who)
+            ASSERT_EQ(Connect(id++, {who, "Made", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
+    ASSERT_EQ(gNet.console.size(), 20u);
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(gNet.console[i].rfind("Refused: Made GUID: A0000000000000", 0), 0u) << gNet.console[i];
+    gNet.console.clear();
+    gSrvEventState.serverTime = 60000;
+    EXPECT_EQ(Connect(id++, {31, "Made", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
+    EXPECT_EQ(Connect(id++, {1, "Made", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
+    ASSERT_EQ(gNet.console.size(), 3u);
+    EXPECT_EQ(gNet.console[0].rfind("Refused: 100 more requests since the line before, their riders not named (at "
+                                    "most 20 such lines a minute) - [",
+                                    0),
+              0u)
+        << gNet.console[0];
+    EXPECT_EQ(gNet.console[1].rfind("Refused: Made GUID: A0000000000000001F - unknown bike \"nobike\" - [", 0), 0u)
+        << gNet.console[1];
+    EXPECT_EQ(gNet.console[2].rfind("Refused: Made GUID: A00000000000000001 - unknown bike \"nobike\" (and 9 times "
+                                    "since the line before) - [",
+                                    0),
+              0u)
+        << gNet.console[2];
+}
+
 // A bike the server's engine will not build is never a rider: the join, or a
 // spectator's wish to ride, is refused with its own verdict (the client
 // names it), before any entry is made, and what was built is given back.
@@ -533,6 +617,7 @@ TEST_F(SrvClientsTest, ABikeTheServerCannotBuildRefusesTheJoin)
         FakeEngineSetHandler(EC_BIKE_STANDALONE_LOAD, handle);
         FakeEngineSetHandler(EC_BIKE_REMOTE_CREATE, handle);
         gNet.console.clear();
+        gSrvEventState.serverTime += 10000; // each round a refusal of its own
         const int entries = gRaceSrv.entryCount;
         const int freed = FakeEngineCountOf(EC_BIKE_STANDALONE_FREE);
         EXPECT_EQ(Connect(11, {1, "Ann", "demo1000"}), SRV_REFUSE_BIKE_NOT_BUILT);
@@ -753,6 +838,12 @@ TEST_F(SrvClientsTest, AFullEventRefusesNewcomersAsFull)
     EXPECT_EQ(gNet.console[0].rfind("Refused: Late GUID: A000000000000000C8 - the event's 50 entries are all held", 0),
               0u)
         << gNet.console[0];
+    // His request sent again for 10 s is refused every time, in no new line.
+    for (int t = 5; t < 10000; t += 5) {
+        gSrvEventState.serverTime = t;
+        ASSERT_EQ(Connect(1000 + t, {200, "Late", "demo1000"}), SRV_REFUSE_FULL) << t;
+    }
+    EXPECT_EQ(gNet.console.size(), 1u);
     // A returning rider takes his own entry again.
     EXPECT_EQ(Connect(401, {7, "Lapper", "demo1000"}), 0);
 }

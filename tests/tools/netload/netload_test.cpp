@@ -65,6 +65,37 @@ TEST(Netload, JoinsAreCountedByReasonAndTheGamesVerdict)
     EXPECT_EQ(r.gameRefusals[6], 0);
 }
 
+// Every join is counted at its answer, not by where its bot ends: on a
+// server of one slot the second bot is refused as full, and once the first
+// has left its next join gets in; the run counts two admitted and one
+// refused, where the bots' states at the end show one admitted and one gone.
+TEST(Netload, AJoinRefusedAndThenMadeGoodIsCountedAsBoth)
+{
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = 2;
+    o.maxClients = 1;
+    NetloadReport r;
+    ASSERT_EQ(NetloadBegin(&o, &r), 0);
+    NetClient* first = NetloadBotClient(0);
+    NetClient* second = NetloadBotClient(1);
+    for (int f = 0; f < 300 && !(first->state == NET_CLIENT_IN_WORLD && second->state == NET_CLIENT_CLOSED); ++f)
+        NetloadFrame();
+    ASSERT_EQ(first->state, NET_CLIENT_IN_WORLD);
+    ASSERT_EQ(second->result[0], NET_REFUSE_FULL);
+    NetClientDisconnectOn(first);
+    for (int f = 0; f < 10; ++f)
+        NetloadFrame();
+    NetloadCycleBot(1);
+    for (int f = 0; f < 300 && NetloadBotClient(1)->state != NET_CLIENT_IN_WORLD; ++f)
+        NetloadFrame();
+    EXPECT_EQ(NetloadBotClient(1)->state, NET_CLIENT_IN_WORLD);
+    EXPECT_EQ(NetloadEnd(), 0);
+    EXPECT_EQ(r.admitted, 2);
+    EXPECT_EQ(r.refused[NET_REFUSE_FULL], 1);
+    EXPECT_EQ(r.notAnswered, 0);
+}
+
 TEST(Netload, StreamsStayWholeUnderLossLagAndReconnections)
 {
     const struct {
@@ -83,7 +114,11 @@ TEST(Netload, StreamsStayWholeUnderLossLagAndReconnections)
         o.samePort = k.samePort;
         NetloadReport r;
         EXPECT_EQ(NetloadRun(&o, &r), 0) << k.ipv6;
-        EXPECT_EQ(r.admitted, 6) << k.ipv6;
+        // Each bot's first join and the two cycles, one of which may leave
+        // before its answer; everyone ends in the world.
+        EXPECT_EQ(r.inWorld, 6) << k.ipv6;
+        EXPECT_EQ(r.admitted + r.notAnswered, 6 + 2) << k.ipv6;
+        EXPECT_GE(r.admitted, 6) << k.ipv6;
         EXPECT_EQ(r.lost + r.doubled + r.reordered, 0) << k.ipv6;
     }
 }
