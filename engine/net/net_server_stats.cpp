@@ -107,14 +107,6 @@ void NetServerSetConsole(NetServerConsoleFn print)
 
 namespace {
 
-// Wrap-safe ms between two server times; a clock that went back (a server
-// started again) reads as long ago.
-int32_t Elapsed(int32_t now, int32_t then)
-{
-    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-    return d < 0 ? INT32_MAX : d;
-}
-
 void WriteRefusal(const NetAddress* from, int reason, int detail, int unsaid)
 {
     static const char* const kBans[] = {"by an administrator", "by a vote", "for a high ping", "by a content check"};
@@ -145,29 +137,6 @@ void WriteRefusal(const NetAddress* from, int reason, int detail, int unsaid)
     sConsole(line);
 }
 
-// One of the minute's lines; 0 when they are all written. The first line of
-// a minute tells the refusals no line named since the last such line.
-int SpendLine(NetRefusalLines* all, int32_t now)
-{
-    if (Elapsed(now, all->minute) >= NET_REFUSAL_TELL_MS) {
-        all->minute = now;
-        all->lines = 0;
-        if (all->unnamed > 0) {
-            char line[160];
-            snprintf(line, sizeof line,
-                     "Refused: %lld more requests since the line before, their senders not named (at most %d "
-                     "such lines a minute)",
-                     static_cast<long long>(all->unnamed), NET_REFUSAL_LINES);
-            sConsole(line);
-            all->unnamed = 0;
-        }
-    }
-    if (all->lines >= NET_REFUSAL_LINES)
-        return 0;
-    ++all->lines;
-    return 1;
-}
-
 } // namespace
 
 void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalOnce* once, NetRefusalLines* all,
@@ -175,33 +144,24 @@ void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRef
 {
     if (!sConsole)
         return;
-    if (once && once->open && Elapsed(now, once->last) <= NET_REFUSAL_QUIET_MS) {
-        once->last = now;
-        if (Elapsed(now, once->told) < NET_REFUSAL_TELL_MS || !SpendLine(all, now)) {
-            ++once->repeats;
-            return;
-        }
-        WriteRefusal(from, reason, detail, once->repeats);
-        once->told = now;
-        once->repeats = 0;
-        return;
+    int unsaid = 0;
+    int64_t unnamed = 0;
+    const int write = LogOnceMet(once, all, now, &unsaid, &unnamed);
+    if (unnamed > 0) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "Refused: %lld more requests since the line before, their senders not named (at most %d "
+                 "such lines a minute)",
+                 static_cast<long long>(unnamed), NET_REFUSAL_LINES);
+        sConsole(line);
     }
-    // A new episode; the one before may have repeats no line told. Past the
-    // minute's lines it is not begun, so a later request may still name it.
-    if (!SpendLine(all, now)) {
-        ++all->unnamed;
-        return;
-    }
-    const int unsaid = once && once->open ? once->repeats : 0;
-    WriteRefusal(from, reason, detail, unsaid);
-    if (once)
-        *once = NetRefusalOnce{1, now, now, 0};
+    if (write)
+        WriteRefusal(from, reason, detail, unsaid);
 }
 
 void NetServerForgetRefusal(const NetRefusalOnce* once, NetRefusalLines* all)
 {
-    if (once->open)
-        all->unnamed += once->repeats;
+    LogOnceForget(once, all);
 }
 
 void NetServerCountDrop(int reason)

@@ -6,6 +6,8 @@
 // own. Kept for the life of the process, across server starts.
 #pragma once
 
+#include "engine/core/log_once.h"
+
 #include <cstdint>
 
 struct NetAddress;
@@ -51,27 +53,16 @@ using NetServerConsoleFn = int (*)(const char* line);
 void NetServerSetConsole(NetServerConsoleFn print);
 // A refused address's episode, kept with its challenge row: its first
 // refusal is named, the repeats are counted and told in its next line, at
-// most once every NET_REFUSAL_TELL_MS. It ends after NET_REFUSAL_QUIET_MS of
-// the server's time without a repeat, whatever the requests say. Zero is
-// none begun.
-constexpr int NET_REFUSAL_QUIET_MS = 5000;
-constexpr int NET_REFUSAL_TELL_MS = 60000;
-struct NetRefusalOnce {
-    int32_t open;
-    int32_t last;    // server time of the latest refusal
-    int32_t told;    // server time of the episode's latest line
-    int32_t repeats; // refused since that line, not told
-};
-// The server's refusal lines as a whole: a crowd of addresses (one sender on
-// many ports) gets NET_REFUSAL_LINES a minute; past them refusals are only
-// counted, and so are the untold repeats of a row given to another address,
-// and the count is told at most once a minute. Zero to begin.
-constexpr int NET_REFUSAL_LINES = 20;
-struct NetRefusalLines {
-    int32_t minute; // server time the minute began
-    int32_t lines;  // written in it
-    int64_t unnamed;
-};
+// most once a minute. It ends after a quiet spell of the server's time,
+// whatever the requests say. The server's refusal lines as a whole: a crowd
+// of addresses (one sender on many ports) gets NET_REFUSAL_LINES a minute;
+// past them refusals are only counted, and so are the untold repeats of a row
+// given to another address, and the count is told at most once a minute.
+using NetRefusalOnce = LogOnce;
+using NetRefusalLines = LogOnceLines;
+constexpr int32_t NET_REFUSAL_QUIET_MS = LOG_ONCE_QUIET_MS;
+constexpr int32_t NET_REFUSAL_TELL_MS = LOG_ONCE_TELL_MS;
+constexpr int NET_REFUSAL_LINES = LOG_ONCE_LINES;
 
 // "Refused: <address> - <why>" for a refusal of the network layer's own (a
 // full server, a wrong password, a ban; detail is the ban's reason) at server

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/log_once.h"
 #include "engine/core/str.h"
 #include "game/race/race_event.h"
 #include "interface/engine_call.h"
@@ -14,64 +15,22 @@ namespace {
 
 // A peer sending its captured request again and again is refused each time
 // (the verdict is asked for anew: a rider who mends his request gets in),
-// but its line is written once an episode. An episode ends after QUIET_MS of
-// the server's time without a repeat; its repeats are told in its next line,
-// at most once every TELL_MS. Riders are free to make up names and ids, so
-// the lines of all refusals together are bounded to LINES a minute, the rest
-// counted and told in one line a minute.
-constexpr int32_t QUIET_MS = 5000;
-constexpr int32_t TELL_MS = 60000;
-constexpr int LINES = 20;
-// Only a written line begins an episode, so at most LINES rows are taken a
-// minute; a row is given up by the episode heard from longest ago.
+// but its line is written once an episode (log_once.h). Riders are free to
+// make up names and ids: only a written line begins an episode, so at most
+// LOG_ONCE_LINES rows are taken a minute; a row is given up by the episode
+// heard from longest ago.
 constexpr int EPISODES = 32;
 constexpr int HEAD_SIZE = 260;
 
 struct Episode {
-    int32_t open;
-    int32_t last;         // server time of the latest refusal
-    int32_t told;         // server time of the latest line
-    int32_t repeats;      // refused since that line, not told
+    LogOnce once;
     char head[HEAD_SIZE]; // the line up to its clock: what the episode names
 };
 
 struct {
     Episode episodes[EPISODES];
-    int32_t minute; // server time the minute began
-    int32_t lines;  // written in it
-    int64_t unnamed;
+    LogOnceLines lines;
 } sRefusals;
-
-// Wrap-safe ms between two server times; a clock that went back reads as
-// long ago.
-int32_t Elapsed(int32_t now, int32_t then)
-{
-    const int32_t d = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-    return d < 0 ? INT32_MAX : d;
-}
-
-// One of the minute's lines; 0 when they are all written. The first line of
-// a minute tells the refusals no line named since the last such line.
-int SpendLine(int32_t now)
-{
-    if (Elapsed(now, sRefusals.minute) >= TELL_MS) {
-        sRefusals.minute = now;
-        sRefusals.lines = 0;
-        if (sRefusals.unnamed > 0) {
-            char line[160];
-            std::snprintf(line, sizeof line,
-                          "Refused: %lld more requests since the line before, their riders not named (at most %d "
-                          "such lines a minute) - %s",
-                          static_cast<long long>(sRefusals.unnamed), LINES, CliFormatClock());
-            EngSysConsolePrint(line);
-            sRefusals.unnamed = 0;
-        }
-    }
-    if (sRefusals.lines >= LINES)
-        return 0;
-    ++sRefusals.lines;
-    return 1;
-}
 
 void Write(const char* head, int unsaid)
 {
@@ -89,11 +48,12 @@ Episode* Find(const char* head, int32_t now, bool* same)
 {
     Episode* take = &sRefusals.episodes[0];
     for (Episode& e : sRefusals.episodes) {
-        if (e.open && std::strcmp(e.head, head) == 0) {
+        if (e.once.open && std::strcmp(e.head, head) == 0) {
             *same = true;
             return &e;
         }
-        if (take->open && (!e.open || Elapsed(now, e.last) > Elapsed(now, take->last)))
+        if (take->once.open &&
+            (!e.once.open || LogOnceElapsed(now, e.once.last) > LogOnceElapsed(now, take->once.last)))
             take = &e;
     }
     *same = false;
@@ -106,31 +66,28 @@ void SrvTellRefusal(const char* head, int32_t now)
 {
     bool same = false;
     Episode* e = Find(head, now, &same);
-    if (same && Elapsed(now, e->last) <= QUIET_MS) {
-        e->last = now;
-        if (Elapsed(now, e->told) < TELL_MS || !SpendLine(now)) {
-            ++e->repeats;
-            return;
-        }
-        Write(head, e->repeats);
-        e->told = now;
-        e->repeats = 0;
-        return;
+    // A row taken from another rider begins afresh, and only once a line is
+    // written: its untold repeats are then counted unnamed.
+    LogOnce fresh = {};
+    int unsaid = 0;
+    int64_t unnamed = 0;
+    const int write = LogOnceMet(same ? &e->once : &fresh, &sRefusals.lines, now, &unsaid, &unnamed);
+    if (unnamed > 0) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "Refused: %lld more requests since the line before, their riders not named (at most %d "
+                      "such lines a minute) - %s",
+                      static_cast<long long>(unnamed), LOG_ONCE_LINES, CliFormatClock());
+        EngSysConsolePrint(line);
     }
-    // A new episode; the one before may have repeats no line told. Past the
-    // minute's lines it is not begun, so a later request may still name it.
-    if (!SpendLine(now)) {
-        ++sRefusals.unnamed;
+    if (!write)
         return;
+    Write(head, unsaid);
+    if (!same) {
+        LogOnceForget(&e->once, &sRefusals.lines);
+        e->once = fresh;
+        StrCopy(e->head, sizeof e->head, head);
     }
-    Write(head, same ? e->repeats : 0);
-    // A row given to another rider: its untold repeats are counted unnamed.
-    if (!same && e->open)
-        sRefusals.unnamed += e->repeats;
-    e->open = 1;
-    e->last = e->told = now;
-    e->repeats = 0;
-    StrCopy(e->head, sizeof e->head, head);
 }
 
 void SrvClearRefusals()

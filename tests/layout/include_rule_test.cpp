@@ -39,6 +39,9 @@ static const std::set<std::string> kSharedHelpers = {
     // Saves of many settings keys build one edit and replace the file once;
     // single reads and writes still go through the call interface.
     "engine/core/ini_file.h",
+    // Pure rules over the caller's own records: when a repeated condition is
+    // named, for the engine's refusals and the game's alike.
+    "engine/core/log_once.h",
 };
 
 // The quoted header a line includes, or "".
