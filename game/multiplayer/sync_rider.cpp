@@ -83,9 +83,9 @@ float Length(const float* v)
 int SyncInitRiderSchema(int* fieldCount, int* words, float* params, const float* trackMin, const float* trackMax)
 {
     SchemaWriter w{words, params, 0, 0};
-    Field(
-        &w, SCH_POS_VEL, 0,
-        {0.001f, trackMin[0], trackMax[0], trackMin[1], trackMax[1], trackMin[2], trackMax[2], 0.05f, 104.0f, 0.0016f});
+    Field(&w, SCH_POS_VEL, 0,
+          {0.001f, trackMin[0], trackMax[0], trackMin[1], trackMax[1], trackMin[2], trackMax[2], 0.05f,
+           SYNC_RIDER_VELOCITY_MAX, 0.0016f});
     Field(&w, SCH_ANGLES3_VALUES, 0, {0.05f, -10.0f, 10.0f, 0.001f});
     Field(&w, SCH_FLOAT, 0, {-1.0f, 1.0f, 0.01f});
     Field(&w, SCH_FLOAT, 0, {0.0f, 1.0f, 0.004f});

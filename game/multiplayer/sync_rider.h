@@ -16,6 +16,10 @@ constexpr int SYNC_RIDER_PARAMS = 177;
 // Bytes of the unpacked image: 66 four-byte values.
 constexpr int SYNC_RIDER_IMAGE_SIZE = 264;
 
+// The most a rider state carries of each axis of the bike's velocity, m/s:
+// a peer claiming more arrives at this.
+constexpr float SYNC_RIDER_VELOCITY_MAX = 104.0f;
+
 // Fills the field words (kind | flags << 16) and the flat parameter list of
 // the rider schema for a track whose surface spans trackMin..trackMax (three
 // floats each). Returns 0.

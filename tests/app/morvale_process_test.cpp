@@ -714,6 +714,65 @@ TEST_F(MorvaleProcessTest, RaceBotsSynchroniseAndHearEverySessionChange)
         << server.output;
 }
 
+// Bikes whose files break their physics (a fork 999 m long, on the server
+// and the bots alike): each bot's bike flies off the track whenever it is
+// put back, so after a few put backs without riding on it goes to the pit,
+// where its world neither steps it nor puts it back, and the bots' run keeps
+// to the server's clock.
+TEST_F(MorvaleProcessTest, RaceBotsTakeABikeThatCannotBeRiddenToThePit)
+{
+    ASSERT_EQ(std::system(("sed -i 's/^front_length = 0.120$/front_length = 999/' '" + dir_ +
+                           "/bikes/demo1000/geometry.cfg' && grep -q '^front_length = 999$' '" + dir_ +
+                           "/bikes/demo1000/geometry.cfg'")
+                              .c_str()),
+              0);
+    Child server;
+    const int port = StartDedicated(&server, dir_ + "/morvale");
+    ASSERT_GT(port, 0) << server.output;
+    constexpr int kBots = 4;
+    NetloadOptions o;
+    NetloadDefaults(&o);
+    o.bots = kBots;
+    snprintf(o.server, sizeof o.server, "127.0.0.1:%d", port);
+    o.game = NetloadRaceGame(dir_.c_str());
+    ASSERT_NE(o.game, nullptr);
+    const NetloadRiderCodec codec = {SyncInitRiderSchema, SyncPackRiderState};
+    NetloadRaceSetCodec(&codec);
+    NetloadReport r;
+    ASSERT_EQ(NetloadBegin(&o, &r), 0);
+    auto takenOut = [&] {
+        for (int i = 0; i < kBots; ++i) {
+            NetloadRaceRiding ride;
+            if (NetloadRaceRider(i, &ride) != 0 || ride.stops == 0)
+                return false;
+        }
+        return true;
+    };
+    bool out = false;
+    for (int f = 0; f < 3000 && !out; ++f) {
+        NetloadFrame();
+        server.Drain();
+        out = takenOut();
+    }
+    EXPECT_TRUE(out) << server.output;
+    // In the pit it stays: a hundred frames more take no bike out again.
+    for (int f = 0; f < 100; ++f)
+        NetloadFrame();
+    for (int i = 0; i < kBots; ++i) {
+        NetloadRaceRiding ride;
+        ASSERT_EQ(NetloadRaceRider(i, &ride), 0);
+        EXPECT_EQ(ride.stops, 1) << "bot " << i;
+        EXPECT_EQ(ride.world, 0) << "bot " << i;
+        EXPECT_LT(ride.distance, 50.0f) << "bot " << i;
+    }
+    NetloadEnd();
+    NetloadRaceRelease();
+    NetloadRaceSetCodec(nullptr);
+    EXPECT_EQ(r.admitted, kBots);
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.Exit(20000), 0) << server.output;
+}
+
 namespace {
 
 // The names of the folder's files that end with suffix.

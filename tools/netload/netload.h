@@ -80,6 +80,7 @@ struct NetloadRaceRiding {
     int gridPlacements;
     int world;
     int builds;
+    int stops;      // times the world's guard stopped its bike
     float distance; // m ridden along the line
 };
 int NetloadRaceRider(int bot, NetloadRaceRiding* out);

@@ -122,6 +122,13 @@ int main(int argc, char** argv)
         NetloadRaceSetFirstBot(firstBot);
         NetloadRaceSetTalk(say, votes);
         NetloadRaceSetClaimSpeed(static_cast<float>(claimSpeed));
+        // The rider state clips each axis of the velocity: a larger claim
+        // reaches the server as the most it carries, which is below what the
+        // server's claim check refuses.
+        if (claimSpeed > SYNC_RIDER_VELOCITY_MAX)
+            printf("netload: -claimspeed %d: a rider state carries at most %.0f m/s on each axis of the velocity, so "
+                   "the server reads each axis of the claim cut to that\n",
+                   claimSpeed, SYNC_RIDER_VELOCITY_MAX);
         NetloadRaceSetReplace(replace);
     } else if (say || votes || claimSpeed || replace) {
         return Usage("-say, -votes, -claimspeed and -replace need -race: only the race game's bots talk and ride");
@@ -132,13 +139,14 @@ int main(int argc, char** argv)
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     // Read before the release frees them: whether the bots rode at all tells
     // a run's figures from one whose bots sat starved in the pits.
-    int rode = 0;
+    int rode = 0, stopped = 0;
     double distance = 0, framesRiding = 0;
     for (int i = 0; race && i < o.bots; ++i) {
         NetloadRaceRiding ride;
         if (NetloadRaceRider(i, &ride) != 0)
             continue;
         rode += ride.framesRiding > 0;
+        stopped += ride.stops > 0;
         distance += ride.distance;
         framesRiding += ride.framesRiding;
     }
@@ -151,8 +159,9 @@ int main(int argc, char** argv)
         // takes longer over its frames, and rides fewer of the server's seconds.
         const double seconds = framesRiding * NET_STEP_MS / 1000.0;
         printf("race bots: %d of %d rode; %.1f s riding a bot; a run of %.0f s in %.1f s; %.0f m along the line at "
-               "%.1f m/s\n",
-               rode, o.bots, seconds / o.bots, o.seconds, wall, distance, seconds > 0 ? distance / seconds : 0.0);
+               "%.1f m/s; %d taken to the pit, their bikes not to be ridden\n",
+               rode, o.bots, seconds / o.bots, o.seconds, wall, distance, seconds > 0 ? distance / seconds : 0.0,
+               stopped);
     }
     return result;
 }

@@ -68,6 +68,14 @@ constexpr int kRunning = 16, kStartSequence = 32, kSightingLap = 64, kWarmupLap 
 constexpr int kFallenFrames = 100;
 constexpr int kStartMarginMs = 300;
 constexpr float kLostMetres = 25.0f;
+// Put back this often without riding kRiddenMetres along the line between, a
+// bike cannot be ridden (its files break its physics, or its world's guard
+// stopped it): it goes to the pit, as a player's does after a breakdown, and
+// is neither stepped nor put back again until the session's next phase.
+// Put back at every frame, it would cost its world a whole rider's physics
+// at every step for nothing.
+constexpr int kUnriddenPutBacks = 3;
+constexpr float kRiddenMetres = 50.0f;
 
 struct InstalledBike {
     std::string folder;
@@ -110,6 +118,9 @@ struct RaceBot {
     int votedPoll; // the last poll answered
     NetloadRaceRiding riding;
     int32_t replaced; // the placement byte a hostile bot sent last (-replace)
+    int unridden;     // put back since it last rode kRiddenMetres
+    float riddenFrom; // its distance ridden at the last put back
+    int stopped;      // in the pit: its bike cannot be ridden
 };
 
 struct WorldTrack {
@@ -168,8 +179,29 @@ void DropBike(RaceBot* b)
     if (b->bikeId)
         BikeDestroy(b->bikeId);
     b->bikeId = 0;
+    b->stopped = 0;
     b->mode = kOff;
     b->riding.world = 0;
+}
+
+// Takes a bot's bike that cannot be ridden to the pit.
+void TakeOut(RaceBot* b)
+{
+    StopPilot(b);
+    BikeDisable(b->bikeId);
+    b->stopped = 1;
+    ++b->riding.stops;
+}
+
+// The world's report of a vehicle its guard stopped: the bot riding it.
+int NoteStopped(int, int notice, int vehicleId, int)
+{
+    if (notice < PHY_TICK_STOPPED || !sRace || vehicleId == 0)
+        return 0;
+    for (RaceBot& b : sRace->bots)
+        if (b.bikeId == vehicleId && !b.stopped)
+            TakeOut(&b);
+    return 0;
 }
 
 // The bikes of the folder whose data file and the tyre and rider files it
@@ -218,7 +250,7 @@ int LoadTrack(int world, const char* id, const char* layout)
     if (w.track == key)
         return 0;
     if (!sRace->physics) {
-        PhyInit(PHY_STEP_MS, nullptr);
+        PhyInit(PHY_STEP_MS, NoteStopped);
         BikeRegisterModel();
         sRace->physics = 1;
     }
@@ -544,6 +576,10 @@ void UpdateRider(RaceBot* b)
     ++b->view.stateFrames;
     const int want = WantedMode(*b);
     if (want != b->mode) {
+        // Placed anew for the session's new phase: a bike taken out gets its
+        // chance again, as a new session clears a player's breakdowns.
+        b->stopped = 0;
+        b->unridden = 0;
         if (want == kOff) {
             StopPilot(b);
             BikeDisable(b->bikeId);
@@ -563,8 +599,8 @@ void UpdateRider(RaceBot* b)
         }
         b->mode = want;
     }
-    b->riding.world = b->mode == kOff ? 0 : b->world;
-    if (b->mode == kOff)
+    b->riding.world = b->mode == kOff || b->stopped ? 0 : b->world;
+    if (b->mode == kOff || b->stopped)
         return;
     ++b->riding.framesOnTrack;
     if (!b->piloting)
@@ -577,6 +613,12 @@ void UpdateRider(RaceBot* b)
         // Back where it last rode on the line, as a player's reset would: a
         // bike that slid on past a timing line or checkpoint off the track
         // crosses it again, and its lap counts.
+        b->unridden = b->riding.distance - b->riddenFrom < kRiddenMetres ? b->unridden + 1 : 1;
+        b->riddenFrom = b->riding.distance;
+        if (b->unridden >= kUnriddenPutBacks) {
+            TakeOut(b);
+            return;
+        }
         PilotPutBack(&p);
         StartPilot(b);
         return;
@@ -625,7 +667,7 @@ void Frame()
     int stepping[kWorlds + 1] = {};
     for (RaceBot& b : sRace->bots) {
         UpdateRider(&b);
-        if (b.mode != kOff)
+        if (b.mode != kOff && !b.stopped)
             stepping[b.world] = 1;
     }
     for (int w = 1; w <= kWorlds; ++w)
@@ -640,7 +682,7 @@ int OwnState(int bot, NetClient* c, int, int* outKey, uint8_t* outFlag, void* ou
     *outFlag = 0;
     if (*outKey == 0)
         return 0;
-    if (!b->bikeId || b->mode == kOff || !sCodec.pack) {
+    if (!b->bikeId || b->mode == kOff || b->stopped || !sCodec.pack) {
         // In the pits: the entity carries no state, and the server counts the
         // rider off the track.
         NetClientSetOwnEntityOn(c, *outKey, 0, 0, nullptr);
