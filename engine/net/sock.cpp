@@ -6,6 +6,7 @@
 #include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/net/sock_internal.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct SockEntry {
     int64_t received;
     int64_t sent;
     int32_t largestSent;
+    int32_t receiveBuffer; // as the system reports it granted, 0 for loopback
     RecvBatch in;
     SendBatch out;
 };
@@ -84,6 +86,8 @@ struct SockState {
     uint8_t recvBuffer[NET_MAX_DATAGRAM + 8];
 };
 SockState sSock;
+// Outside sSock, which SockInit clears: said once a process.
+int sSaidSmallBuffer;
 
 bool IsCipherKind(int kind)
 {
@@ -171,6 +175,17 @@ int OpenUdp(uint16_t port, int kind)
     e->inUse = 1;
     e->kind = kind;
     e->system = fd;
+    // The system's default buffer (about 200 KB) holds a few hundred
+    // datagrams: a burst of a crowd, or a flood between two frames of a
+    // slow client, overflows it and the socket drops the server's own
+    // datagrams or a rider's join with the rest.
+    e->receiveBuffer = PlatSockSetReceiveBuffer(fd, SOCK_RECEIVE_BUFFER);
+    if (e->receiveBuffer < SOCK_RECEIVE_BUFFER && !sSaidSmallBuffer) {
+        sSaidSmallBuffer = 1;
+        PlatLogError("network: the system grants a receive buffer of %d KB where %d KB were asked "
+                     "(net.core.rmem_max); a flood of datagrams may crowd out the game's own",
+                     e->receiveBuffer / 1024, SOCK_RECEIVE_BUFFER / 1024);
+    }
     e->sender.family = family == 6 ? NET_FAMILY_IPV6 : NET_FAMILY_IPV4;
     e->sender.port = bound;
     if (family == 4) {
@@ -626,6 +641,12 @@ int SockGetSender(int handle, NetAddress* outAddress)
 int SockSetSender(int handle, const NetAddress* address)
 {
     return PutAddress(handle, address, &SockEntry::sender);
+}
+
+int SockGetReceiveBuffer(int handle)
+{
+    const SockEntry* e = Lookup(handle);
+    return e ? e->receiveBuffer : -1;
 }
 
 int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int* outLargestSent)

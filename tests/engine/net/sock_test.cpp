@@ -764,3 +764,39 @@ TEST_F(SockTest, PendingEndsWithAShortBatchHandedOut)
     EXPECT_EQ(SockRecvPending(SockOpen(0, SOCK_KIND_LOOPBACK)), 1);
     EXPECT_EQ(SockRecvPending(999), 1);
 }
+
+// A flood between two reads (a slow client's frame, a crowd's burst at a
+// server) is held whole with the datagrams behind it: the socket asks for a
+// buffer far past the system's default of about 200 KB, which held a few
+// hundred empty datagrams and then dropped everything after them.
+TEST_F(SockTest, AFloodBetweenTwoReadsLeavesTheDatagramsBehindIt)
+{
+    for (int kind : {SOCK_KIND_UDP6_CIPHER, SOCK_KIND_UDP4_CIPHER}) {
+        SCOPED_TRACE(kind);
+        const int h = SockOpen(0, kind);
+        ASSERT_GT(h, 0);
+        EXPECT_GE(SockGetReceiveBuffer(h), SOCK_RECEIVE_BUFFER);
+        int fd;
+        uint16_t rawPort;
+        ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
+        const PlatSockAddr to = PlatLoopbackTo(h);
+        uint8_t good[16];
+        memcpy(good, "sixteen bytes!!!", 16);
+        BlowfishContext ctx;
+        BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+        BfEncipherBlocks(&ctx, good, 16);
+        const int flood = 4000;
+        for (int i = 0; i < flood; ++i)
+            ASSERT_EQ(PlatSockSendTo(fd, good, 0, &to), 0);
+        ASSERT_EQ(PlatSockSendTo(fd, good, 16, &to), 16);
+        uint8_t buf[NET_MAX_DATAGRAM];
+        int n = SOCK_RECV_NOTHING;
+        for (int i = 0; i < 200 && n <= 0; ++i)
+            n = SockRecv(h, buf, sizeof(buf));
+        ASSERT_EQ(n, 16);
+        EXPECT_EQ(memcmp(buf, "sixteen bytes!!!", 16), 0);
+        PlatSockClose(fd);
+        SockClose(h);
+    }
+    EXPECT_EQ(SockGetDroppedCount(), 2 * 4000);
+}
