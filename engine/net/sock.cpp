@@ -65,6 +65,9 @@ constexpr int kLoopSlots = 2;
 constexpr int kSlotBytes = NET_MAX_DATAGRAM + 8;
 constexpr int kRecvFirstRoom = 8;
 constexpr int kRecvMaxRoom = 64;
+// What SockDrain may hold of a socket's well-formed datagrams (1.4 MB):
+// many seconds of what a server sends one client.
+constexpr int kDrainMaxRoom = 1024;
 // A held socket sends when this many are waiting, or at the flush.
 constexpr int kSendRoom = 64;
 // A flood of malformed datagrams must not keep one receive call busy.
@@ -257,6 +260,26 @@ void BatchRelease(SockEntry* e)
     memset(&e->out, 0, sizeof(e->out));
 }
 
+// Points the batch's slots at their bytes, from slot first on, with room
+// for a whole datagram each.
+void RecvBatchAim(RecvBatch* b, int first)
+{
+    for (int i = first; i < b->room; ++i) {
+        b->slots[i].data = b->bytes + static_cast<size_t>(i) * kSlotBytes;
+        b->slots[i].capacity = kSlotBytes;
+    }
+}
+
+// Moves datagram from into slot to (to < from), bytes and sender.
+void RecvBatchMove(RecvBatch* b, int to, int from)
+{
+    const int32_t length = b->slots[from].length;
+    const size_t bytes = static_cast<size_t>(length < kSlotBytes ? length : kSlotBytes);
+    memmove(b->bytes + static_cast<size_t>(to) * kSlotBytes, b->bytes + static_cast<size_t>(from) * kSlotBytes, bytes);
+    b->slots[to].length = length;
+    b->slots[to].addr = b->slots[from].addr;
+}
+
 // Sizes the receive batch to room datagrams; 0, or 1 when memory ran out
 // (the batch is left as it was).
 int RecvBatchResize(RecvBatch* b, int room)
@@ -281,10 +304,7 @@ int RecvBatchFill(SockEntry* e)
     if (b->count == b->room && b->room < kRecvMaxRoom)
         RecvBatchResize(b, b->room * 2);
     b->count = b->next = 0;
-    for (int i = 0; i < b->room; ++i) {
-        b->slots[i].data = b->bytes + static_cast<size_t>(i) * kSlotBytes;
-        b->slots[i].capacity = kSlotBytes;
-    }
+    RecvBatchAim(b, 0);
     const int n = PlatSockRecvMany(e->system, b->slots, b->room);
     if (n <= 0)
         return 1;
@@ -577,6 +597,49 @@ int SockRecv(int handle, void* buffer, int capacity)
         length = capacity;
     memcpy(buffer, data, static_cast<size_t>(length));
     return length;
+}
+
+int SockDrain(int handle)
+{
+    SockEntry* e = Lookup(handle);
+    if (!e || e->kind == SOCK_KIND_LOOPBACK)
+        return 0;
+    RecvBatch* b = &e->in;
+    if (b->room == 0 && RecvBatchResize(b, kRecvFirstRoom) != 0)
+        return 0;
+    // What is still to be handed out moves to the front, in order.
+    const int left = b->count - b->next;
+    for (int i = 0; i < left && b->next > 0; ++i)
+        RecvBatchMove(b, i, b->next + i);
+    b->count = left;
+    b->next = 0;
+    int taken = 0;
+    for (;;) {
+        if (b->count == b->room && (b->room >= kDrainMaxRoom || RecvBatchResize(b, b->room * 2) != 0))
+            break;
+        RecvBatchAim(b, 0);
+        const int n = PlatSockRecvMany(e->system, b->slots + b->count, b->room - b->count);
+        if (n <= 0)
+            break;
+        // Malformed ones are passed over here, as UdpRecv would, and take
+        // no room: a flood of them is counted and gone.
+        int kept = b->count;
+        for (int i = b->count; i < b->count + n; ++i) {
+            const int length = b->slots[i].length;
+            if (IsMalformed(e, length)) {
+                sSock.received += length;
+                e->received += length;
+                ++sSock.dropped;
+                continue;
+            }
+            if (kept != i)
+                RecvBatchMove(b, kept, i);
+            ++kept;
+        }
+        taken += kept - b->count;
+        b->count = kept;
+    }
+    return taken;
 }
 
 int SockHoldSends(int handle)

@@ -101,6 +101,14 @@ int SockRecv(int handle, void* buffer, int capacity);
 // loop taking what waits stops on it and saves one system call a pass.
 int SockRecvPending(int handle);
 
+// Takes what waits in the system for a UDP socket into the socket's own
+// room (up to 1024 well-formed datagrams), malformed ones passed over and
+// counted there, so that the system's buffer cannot overflow while the
+// caller is busy between two receive loops; SockRecv hands them out first,
+// in the order they came. How many were taken (0 for a loopback socket or
+// a bad handle).
+int SockDrain(int handle);
+
 // From SockHoldSends on, the socket's sends are checked, enciphered and
 // addressed as usual, and SockSend answers with their length, but they wait
 // (in order) to go out together at SockFlushSends, in as few system calls as

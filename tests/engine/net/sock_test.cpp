@@ -800,3 +800,42 @@ TEST_F(SockTest, AFloodBetweenTwoReadsLeavesTheDatagramsBehindIt)
     }
     EXPECT_EQ(SockGetDroppedCount(), 2 * 4000);
 }
+
+// A drain takes what waits off the system while the caller is busy, and the
+// receives hand it out in the order it came, before and among what came
+// later; empty ones are passed over there and counted, taking no room.
+TEST_F(SockTest, ADrainKeepsTheOrderAndPassesOverMalformedOnes)
+{
+    const int h = SockOpen(0, SOCK_KIND_UDP6);
+    ASSERT_GT(h, 0);
+    int fd;
+    uint16_t rawPort;
+    ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
+    const PlatSockAddr to = PlatLoopbackTo(h);
+    auto send = [&](const char* text) {
+        ASSERT_EQ(PlatSockSendTo(fd, text, static_cast<int>(strlen(text)), &to), static_cast<int>(strlen(text)));
+    };
+    send("a");
+    for (int i = 0; i < 3; ++i)
+        send("");
+    send("b");
+    EXPECT_EQ(SockDrain(h), 2);
+    EXPECT_EQ(SockGetDroppedCount(), 3);
+    send("c");
+    EXPECT_EQ(Drain(h, 1), std::vector<std::string>{"a"});
+    // What is left of a drained batch stays ahead of what a later drain takes,
+    // past the room the batch started with.
+    for (int i = 0; i < 40; ++i)
+        send(std::to_string(i).c_str());
+    EXPECT_EQ(SockDrain(h), 41);
+    std::vector<std::string> want = {"b", "c"};
+    for (int i = 0; i < 40; ++i)
+        want.push_back(std::to_string(i));
+    EXPECT_EQ(Drain(h, want.size()), want);
+    ExpectNothingWaits(h);
+    EXPECT_EQ(SockDrain(h), 0);
+    const int loop = SockOpen(0, SOCK_KIND_LOOPBACK);
+    EXPECT_EQ(SockDrain(loop), 0);
+    EXPECT_EQ(SockDrain(SOCK_MAX + 1), 0);
+    PlatSockClose(fd);
+}
