@@ -514,6 +514,9 @@ int NetClientTickOn(NetClient* c, int elapsedMs)
         if (c->state == NET_CLIENT_IN_WORLD) {
             NetClientSampleEntities(c, 0);
             c->tickCorrection = -Raise(c, NET_CLI_EV_FRAME, NET_STEP_MS - c->tickCorrection, c->networkTime);
+            // The game's world step is the long part of a step: what came
+            // meanwhile leaves the system's buffer before a flood fills it.
+            SockDrain(c->socket);
         }
         Handshake(c);
     }
@@ -623,6 +626,11 @@ int NetClientStart(const uint8_t* packed1, const uint8_t* packed2, const void* c
 int NetClientTick(int elapsedMs)
 {
     return NetClientTickOn(&sClient, elapsedMs);
+}
+
+int NetClientDrain()
+{
+    return sClient.state > NET_CLIENT_CLOSED ? SockDrain(sClient.socket) : 0;
 }
 
 int NetClientDisconnect()

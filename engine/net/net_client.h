@@ -245,6 +245,11 @@ NetClient* NetClientDefault();
 int NetClientStart(const uint8_t* packed1, const uint8_t* packed2, const void* clientData, int clientDataLength,
                    const char* password, int rate, NetClientCallback callback);
 int NetClientTick(int elapsedMs);
+// Takes what waits for the client's socket off the system (SockDrain), to be
+// handled at the next tick: called where a frame spends long between two
+// ticks, so that a flood between them cannot overflow the system's buffer.
+// How many datagrams were taken.
+int NetClientDrain();
 int NetClientDisconnect();
 int NetClientAbortMismatch();
 // EC_NET_CLIENT_SET_DATA on the program's own client.

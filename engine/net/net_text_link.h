@@ -50,11 +50,14 @@ int NetTextBuild(uint8_t* out, const char* const* lines, int count);
 constexpr int NET_GUESS_ROWS = 1024;
 constexpr int NET_GUESS_BURST = 10;
 constexpr int NET_GUESS_PAUSE_MS = 1000;
-// A server's join brake: known guessers (a wrong password, or a CONNECT held
-// back, in the last ten minutes) share half the burst, so that a rider who
-// is none still finds room.
+// A server's join brake: known guessers (a wrong password in the last ten
+// minutes, counted from its last CONNECT) share half the burst, so that a
+// rider who is none still finds room. A newcomer held back is not heard
+// again until it waits half a second, as a client does between its tries
+// (a second).
 constexpr int NET_GUESS_KNOWN_BURST = NET_GUESS_BURST / 2;
 constexpr int NET_GUESS_FORGET_MS = 10 * 60 * 1000;
+constexpr int NET_GUESS_RETRY_MS = NET_GUESS_PAUSE_MS / 2;
 struct NetGuessBrake {
     uint8_t ip[NET_GUESS_ROWS][16];
     int32_t lastWrong[NET_GUESS_ROWS];
@@ -68,10 +71,11 @@ struct NetGuessBrake {
 // 1 when a CONNECT from that address is to be ignored at now (ms).
 int NetGuessBlocked(const NetGuessBrake* brake, const NetAddress* from, int32_t now);
 // A server's join brake: 1 when a CONNECT from that address is to be ignored
-// at now (ms), and the address is then known as a guesser. Its address's own
-// second, then the burst of all addresses: ten wrong passwords a second at
-// most, of which known guessers get five, so that guessing from any number
-// of addresses cannot keep a newcomer with the right password out.
+// at now (ms). Its address's own second after a wrong password (a newcomer
+// held back: its own half second), then the burst of all addresses: ten
+// wrong passwords a second at most, of which known guessers get five, so
+// that guessing from any number of addresses cannot keep a newcomer with
+// the right password out.
 int NetGuessJoinBlocked(NetGuessBrake* brake, const NetAddress* from, int32_t now);
 // Notes a wrong password from that address at now.
 void NetGuessNoteWrong(NetGuessBrake* brake, const NetAddress* from, int32_t now);

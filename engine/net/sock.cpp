@@ -6,6 +6,7 @@
 #include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/net/sock_internal.h"
+#include "engine/platform/plat_log.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct SockEntry {
     int64_t received;
     int64_t sent;
     int32_t largestSent;
+    int32_t receiveBuffer; // as the system reports it granted, 0 for loopback
     RecvBatch in;
     SendBatch out;
 };
@@ -63,6 +65,9 @@ constexpr int kLoopSlots = 2;
 constexpr int kSlotBytes = NET_MAX_DATAGRAM + 8;
 constexpr int kRecvFirstRoom = 8;
 constexpr int kRecvMaxRoom = 64;
+// What SockDrain may hold of a socket's well-formed datagrams (1.4 MB):
+// many seconds of what a server sends one client.
+constexpr int kDrainMaxRoom = 1024;
 // A held socket sends when this many are waiting, or at the flush.
 constexpr int kSendRoom = 64;
 // A flood of malformed datagrams must not keep one receive call busy.
@@ -84,6 +89,8 @@ struct SockState {
     uint8_t recvBuffer[NET_MAX_DATAGRAM + 8];
 };
 SockState sSock;
+// Outside sSock, which SockInit clears: said once a process.
+int sSaidSmallBuffer;
 
 bool IsCipherKind(int kind)
 {
@@ -171,6 +178,17 @@ int OpenUdp(uint16_t port, int kind)
     e->inUse = 1;
     e->kind = kind;
     e->system = fd;
+    // The system's default buffer (about 200 KB) holds a few hundred
+    // datagrams: a burst of a crowd, or a flood between two frames of a
+    // slow client, overflows it and the socket drops the server's own
+    // datagrams or a rider's join with the rest.
+    e->receiveBuffer = PlatSockSetReceiveBuffer(fd, SOCK_RECEIVE_BUFFER);
+    if (e->receiveBuffer < SOCK_RECEIVE_BUFFER && !sSaidSmallBuffer) {
+        sSaidSmallBuffer = 1;
+        PlatLogError("network: the system grants a receive buffer of %d KB where %d KB were asked "
+                     "(net.core.rmem_max); a flood of datagrams may crowd out the game's own",
+                     e->receiveBuffer / 1024, SOCK_RECEIVE_BUFFER / 1024);
+    }
     e->sender.family = family == 6 ? NET_FAMILY_IPV6 : NET_FAMILY_IPV4;
     e->sender.port = bound;
     if (family == 4) {
@@ -242,6 +260,26 @@ void BatchRelease(SockEntry* e)
     memset(&e->out, 0, sizeof(e->out));
 }
 
+// Points the batch's slots at their bytes, from slot first on, with room
+// for a whole datagram each.
+void RecvBatchAim(RecvBatch* b, int first)
+{
+    for (int i = first; i < b->room; ++i) {
+        b->slots[i].data = b->bytes + static_cast<size_t>(i) * kSlotBytes;
+        b->slots[i].capacity = kSlotBytes;
+    }
+}
+
+// Moves datagram from into slot to (to < from), bytes and sender.
+void RecvBatchMove(RecvBatch* b, int to, int from)
+{
+    const int32_t length = b->slots[from].length;
+    const size_t bytes = static_cast<size_t>(length < kSlotBytes ? length : kSlotBytes);
+    memmove(b->bytes + static_cast<size_t>(to) * kSlotBytes, b->bytes + static_cast<size_t>(from) * kSlotBytes, bytes);
+    b->slots[to].length = length;
+    b->slots[to].addr = b->slots[from].addr;
+}
+
 // Sizes the receive batch to room datagrams; 0, or 1 when memory ran out
 // (the batch is left as it was).
 int RecvBatchResize(RecvBatch* b, int room)
@@ -266,10 +304,7 @@ int RecvBatchFill(SockEntry* e)
     if (b->count == b->room && b->room < kRecvMaxRoom)
         RecvBatchResize(b, b->room * 2);
     b->count = b->next = 0;
-    for (int i = 0; i < b->room; ++i) {
-        b->slots[i].data = b->bytes + static_cast<size_t>(i) * kSlotBytes;
-        b->slots[i].capacity = kSlotBytes;
-    }
+    RecvBatchAim(b, 0);
     const int n = PlatSockRecvMany(e->system, b->slots, b->room);
     if (n <= 0)
         return 1;
@@ -564,6 +599,49 @@ int SockRecv(int handle, void* buffer, int capacity)
     return length;
 }
 
+int SockDrain(int handle)
+{
+    SockEntry* e = Lookup(handle);
+    if (!e || e->kind == SOCK_KIND_LOOPBACK)
+        return 0;
+    RecvBatch* b = &e->in;
+    if (b->room == 0 && RecvBatchResize(b, kRecvFirstRoom) != 0)
+        return 0;
+    // What is still to be handed out moves to the front, in order.
+    const int left = b->count - b->next;
+    for (int i = 0; i < left && b->next > 0; ++i)
+        RecvBatchMove(b, i, b->next + i);
+    b->count = left;
+    b->next = 0;
+    int taken = 0;
+    for (;;) {
+        if (b->count == b->room && (b->room >= kDrainMaxRoom || RecvBatchResize(b, b->room * 2) != 0))
+            break;
+        RecvBatchAim(b, 0);
+        const int n = PlatSockRecvMany(e->system, b->slots + b->count, b->room - b->count);
+        if (n <= 0)
+            break;
+        // Malformed ones are passed over here, as UdpRecv would, and take
+        // no room: a flood of them is counted and gone.
+        int kept = b->count;
+        for (int i = b->count; i < b->count + n; ++i) {
+            const int length = b->slots[i].length;
+            if (IsMalformed(e, length)) {
+                sSock.received += length;
+                e->received += length;
+                ++sSock.dropped;
+                continue;
+            }
+            if (kept != i)
+                RecvBatchMove(b, kept, i);
+            ++kept;
+        }
+        taken += kept - b->count;
+        b->count = kept;
+    }
+    return taken;
+}
+
 int SockHoldSends(int handle)
 {
     SockEntry* e = Lookup(handle);
@@ -626,6 +704,12 @@ int SockGetSender(int handle, NetAddress* outAddress)
 int SockSetSender(int handle, const NetAddress* address)
 {
     return PutAddress(handle, address, &SockEntry::sender);
+}
+
+int SockGetReceiveBuffer(int handle)
+{
+    const SockEntry* e = Lookup(handle);
+    return e ? e->receiveBuffer : -1;
 }
 
 int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int* outLargestSent)

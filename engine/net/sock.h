@@ -16,6 +16,10 @@ constexpr int NET_PACKED_ADDRESS_SIZE = 19;
 // Room SockFormatAddress needs for the longest address text.
 constexpr int NET_ADDRESS_TEXT_SIZE = 64;
 constexpr int SOCK_MAX_LOCAL_ADDRESSES = 10;
+// The receive buffer every UDP socket asks for: a second of a flood of
+// small datagrams, or bursts of thousands. Linux grants twice what is asked
+// when its limit allows; less than this as granted is told once.
+constexpr int SOCK_RECEIVE_BUFFER = 4 << 20;
 
 enum SockKind {
     SOCK_KIND_UDP6 = 17,        // dual-stack IPv6, plain
@@ -97,6 +101,14 @@ int SockRecv(int handle, void* buffer, int capacity);
 // loop taking what waits stops on it and saves one system call a pass.
 int SockRecvPending(int handle);
 
+// Takes what waits in the system for a UDP socket into the socket's own
+// room (up to 1024 well-formed datagrams), malformed ones passed over and
+// counted there, so that the system's buffer cannot overflow while the
+// caller is busy between two receive loops; SockRecv hands them out first,
+// in the order they came. How many were taken (0 for a loopback socket or
+// a bad handle).
+int SockDrain(int handle);
+
 // From SockHoldSends on, the socket's sends are checked, enciphered and
 // addressed as usual, and SockSend answers with their length, but they wait
 // (in order) to go out together at SockFlushSends, in as few system calls as
@@ -126,6 +138,9 @@ void SockGetTraffic(int64_t* outReceived, int64_t* outSent);
 // One socket's part of those totals and the longest datagram it sent
 // (padded). 1, or 0 (all zero) for a bad handle.
 int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int* outLargestSent);
+// The receive buffer the system granted a UDP socket (as it reports it;
+// Linux counts its bookkeeping in), 0 for a loopback one, -1 for a bad handle.
+int SockGetReceiveBuffer(int handle);
 // Number of received datagrams dropped as malformed since SockInit.
 int64_t SockGetDroppedCount();
 

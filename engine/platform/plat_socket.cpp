@@ -102,6 +102,23 @@ int PlatSockOpenUdp(int family, uint16_t port, int* outFd, uint16_t* outPort)
     return 0;
 }
 
+int PlatSockSetReceiveBuffer(int fd, int bytes)
+{
+    if (fd < 0 || bytes <= 0)
+        return -1;
+    auto granted = [fd]() {
+        int size = 0;
+        socklen_t len = sizeof(size);
+        return getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0 ? size : -1;
+    };
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    // Linux grants twice what is asked; short of that the limit clamped it.
+    // Past the limit only for a privileged process: failing is expected.
+    if (granted() < bytes)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes));
+    return granted();
+}
+
 void PlatSockClose(int fd)
 {
     if (fd >= 0)

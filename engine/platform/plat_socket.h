@@ -23,6 +23,12 @@ struct PlatSockAddr {
 // bound port, or 1 (nothing left open).
 int PlatSockOpenUdp(int family, uint16_t port, int* outFd, uint16_t* outPort);
 
+// Asks for a receive buffer of bytes for the socket (the system may clamp
+// it, at net.core.rmem_max on Linux; as root the clamp is tried past once).
+// Returns the size granted as the system reports it (Linux counts its own
+// bookkeeping in, about twice what was asked), or -1.
+int PlatSockSetReceiveBuffer(int fd, int bytes);
+
 // Closes a descriptor from PlatSockOpenUdp.
 void PlatSockClose(int fd);
 

@@ -177,7 +177,12 @@ int SysFrameTick(int elapsedMs)
     SysFrameBegin();
     GuiUpdate(elapsedMs);
     GlTick(elapsedMs);
-    if (ModClientFrame(elapsedMs) != 0)
+    const int skipRest = ModClientFrame(elapsedMs);
+    // Drawing the frame is the long part of it (a slow machine's frame is
+    // 70 ms or more): the client's datagrams are taken off the system before
+    // a flood at its port fills the buffer until the next tick.
+    NetClientDrain();
+    if (skipRest != 0)
         return 0;
     SndUpdate(elapsedMs);
     VidUpdateAll(elapsedMs);

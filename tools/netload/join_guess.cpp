@@ -5,7 +5,7 @@
 // N addresses (default 256: 127.0.0.2 upwards) each send a wrong password
 // every MS ms (default 10) for S seconds (default 30); from second AT
 // (default 10) a rider on 127.0.0.1 sends the right one once a second, as the
-// game's client does. Prints the wrong-password answers of every second, their
+// game's client does, between the crowd's bursts. Prints the wrong-password answers of every second, their
 // mean and the rider's wait. Exits 1 when a second held more than ten answers
 // or the rider was not let in, 2 on a bad command line.
 #include <arpa/inet.h>
@@ -168,7 +168,8 @@ int main(int argc, char** argv)
     int otherAnswers = 0, lastOther = 0;
     int sent = 0, riderIn = -1, riderTries = 0, lastRiderTry = -1000000, lastRound = -1000000;
     for (int now = 0; now < seconds * 1000; now = msSince(start)) {
-        if (now - lastRound >= everyMs) {
+        const bool burst = now - lastRound >= everyMs;
+        if (burst) {
             lastRound = now;
             for (size_t i = 0; i < guessers.size(); ++i) {
                 Guesser& g = guessers[i];
@@ -180,7 +181,11 @@ int main(int argc, char** argv)
                 }
             }
         }
-        if (now >= riderAt * 1000 && riderIn < 0 && now - lastRiderTry >= 1000) {
+        // The rider's client keeps its own time: it sends between the crowd's
+        // bursts, never right behind one, where each try would meet the
+        // server at the burst's tail.
+        if (!burst && now - lastRound >= everyMs / 2 && now >= riderAt * 1000 && riderIn < 0 &&
+            now - lastRiderTry >= 1000) {
             lastRiderTry = now;
             ++riderTries;
             SendTo(rider.fd, port, rider.hasChallenge ? Connection(rider.challenge, password.c_str()) : kGetChallenge);

@@ -243,8 +243,10 @@ TEST(TextLink, GuessBrakeByAddressAndBurst)
 }
 
 // Guesses from 256 addresses as fast as the brake lets them, for twenty
-// seconds in 5 ms steps: no second holds more than ten answered, and a rider who has not
-// guessed wrong is let through at every try of its client (once a second).
+// seconds in 5 ms steps: no second holds more than ten answered. A rider who
+// has not guessed wrong is let through at every try of its client (once a
+// second), also one who came with the crowd and was held back at its first
+// try, when the crowd's first guesses filled the second.
 TEST(TextLink, JoinBrakeCapsManyAddressesAndLetsARiderThrough)
 {
     NetGuessBrake b = {};
@@ -254,10 +256,15 @@ TEST(TextLink, JoinBrakeCapsManyAddressesAndLetsARiderThrough)
         snprintf(text, sizeof(text), "10.1.%d.%d:5000", i / 200, i % 200 + 1);
         SockParseAddress(text, &guessers[i]);
     }
-    NetAddress rider;
-    SockParseAddress("192.168.5.5:5000", &rider);
+    struct Rider {
+        const char* address;
+        int32_t from;
+        NetAddress at;
+        int tries, in, firstHeld;
+    } riders[] = {{"192.168.5.5:5000", 5000, {}, 0, 0, 0}, {"192.168.5.6:5000", 0, {}, 0, 0, 0}};
+    for (Rider& r : riders)
+        SockParseAddress(r.address, &r.at);
     std::vector<int32_t> answered;
-    int riderTries = 0, riderIn = 0;
     for (int32_t now = 0; now < 20000; now += 5) {
         for (NetAddress& g : guessers) {
             if (!NetGuessJoinBlocked(&b, &g, now)) {
@@ -265,15 +272,21 @@ TEST(TextLink, JoinBrakeCapsManyAddressesAndLetsARiderThrough)
                 answered.push_back(now);
             }
         }
-        if (now >= 5000 && now % 1000 == 0) {
-            ++riderTries;
-            riderIn += !NetGuessJoinBlocked(&b, &rider, now);
+        for (Rider& r : riders) {
+            if (now < r.from || now % 1000 != 0)
+                continue;
+            const int blocked = NetGuessJoinBlocked(&b, &r.at, now);
+            if (r.tries++ == 0)
+                r.firstHeld = blocked;
+            r.in += !blocked;
         }
     }
     for (size_t i = 0; i + NET_GUESS_BURST < answered.size(); ++i)
         ASSERT_GE(answered[i + NET_GUESS_BURST] - answered[i], NET_GUESS_PAUSE_MS) << "answer " << i;
     EXPECT_GE(answered.size(), 20u * NET_GUESS_KNOWN_BURST);
-    EXPECT_EQ(riderIn, riderTries);
+    EXPECT_EQ(riders[0].in, riders[0].tries);
+    EXPECT_EQ(riders[1].firstHeld, 1);
+    EXPECT_EQ(riders[1].in, riders[1].tries - 1);
 }
 
 // The brake's addresses: another port of an IP is the same guesser, an IPv6

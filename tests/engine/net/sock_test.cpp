@@ -764,3 +764,78 @@ TEST_F(SockTest, PendingEndsWithAShortBatchHandedOut)
     EXPECT_EQ(SockRecvPending(SockOpen(0, SOCK_KIND_LOOPBACK)), 1);
     EXPECT_EQ(SockRecvPending(999), 1);
 }
+
+// A flood between two reads (a slow client's frame, a crowd's burst at a
+// server) is held whole with the datagrams behind it: the socket asks for a
+// buffer far past the system's default of about 200 KB, which held a few
+// hundred empty datagrams and then dropped everything after them.
+TEST_F(SockTest, AFloodBetweenTwoReadsLeavesTheDatagramsBehindIt)
+{
+    for (int kind : {SOCK_KIND_UDP6_CIPHER, SOCK_KIND_UDP4_CIPHER}) {
+        SCOPED_TRACE(kind);
+        const int h = SockOpen(0, kind);
+        ASSERT_GT(h, 0);
+        EXPECT_GE(SockGetReceiveBuffer(h), SOCK_RECEIVE_BUFFER);
+        int fd;
+        uint16_t rawPort;
+        ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
+        const PlatSockAddr to = PlatLoopbackTo(h);
+        uint8_t good[16];
+        memcpy(good, "sixteen bytes!!!", 16);
+        BlowfishContext ctx;
+        BfInit(&ctx, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
+        BfEncipherBlocks(&ctx, good, 16);
+        const int flood = 4000;
+        for (int i = 0; i < flood; ++i)
+            ASSERT_EQ(PlatSockSendTo(fd, good, 0, &to), 0);
+        ASSERT_EQ(PlatSockSendTo(fd, good, 16, &to), 16);
+        uint8_t buf[NET_MAX_DATAGRAM];
+        int n = SOCK_RECV_NOTHING;
+        for (int i = 0; i < 200 && n <= 0; ++i)
+            n = SockRecv(h, buf, sizeof(buf));
+        ASSERT_EQ(n, 16);
+        EXPECT_EQ(memcmp(buf, "sixteen bytes!!!", 16), 0);
+        PlatSockClose(fd);
+        SockClose(h);
+    }
+    EXPECT_EQ(SockGetDroppedCount(), 2 * 4000);
+}
+
+// A drain takes what waits off the system while the caller is busy, and the
+// receives hand it out in the order it came, before and among what came
+// later; empty ones are passed over there and counted, taking no room.
+TEST_F(SockTest, ADrainKeepsTheOrderAndPassesOverMalformedOnes)
+{
+    const int h = SockOpen(0, SOCK_KIND_UDP6);
+    ASSERT_GT(h, 0);
+    int fd;
+    uint16_t rawPort;
+    ASSERT_EQ(PlatSockOpenUdp(4, 0, &fd, &rawPort), 0);
+    const PlatSockAddr to = PlatLoopbackTo(h);
+    auto send = [&](const char* text) {
+        ASSERT_EQ(PlatSockSendTo(fd, text, static_cast<int>(strlen(text)), &to), static_cast<int>(strlen(text)));
+    };
+    send("a");
+    for (int i = 0; i < 3; ++i)
+        send("");
+    send("b");
+    EXPECT_EQ(SockDrain(h), 2);
+    EXPECT_EQ(SockGetDroppedCount(), 3);
+    send("c");
+    EXPECT_EQ(Drain(h, 1), std::vector<std::string>{"a"});
+    // What is left of a drained batch stays ahead of what a later drain takes,
+    // past the room the batch started with.
+    for (int i = 0; i < 40; ++i)
+        send(std::to_string(i).c_str());
+    EXPECT_EQ(SockDrain(h), 41);
+    std::vector<std::string> want = {"b", "c"};
+    for (int i = 0; i < 40; ++i)
+        want.push_back(std::to_string(i));
+    EXPECT_EQ(Drain(h, want.size()), want);
+    ExpectNothingWaits(h);
+    EXPECT_EQ(SockDrain(h), 0);
+    const int loop = SockOpen(0, SOCK_KIND_LOOPBACK);
+    EXPECT_EQ(SockDrain(loop), 0);
+    EXPECT_EQ(SockDrain(SOCK_MAX + 1), 0);
+    PlatSockClose(fd);
+}
