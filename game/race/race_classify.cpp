@@ -442,13 +442,15 @@ int RaceGetBestLapGap(RaceEvent* event, int raceNumber, int sessionType, int off
 namespace {
 
 // One rider of a race gap: entry index and number, classified laps and the
-// time they were done at, and whether he has finished.
+// time they were done at, whether he has finished, and whether he will
+// complete no further lap (finished, retired, or the race over).
 struct GapRider {
     int index;
     int number;
     int laps;
     float time;
     bool finished;
+    bool lapsDone;
 };
 
 struct GapScene {
@@ -458,9 +460,12 @@ struct GapScene {
 
 GapRider GapRiderOf(const GapScene& g, int index)
 {
-    GapRider r{index, g.event->entries[index].raceNumber, 0, 0.0f, false};
+    GapRider r{index, g.event->entries[index].raceNumber, 0, 0.0f, false, false};
     RaceCountClassifiedLaps(g.event, g.sessionType, index, &r.laps, &r.time);
-    r.finished = RaceGetSession(g.event, g.sessionType)->timing[index].finished != 0;
+    const RaceSession* s = RaceGetSession(g.event, g.sessionType);
+    r.finished = s->timing[index].finished != 0;
+    const bool over = s->state == RACE_PHASE_RACE_OVER || s->state == RACE_PHASE_COMPLETE;
+    r.lapsDone = r.finished || over || s->timing[index].status == RIDER_STATUS_RET;
     return r;
 }
 
@@ -528,12 +533,13 @@ int SameLapGap(const GapScene& g, const GapRider& a, const GapRider& b, float* g
 
 // x on fewer classified laps than y: the whole laps x is down and, when none
 // and x has begun a timed lap, how far he trails on the road, y measured on
-// the lap x is running.
+// the lap x is running. A rider who will complete no further lap is down
+// every lap he lacks: the lap he was on is no lap closed short of the line.
 int LapsDownGap(const GapScene& g, const GapRider& x, const GapRider& y, int* lapsDown, float* gap)
 {
     *lapsDown = 0;
     *gap = 0;
-    if (x.finished) {
+    if (x.lapsDone) {
         *lapsDown = y.laps - x.laps;
         return 0;
     }
