@@ -442,31 +442,36 @@ int RaceGetBestLapGap(RaceEvent* event, int raceNumber, int sessionType, int off
 namespace {
 
 // One rider of a race gap: entry index and number, classified laps and the
-// time they were done at, whether he has finished, and whether he will
-// complete no further lap (finished, retired, or the race over).
+// time they were done at, and whether he has finished.
 struct GapRider {
     int index;
     int number;
     int laps;
     float time;
     bool finished;
-    bool lapsDone;
 };
 
 struct GapScene {
     RaceEvent* event;
     int sessionType;
+    const RaceSession* session;
 };
 
 GapRider GapRiderOf(const GapScene& g, int index)
 {
-    GapRider r{index, g.event->entries[index].raceNumber, 0, 0.0f, false, false};
+    GapRider r{index, g.event->entries[index].raceNumber, 0, 0.0f, false};
     RaceCountClassifiedLaps(g.event, g.sessionType, index, &r.laps, &r.time);
-    const RaceSession* s = RaceGetSession(g.event, g.sessionType);
-    r.finished = s->timing[index].finished != 0;
-    const bool over = s->state == RACE_PHASE_RACE_OVER || s->state == RACE_PHASE_COMPLETE;
-    r.lapsDone = r.finished || over || s->timing[index].status == RIDER_STATUS_RET;
+    r.finished = g.session->timing[index].finished != 0;
     return r;
+}
+
+// Whether the rider will complete no further lap: finished, retired, or the
+// race over.
+bool RidesNoFurtherLap(const GapScene& g, const GapRider& r)
+{
+    const int state = g.session->state;
+    return r.finished || state == RACE_PHASE_RACE_OVER || state == RACE_PHASE_COMPLETE ||
+           g.session->timing[r.index].status == RIDER_STATUS_RET;
 }
 
 // The mirror of a gap measured with the two riders exchanged; 0 - g keeps a
@@ -539,7 +544,7 @@ int LapsDownGap(const GapScene& g, const GapRider& x, const GapRider& y, int* la
 {
     *lapsDown = 0;
     *gap = 0;
-    if (x.lapsDone) {
+    if (RidesNoFurtherLap(g, x)) {
         *lapsDown = y.laps - x.laps;
         return 0;
     }
@@ -599,7 +604,7 @@ int RaceGetRaceGap(RaceEvent* event, int raceNumber, int sessionType, int offset
     const int statusB = s->timing[ib].status;
     if (statusB == RIDER_STATUS_DNS || statusB == RIDER_STATUS_RET || statusB == RIDER_STATUS_DSQ)
         return 1;
-    const GapScene g{event, sessionType};
+    const GapScene g{event, sessionType, s};
     const GapRider a = GapRiderOf(g, ia);
     const GapRider b = GapRiderOf(g, ib);
     float gap = 0;
