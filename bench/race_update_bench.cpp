@@ -1,7 +1,8 @@
 // One 30 ms server frame of a running race of 50 entries on the demo
 // circuit: the 50 position samples and RaceSrvUpdate, their track queries
-// through EngineCall; and the update alone. Riders lap at 60 m/s, spread
-// round the lap, so crossings, flags and classification all take part.
+// through EngineCall; the update alone; and every place's race gap. Riders
+// lap at 60 m/s, spread round the lap, so crossings, flags and
+// classification all take part.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/physics/phys_track.h"
 #include "engine/physics/phys_world.h"
 #include "engine/physics/track_load.h"
+#include "game/race/race_classify.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_session.h"
 #include "game/race/race_timing.h"
@@ -97,5 +99,22 @@ void BM_RaceUpdateOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RaceUpdateOnly)->Unit(benchmark::kMicrosecond);
+
+// The race gap of every place to the leader, as the standings of the HUD,
+// the pitboard, the plug-ins' positions and the live link ask each frame.
+void BM_RaceGaps(benchmark::State& state)
+{
+    Bench bench;
+    for (auto _ : state) {
+        const RaceSession& race = gRaceSrv.sessions[RACE_SESSION_RACE];
+        for (int p = 1; p < gRaceSrv.entryCount; p++) {
+            float gap = 0;
+            int behind = 0;
+            benchmark::DoNotOptimize(RaceSrvGetRaceGap(race.classification[p], RACE_SESSION_RACE, 0, &gap, &behind));
+            benchmark::DoNotOptimize(gap + static_cast<float>(behind));
+        }
+    }
+}
+BENCHMARK(BM_RaceGaps)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -454,14 +454,24 @@ struct GapRider {
 struct GapScene {
     RaceEvent* event;
     int sessionType;
+    const RaceSession* session;
 };
 
 GapRider GapRiderOf(const GapScene& g, int index)
 {
     GapRider r{index, g.event->entries[index].raceNumber, 0, 0.0f, false};
     RaceCountClassifiedLaps(g.event, g.sessionType, index, &r.laps, &r.time);
-    r.finished = RaceGetSession(g.event, g.sessionType)->timing[index].finished != 0;
+    r.finished = g.session->timing[index].finished != 0;
     return r;
+}
+
+// Whether the rider will complete no further lap: finished, retired, or the
+// race over.
+bool RidesNoFurtherLap(const GapScene& g, const GapRider& r)
+{
+    const int state = g.session->state;
+    return r.finished || state == RACE_PHASE_RACE_OVER || state == RACE_PHASE_COMPLETE ||
+           g.session->timing[r.index].status == RIDER_STATUS_RET;
 }
 
 // The mirror of a gap measured with the two riders exchanged; 0 - g keeps a
@@ -528,12 +538,13 @@ int SameLapGap(const GapScene& g, const GapRider& a, const GapRider& b, float* g
 
 // x on fewer classified laps than y: the whole laps x is down and, when none
 // and x has begun a timed lap, how far he trails on the road, y measured on
-// the lap x is running.
+// the lap x is running. A rider who will complete no further lap is down
+// every lap he lacks: the lap he was on is no lap closed short of the line.
 int LapsDownGap(const GapScene& g, const GapRider& x, const GapRider& y, int* lapsDown, float* gap)
 {
     *lapsDown = 0;
     *gap = 0;
-    if (x.finished) {
+    if (RidesNoFurtherLap(g, x)) {
         *lapsDown = y.laps - x.laps;
         return 0;
     }
@@ -593,7 +604,7 @@ int RaceGetRaceGap(RaceEvent* event, int raceNumber, int sessionType, int offset
     const int statusB = s->timing[ib].status;
     if (statusB == RIDER_STATUS_DNS || statusB == RIDER_STATUS_RET || statusB == RIDER_STATUS_DSQ)
         return 1;
-    const GapScene g{event, sessionType};
+    const GapScene g{event, sessionType, s};
     const GapRider a = GapRiderOf(g, ia);
     const GapRider b = GapRiderOf(g, ib);
     float gap = 0;

@@ -395,16 +395,25 @@ int ExpDocRaceClassification(const ExpSource& src, int session, const char* path
             Cell(&d, table, p, 7, ExpDsqWord(reason));
             continue;
         }
+        // A retired rider keeps his place and laps, but his time reads as
+        // the results page shows it: no total, no gap, as for DNS and DSQ.
+        const bool retired = status == RIDER_STATUS_RET;
         float time = 0.0f;
         int done = 0;
         src.getRaceTime(number, session, &time, &done);
         if (time <= 0.0f) {
             Cell(&d, table, p, 4, "--");
+            if (retired)
+                Cell(&d, table, p, 5, "RET");
             continue;
         }
         CellInt(&d, table, p, 4, done);
-        CellTime(&d, table, p, 5, time);
-        if (p > 0) {
+        if (retired) {
+            Cell(&d, table, p, 5, "RET");
+        } else {
+            CellTime(&d, table, p, 5, time);
+        }
+        if (p > 0 && !retired) {
             float gap = 0.0f;
             int behind = 0;
             src.getRaceGap(number, session, 0, &gap, &behind);

@@ -201,6 +201,13 @@ void TimedContent(int session, int contacts)
         Contacts(session);
 }
 
+// The status of a classified rider who is not DNS or DSQ: a retired one
+// keeps his time, laps and laps behind, marked as such.
+const char* StatusWord(int status)
+{
+    return status == RIDER_STATUS_RET ? "RET" : "-";
+}
+
 void RaceContent(int session, int contacts)
 {
     int laps = 0;
@@ -231,9 +238,9 @@ void RaceContent(int session, int contacts)
         } else if (status == RIDER_STATUS_DSQ) {
             f.Add("Status", "DSQ").Add("Reason", ExpDsqWord(reason));
         } else if (time <= 0.0f) {
-            f.Add("Status", "-").Add("RaceTime", "-");
+            f.Add("Status", StatusWord(status)).Add("RaceTime", "-");
         } else {
-            f.Add("Status", "-").Float("RaceTime", time).Int("Laps", done);
+            f.Add("Status", StatusWord(status)).Float("RaceTime", time).Int("Laps", done);
             float gap = 0.0f;
             int behind = 0;
             if (p > 0)

@@ -131,6 +131,22 @@ TEST_F(CliResultsTest, FinishedWeekendGivesTheServerDocuments)
         ExpectFixture(d.fixture, Client(d.kind, d.session, "doc"));
 }
 
+// Riders who left the race read retired on the client as on the server:
+// the client's copy has their statuses and laps from the notices.
+TEST_F(CliResultsTest, RidersWhoLeftTheRaceAreRetired)
+{
+    Entries();
+    RaceWithDepartures();
+    ASSERT_EQ(ExpSrvHtmlRaceClassification(4, "server.html", UNITS_METRIC), 0);
+    CarryToClient();
+    const std::string client = Client(EXPORT_DOC_RACE_CLASSIFICATION, 4, "race");
+    EXPECT_EQ(client, Read("server.html"));
+    const std::vector<std::string> rows = HtmlRows(client);
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[2], "2 | 7 | Ann &amp; &lt;Bee&gt;, &quot;Cee&quot; | D1000 | 1 | RET |  | ");
+    EXPECT_EQ(rows[3], "3 | 33 | Cid | D1000 | -- | RET |  | ");
+}
+
 // While a session runs the client says so; the server never does.
 TEST_F(CliResultsTest, RunningSessionsAreInProgress)
 {

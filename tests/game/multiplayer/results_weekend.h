@@ -198,6 +198,36 @@ protected:
         End(4, RACE_PHASE_RACE_OVER);
     }
 
+    // A race of 3 laps that two riders leave, as a departure leaves it: Ann
+    // in her second lap, Cid before he completes one; the race frame
+    // retires both. Bob rides on to the flag.
+    static void RaceWithDepartures()
+    {
+        ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_RACE, 0), 0);
+        Conditions(4, 0, 20.0f, 25.0f);
+        End(4, RACE_PHASE_RUNNING);
+        for (int i = 0; i < gRaceSrv.entryCount; ++i)
+            gRaceSrv.entries[i].pos.offTrack = 0;
+        const float s[3] = {30.0f, 60.0f, 80.0f};
+        Lap(12, 4, 85.0f, 85.0f, s, 70.0f);
+        Lap(7, 4, 86.875f, 86.875f, s, 69.0f);
+        gRaceSrv.sessions[4].clockMs = 100000;
+        ASSERT_EQ(RaceSrvRemoveEntry(7), 0);
+        ASSERT_EQ(RaceSrvRemoveEntry(33), 0);
+        RaceSrvUpdate(30, 100030);
+        for (int number : {7, 33}) {
+            int status = 0, reason = 0;
+            RaceSrvGetEntryStatus(number, 4, &status, &reason);
+            ASSERT_EQ(status, RIDER_STATUS_RET) << number;
+        }
+        Lap(12, 4, 84.0f, 169.0f, s, 71.0f);
+        Lap(12, 4, 84.5f, 253.5f, s, 70.5f);
+        gRaceSrv.sessions[4].timing[RaceFindEntry(&gRaceSrv, 12)].finished = 1;
+        gRaceSrv.sessions[4].clockMs = 260000;
+        RaceClassifyRace(&gRaceSrv, 4);
+        End(4, RACE_PHASE_RACE_OVER);
+    }
+
     static std::string Exported(const std::string& tail)
     {
         return Read(std::string("out/cup-") + kStamp + "-morvalepark" + tail);
@@ -212,6 +242,23 @@ protected:
         return out;
     }
 };
+
+// The body rows of a document's tables, each as its cells' texts joined
+// by " | ".
+std::vector<std::string> HtmlRows(const std::string& doc)
+{
+    std::vector<std::string> rows;
+    for (size_t at = doc.find("<TR"); at != std::string::npos; at = doc.find("<TR", at + 1)) {
+        const size_t end = doc.find("</TR>", at);
+        std::string row;
+        for (size_t cell = doc.find("<TD", at); cell < end; cell = doc.find("<TD", cell + 1)) {
+            const size_t text = doc.find('>', cell) + 1;
+            row += (row.empty() ? "" : " | ") + doc.substr(text, doc.find("</TD>", text) - text);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 // Every document of the weekend as its fixture holds it; MORVALE_WRITE_FIXTURES
 // set writes them instead (look at each before committing).

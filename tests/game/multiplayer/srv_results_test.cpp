@@ -95,6 +95,34 @@ TEST_F(SrvResultsTest, RidersWhoLeaveWithALapStayInEveryDocument)
     EXPECT_EQ(entries, 2u) << classification;
 }
 
+// Riders who leave the race are retired in the exported documents, with the
+// laps they completed: Ann, gone in her second lap of three, is two laps
+// down, not a finisher a lap short; Cid, gone before a lap, keeps his grid
+// place as retired without a time.
+TEST_F(SrvResultsTest, RidersWhoLeaveTheRaceAreRetiredWithTheirLaps)
+{
+    Entries();
+    RaceWithDepartures();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    const std::vector<std::string> rows = HtmlRows(Exported("-race_classification.html"));
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.begin() + 4),
+              (std::vector<std::string>{"1 | 12 | Bob | D1000 | 3 | 4'13.500 |  | ",
+                                        "2 | 7 | Ann &amp; &lt;Bee&gt;, &quot;Cee&quot; | D1000 | 1 | RET |  | ",
+                                        "3 | 33 | Cid | D1000 | -- | RET |  | "}));
+    const std::string xml = Exported(".xml");
+    const size_t race = xml.find("<Race>");
+    ASSERT_NE(race, std::string::npos) << xml;
+    const size_t from = xml.find("<Classification>", race);
+    const std::string classification = xml.substr(from, xml.find("</Classification>", race) - from);
+    for (const char* entry : {"<RaceNum>7</RaceNum>\n\t\t\t\t<Pos>2</Pos>\n\t\t\t\t<Status>RET</Status>\n"
+                              "\t\t\t\t<RaceTime>86.875000</RaceTime>\n\t\t\t\t<Laps>1</Laps>\n"
+                              "\t\t\t\t<Lapped>2</Lapped>\n\t\t\t\t<Penalty>0.000000</Penalty>\n",
+                              "<RaceNum>33</RaceNum>\n\t\t\t\t<Pos>3</Pos>\n\t\t\t\t<Status>RET</Status>\n"
+                              "\t\t\t\t<RaceTime>-</RaceTime>\n"})
+        EXPECT_NE(classification.find(entry), std::string::npos) << entry << "\n" << classification;
+}
+
 TEST_F(SrvResultsTest, IncrementalExportWritesEachSessionWithTheEventSoFar)
 {
     gDedSettings.exportIncremental = 1;

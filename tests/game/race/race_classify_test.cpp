@@ -164,6 +164,63 @@ TEST_F(RaceClassifyTest, ALappedRiderWhoCrossedFirstIsMeasuredOnTheRoad)
     EXPECT_EQ(behind, 1);
 }
 
+// A rider who will complete no further lap is down every lap he lacks; one
+// still on his lap is a lap short of that until he crosses the line.
+TEST_F(RaceClassifyTest, LapsDownOfARiderWhoRidesNoFurtherLap)
+{
+    const struct {
+        const char* name;
+        int state;
+        int status;
+        bool finished;
+        int laps; // rider 2's, of 40 s each
+        int behind;
+    } cases[] = {
+        {"still on his second lap", RACE_PHASE_RUNNING, RIDER_STATUS_RUNNING, false, 1, 1},
+        {"retired in his second lap", RACE_PHASE_RUNNING, RIDER_STATUS_RET, false, 1, 2},
+        {"retired before a lap", RACE_PHASE_RUNNING, RIDER_STATUS_RET, false, 0, 3},
+        {"finished a lap down", RACE_PHASE_RACE_OVER, RIDER_STATUS_RUNNING, true, 2, 1},
+        {"the race over, his lap unfinished", RACE_PHASE_RACE_OVER, RIDER_STATUS_RUNNING, false, 1, 2},
+        {"the race skipped, his lap unfinished", RACE_PHASE_COMPLETE, RIDER_STATUS_RUNNING, false, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceSrvClear();
+        gRaceSrv.header.kind = RACE_KIND_RACE_WEEKEND;
+        Entries({1, 2});
+        gRaceSrv.currentSession = RACE_SESSION_RACE;
+        RaceSession& r = S(4);
+        r.active = 1;
+        r.state = RACE_PHASE_RUNNING;
+        r.raceLaps = 3;
+        // The leader's laps end at 30, 60 and 90 s, the flag.
+        Lap(1, 4, 30, 30);
+        Lap(1, 4, 30, 60);
+        for (int k = 0; k < c.laps; k++)
+            Lap(2, 4, 40, 40.0f * static_cast<float>(k + 1));
+        Lap(1, 4, 30, 90);
+        ASSERT_EQ(r.timing[0].finished, 1);
+        r.timing[1].finished = c.finished ? 1 : 0;
+        if (c.status != RIDER_STATUS_RUNNING) {
+            ASSERT_EQ(RaceSetEntryStatus(&gRaceSrv, 2, c.status, 0), 0);
+        }
+        r.clockMs = 95000;
+        RaceClassifyRace(&gRaceSrv, 4);
+        r.state = c.state;
+        ASSERT_EQ(Order(r.classification), (std::vector<int>{1, 2}));
+        float gap;
+        int behind;
+        ASSERT_EQ(RaceGetRaceGap(&gRaceSrv, 2, 4, 0, &gap, &behind), 0);
+        EXPECT_EQ(behind, c.behind);
+        // Seen from the one behind, the leader is as far ahead.
+        ASSERT_EQ(RaceGetRaceGap(&gRaceSrv, 1, 4, 1, &gap, &behind), c.status == RIDER_STATUS_RET ? 1 : 0)
+            << "a retired rider is no reference";
+        if (c.status != RIDER_STATUS_RET) {
+            EXPECT_EQ(behind, -c.behind);
+        }
+    }
+}
+
 TEST_F(RaceClassifyTest, StartingOrderFromTheEntryListOrQualifying)
 {
     Entries({10, 11, 12, 13, 14});
