@@ -284,6 +284,7 @@ int NetStopServer()
     MstSendClose();
     UpstreamStop();
     Raise(NET_SRV_EV_STOP, 0, 0, 0);
+    TellDueRefusals(1);
     LiveClose();
     NetAdminClose();
     for (NetPeer& p : gSrv.peers) {

@@ -417,6 +417,17 @@ int NetServerIsLimited(const NetAddress* address)
     return 0;
 }
 
+void netsrv::TellDueRefusals(int last)
+{
+    NetRefusalLines* all = &gSrv.refusalLines;
+    LogOnceSweepBegin(all, gSrv.time, last);
+    for (NetChallenge& c : gSrv.challenges) {
+        if (c.used)
+            NetServerTellDueRefusals(&c.address, &c.refusal, all, gSrv.time, last);
+    }
+    NetServerEndRefusalSweep(all, gSrv.time, last);
+}
+
 int NetServerGetChallenge(const NetAddress* address)
 {
     int oldest = 0;
@@ -446,7 +457,7 @@ int NetServerGetChallenge(const NetAddress* address)
     if (!c->used || !SockAddressEquals(&c->address, address)) {
         c->admitted = 0;
         NetServerForgetRefusal(&c->refusal, &gSrv.refusalLines);
-        c->refusal = NetRefusalOnce{};
+        c->refusal = NetRefusalEpisodes{};
     }
     c->used = 1;
     c->address = *address;

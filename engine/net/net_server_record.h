@@ -22,7 +22,7 @@ struct NetChallenge {
     // rider joining again, whose old goodbye may still be on its way.
     int32_t admitted;
     // The address's refusals: named once an episode.
-    NetRefusalOnce refusal;
+    NetRefusalEpisodes refusal;
 };
 
 struct NetBan {
@@ -150,6 +150,10 @@ void QueueList(NetPeer* p, int id, const NetByteList* list);
 void ClearPoll();
 // Samples every entity a client owns at the server time (network step).
 void SampleEntities();
+
+// Tells the refusals that fell due (the tick, when LogOnceSweepDue says so)
+// or, last, every one untold (the stop).
+void TellDueRefusals(int last);
 
 // The upstream link to a hub (net_server_upstream.cpp).
 // A start's host record (or none: no upstream, ready). 1 when it is unusable.

@@ -105,9 +105,26 @@ void NetServerSetConsole(NetServerConsoleFn print)
     sConsole = print;
 }
 
+int NetOwnRefusalOf(int reason)
+{
+    switch (reason) {
+    case NET_REFUSE_FULL:
+        return NET_OWN_REFUSAL_FULL;
+    case NET_REFUSE_PASSWORD:
+        return NET_OWN_REFUSAL_PASSWORD;
+    case NET_REFUSE_BANNED:
+        return NET_OWN_REFUSAL_BANNED;
+    default:
+        return -1;
+    }
+}
+
 namespace {
 
-void WriteRefusal(const NetAddress* from, int reason, int detail, int unsaid)
+constexpr int kOwnReasons[NET_OWN_REFUSALS] = {NET_REFUSE_FULL, NET_REFUSE_PASSWORD, NET_REFUSE_BANNED};
+
+// again: a line of repeats alone, no refusal at this time.
+void WriteRefusal(const NetAddress* from, int reason, int detail, int unsaid, bool again)
 {
     static const char* const kBans[] = {"by an administrator", "by a vote", "for a high ping", "by a content check"};
     char address[NET_ADDRESS_TEXT_SIZE] = "";
@@ -130,38 +147,59 @@ void WriteRefusal(const NetAddress* from, int reason, int detail, int unsaid)
         break;
     }
     char more[64] = "";
-    if (unsaid > 0)
+    if (again)
+        snprintf(more, sizeof more, ", %d time%s since the line before", unsaid, unsaid == 1 ? "" : "s");
+    else if (unsaid > 0)
         snprintf(more, sizeof more, " (and %d times since the line before)", unsaid);
     char line[NET_ADDRESS_TEXT_SIZE + 160];
-    snprintf(line, sizeof line, "Refused: %s - %s%s", address[0] ? address : "the program's own client", why, more);
+    snprintf(line, sizeof line, "Refused%s: %s - %s%s", again ? " again" : "",
+             address[0] ? address : "the program's own client", why, more);
     sConsole(line);
 }
 
 } // namespace
 
-void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalOnce* once, NetRefusalLines* all,
-                          int32_t now)
+void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalEpisodes* kept,
+                          NetRefusalLines* all, int32_t now)
 {
     if (!sConsole)
         return;
+    const int own = NetOwnRefusalOf(reason);
+    NetRefusalOnce* once = kept && own >= 0 ? &kept->once[own] : nullptr;
+    if (once && reason == NET_REFUSE_BANNED)
+        kept->banReason = detail;
     int unsaid = 0;
-    int64_t unnamed = 0;
-    const int write = LogOnceMet(once, all, now, &unsaid, &unnamed);
-    if (unnamed > 0) {
-        char line[160];
-        snprintf(line, sizeof line,
-                 "Refused: %lld more requests since the line before, their senders not named (at most %d "
-                 "such lines a minute)",
-                 static_cast<long long>(unnamed), NET_REFUSAL_LINES);
-        sConsole(line);
-    }
-    if (write)
-        WriteRefusal(from, reason, detail, unsaid);
+    if (LogOnceMet(once, all, now, &unsaid))
+        WriteRefusal(from, reason, detail, unsaid, false);
 }
 
-void NetServerForgetRefusal(const NetRefusalOnce* once, NetRefusalLines* all)
+void NetServerForgetRefusal(const NetRefusalEpisodes* kept, NetRefusalLines* all)
 {
-    LogOnceForget(once, all);
+    for (const NetRefusalOnce& once : kept->once)
+        LogOnceForget(&once, all);
+}
+
+void NetServerTellDueRefusals(const NetAddress* from, NetRefusalEpisodes* kept, NetRefusalLines* all, int32_t now,
+                              int last)
+{
+    for (int i = 0; i < NET_OWN_REFUSALS; ++i) {
+        int unsaid = 0;
+        if (LogOnceDue(&kept->once[i], all, now, last, &unsaid) && sConsole)
+            WriteRefusal(from, kOwnReasons[i], kept->banReason, unsaid, true);
+    }
+}
+
+void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last)
+{
+    const int64_t unnamed = LogOnceSweepEnd(all, now, last);
+    if (unnamed <= 0 || !sConsole)
+        return;
+    char line[160];
+    snprintf(line, sizeof line,
+             "Refused: %lld more requests since the line before, their senders not named (at most %d "
+             "such lines a minute)",
+             static_cast<long long>(unnamed), NET_REFUSAL_LINES);
+    sConsole(line);
 }
 
 void NetServerCountDrop(int reason)

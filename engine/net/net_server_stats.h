@@ -51,29 +51,49 @@ void NetServerCountRefusal(int reason);
 // console); null, the default, tells no one.
 using NetServerConsoleFn = int (*)(const char* line);
 void NetServerSetConsole(NetServerConsoleFn print);
-// A refused address's episode, kept with its challenge row: its first
-// refusal is named, the repeats are counted and told in its next line, at
-// most once a minute. It ends after a quiet spell of the server's time,
-// whatever the requests say. The server's refusal lines as a whole: a crowd
-// of addresses (one sender on many ports) gets NET_REFUSAL_LINES a minute;
-// past them refusals are only counted, and so are the untold repeats of a row
-// given to another address, and the count is told at most once a minute.
+// A refused address's episodes, one per reason of the network layer's own,
+// kept with its challenge row: the first refusal of a reason is named, its
+// repeats are counted and told at most once a minute. An episode ends after
+// a quiet spell of the server's time, whatever the requests say. The
+// server's refusal lines as a whole are bounded (log_once.h): a crowd of
+// addresses (one sender on many ports) is told as a count, and so are the
+// untold repeats of a row given to another address.
 using NetRefusalOnce = LogOnce;
 using NetRefusalLines = LogOnceLines;
 constexpr int32_t NET_REFUSAL_QUIET_MS = LOG_ONCE_QUIET_MS;
 constexpr int32_t NET_REFUSAL_TELL_MS = LOG_ONCE_TELL_MS;
 constexpr int NET_REFUSAL_LINES = LOG_ONCE_LINES;
 
+// The reasons the network layer names itself, each with an episode of its
+// own: a ban after "the server is full" is named at once.
+enum NetOwnRefusal { NET_OWN_REFUSAL_FULL, NET_OWN_REFUSAL_PASSWORD, NET_OWN_REFUSAL_BANNED, NET_OWN_REFUSALS };
+// The episode index of a NetRefusal, or -1 for one the layer does not name.
+int NetOwnRefusalOf(int reason);
+
+// One address's episodes, and the ban reason its banned line names.
+struct NetRefusalEpisodes {
+    NetRefusalOnce once[NET_OWN_REFUSALS];
+    int32_t banReason;
+};
+
 // "Refused: <address> - <why>" for a refusal of the network layer's own (a
 // full server, a wrong password, a ban; detail is the ban's reason) at server
-// time now, once an episode of the address (once; null: none kept), with
-// " (and N times since the line before)" when it counted repeats. The game
-// tells its own verdicts with the rider's name.
-void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalOnce* once, NetRefusalLines* all,
-                          int32_t now);
-// The row that kept once is given to another address: its untold repeats
-// join the unnamed count.
-void NetServerForgetRefusal(const NetRefusalOnce* once, NetRefusalLines* all);
+// time now, once an episode of the address and reason (kept: null keeps
+// none), with " (and N times since the line before)" when it counted
+// repeats. The game tells its own verdicts with the rider's name.
+void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRefusalEpisodes* kept,
+                          NetRefusalLines* all, int32_t now);
+// The row that kept an address's episodes is given to another address: their
+// untold repeats join the unnamed count.
+void NetServerForgetRefusal(const NetRefusalEpisodes* kept, NetRefusalLines* all);
+// What fell due, in a sweep of the server's tick (LogOnceSweepDue says when;
+// the server's stop makes the last): one address's episodes, each with
+// untold repeats giving "Refused again: <address> - <why>, N times since the
+// line before"; then the end of the sweep, with the count of the refusals no
+// line named when it is due.
+void NetServerTellDueRefusals(const NetAddress* from, NetRefusalEpisodes* kept, NetRefusalLines* all, int32_t now,
+                              int last);
+void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last);
 void NetServerCountDrop(int reason);
 // The operator's summary: line 0 the step times, line 1 the refusals and
 // drops with the largest datagram the server sent. 1 past the last line.

@@ -393,6 +393,8 @@ int NetServerTick(int elapsedMs)
     const int r = Tick(elapsedMs);
     if (udp > 0)
         SockFlushSends(udp);
+    if (gSrv.state == NET_SERVER_RUNNING && LogOnceSweepDue(&gSrv.refusalLines, gSrv.time))
+        TellDueRefusals(0);
     if (stepDue && sStepsRun > 0)
         NetServerCountTickTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
     return r;

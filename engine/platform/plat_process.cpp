@@ -1,7 +1,9 @@
-// Command line, program folder and Documents folder over POSIX.
+// Command line, program folder, Documents folder and the file-size signal over
+// POSIX.
 #include "engine/platform/plat_process.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,4 +98,13 @@ int PlatGetDocumentsFolder(char* out, int size)
         return 1;
     std::memcpy(out, folder.c_str(), folder.size() + 1);
     return 0;
+}
+
+void PlatSetAsideFileSizeSignal()
+{
+    struct sigaction ign;
+    std::memset(&ign, 0, sizeof(ign));
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGXFSZ, &ign, nullptr);
 }

@@ -1,5 +1,6 @@
 // Process services of the Linux platform layer: the command line as one text,
-// the program's own folder, and the user's Documents folder.
+// the program's own folder, the user's Documents folder, and what a write past
+// the file-size limit does.
 #pragma once
 
 // Joins argv[1..argc-1] with single blanks into out (size bytes, always ended
@@ -21,3 +22,9 @@ int PlatEnterProgramFolder();
 // else $HOME/Documents. 0, or 1 (out "") when neither names an existing
 // folder or the path does not fit into size bytes.
 int PlatGetDocumentsFolder(char* out, int size);
+
+// A write past the process's file-size limit (ulimit -f) fails with EFBIG as
+// a write to a full disk fails, rather than end the process with SIGXFSZ:
+// the saves and logs already know what to do with a failed write. Process
+// wide; once at start-up.
+void PlatSetAsideFileSizeSignal();

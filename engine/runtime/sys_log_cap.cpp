@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -17,10 +18,17 @@ constexpr int kEndLineSize = STR_PATH_SIZE + 128;
 struct LogCap {
     FILE* file;
     int64_t written; // bytes the file took
+    int64_t whole;   // of them, up to the end of the last whole line
     bool stopped;    // the end line was written or tried: nothing more goes to the file
     char last;       // the last byte the file took
     char name[STR_PATH_SIZE];
 };
+
+// The stops not told yet, for SysTakeLogStop: each log stops once.
+struct {
+    char lines[4][kEndLineSize];
+    int count;
+} sStops;
 
 // Writes size bytes to the file; true when it took them all. Counts what it
 // took, not what was asked.
@@ -28,10 +36,30 @@ bool LogCapPut(LogCap* cap, const char* data, size_t size)
 {
     errno = 0;
     const size_t n = std::fwrite(data, 1, size, cap->file);
+    for (size_t i = n; i > 0; --i) {
+        if (data[i - 1] == '\n') {
+            cap->whole = cap->written + static_cast<int64_t>(i);
+            break;
+        }
+    }
     cap->written += static_cast<int64_t>(n);
     if (n > 0)
         cap->last = data[n - 1];
     return n == size;
+}
+
+// A write the disk took in part leaves a line cut off: the file goes back to
+// its last whole line, so that what it holds reads as lines.
+void LogCapBackToWholeLine(LogCap* cap)
+{
+    const int fd = fileno(cap->file);
+    if (cap->written == cap->whole || fd < 0)
+        return;
+    if (ftruncate(fd, static_cast<off_t>(cap->whole)) != 0 ||
+        fseeko(cap->file, static_cast<off_t>(cap->whole), SEEK_SET) != 0)
+        return;
+    cap->written = cap->whole;
+    cap->last = '\n';
 }
 
 // Ends the log with line, begun on a line of its own. Tried once: a file
@@ -40,9 +68,20 @@ bool LogCapPut(LogCap* cap, const char* data, size_t size)
 void LogCapEnd(LogCap* cap, const char* line)
 {
     cap->stopped = true;
-    if (cap->written > 0 && cap->last != '\n' && !LogCapPut(cap, "\n", 1))
+    if (sStops.count < static_cast<int>(sizeof(sStops.lines) / sizeof(sStops.lines[0]))) {
+        StrCopy(sStops.lines[sStops.count], kEndLineSize, line);
+        char* end = std::strchr(sStops.lines[sStops.count], '\n');
+        if (end)
+            *end = 0;
+        ++sStops.count;
+    }
+    LogCapBackToWholeLine(cap);
+    if (cap->written > 0 && cap->last != '\n' && !LogCapPut(cap, "\n", 1)) {
+        LogCapBackToWholeLine(cap);
         return;
-    LogCapPut(cap, line, std::strlen(line));
+    }
+    if (!LogCapPut(cap, line, std::strlen(line)))
+        LogCapBackToWholeLine(cap);
 }
 
 ssize_t LogCapWrite(void* cookie, const char* data, size_t size)
@@ -84,7 +123,7 @@ FILE* SysOpenCappedLog(const char* name)
     // Unbuffered: a write the disk refuses shows at once, with the bytes it
     // took.
     std::setvbuf(real, nullptr, _IONBF, 0);
-    auto* cap = new LogCap{real, 0, false, '\n', ""};
+    auto* cap = new LogCap{real, 0, 0, false, '\n', ""};
     StrCopy(cap->name, sizeof(cap->name), name);
     cookie_io_functions_t io = {nullptr, LogCapWrite, nullptr, LogCapClose};
     FILE* capped = fopencookie(cap, "w", io);
@@ -95,4 +134,16 @@ FILE* SysOpenCappedLog(const char* name)
     // Unbuffered: each write is counted as its writer flushes it.
     std::setvbuf(capped, nullptr, _IONBF, 0);
     return capped;
+}
+
+int SysTakeLogStop(char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    if (sStops.count == 0)
+        return 0;
+    StrCopy(out, size, sStops.lines[0]);
+    --sStops.count;
+    std::memmove(sStops.lines[0], sStops.lines[1], sizeof(sStops.lines[0]) * static_cast<size_t>(sStops.count));
+    return 1;
 }

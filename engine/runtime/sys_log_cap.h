@@ -16,6 +16,12 @@ constexpr int64_t SYS_LOG_MAX_BYTES = 64 << 20;
 // that counts the bytes the file took. At the cap, or at the first write the
 // file does not take whole, the log ends with a line naming name and why
 // (the cap, or the system's reason) and nothing more is written to the file;
-// the writers never see an error. Null when the file cannot be had; the
+// the writers never see an error. A write the disk took in part is taken
+// back to the last whole line, so the file ends on whole lines. Null when the file cannot be had; the
 // plain file when the counting stream cannot be made.
 FILE* SysOpenCappedLog(const char* name);
+
+// The line a capped log ended with, once for each log that stopped (at its
+// cap or at a failed write), for the console and the other log: 1 with the
+// line in out (size bytes), 0 when none is waiting.
+int SysTakeLogStop(char* out, int size);

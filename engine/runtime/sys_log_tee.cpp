@@ -1,6 +1,7 @@
 #include "engine/runtime/sys_log_tee.h"
 
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_window.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,12 @@ static struct {
 static ssize_t TeeWrite(void*, const char* data, size_t size)
 {
     if (!sTee.hold) {
+        // The dedicated server's text log holds what its console shows, the
+        // engine's lines among them.
+        if (gTextLog) {
+            std::fwrite(data, 1, size, gTextLog);
+            std::fflush(gTextLog);
+        }
         size_t done = 0;
         while (done < size) {
             const ssize_t n = write(STDERR_FILENO, data + done, size - done);

@@ -1,7 +1,9 @@
 // What the program prints on its error output, in "log.txt" too: when
 // "-log" opened the log, every line the engine, the game or a library
 // prints on stderr is written there as well, so the log holds the start's
-// complaints, missing trackers, joins and failures beside the game's lines.
+// complaints, missing trackers, joins and failures beside the game's lines;
+// and in the dedicated server's text log, which holds what its console
+// shows.
 #pragma once
 
 // Makes stderr a stream that writes to the terminal's error output and,

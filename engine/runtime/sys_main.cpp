@@ -277,6 +277,7 @@ static void OpenSoundDevice(int device, int sources, int effects, bool sayWhenOf
 
 int SysInit()
 {
+    PlatSetAsideFileSizeSignal();
     SysLogTeeErrors();
     sSoundOffSaid = false;
     sStartFailure[0] = 0;

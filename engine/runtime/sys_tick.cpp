@@ -170,6 +170,8 @@ int SysFrameTick(int elapsedMs)
         sTick.physLeftoverMs = WorldTickGarage(elapsedMs + sTick.physLeftoverMs);
     SysWriteNetLog();
     WriteNetStats(elapsedMs);
+    // A log stopped by a write of the error output or the frame lines.
+    SysTellLogStops();
     if (gDedicated) {
         ModDedicatedFrame(elapsedMs);
         return 0;

@@ -13,6 +13,7 @@
 #include "engine/render/img_file.h"
 #include "engine/render/render.h"
 #include "engine/platform/plat_console.h"
+#include "engine/platform/plat_log.h"
 #include "engine/platform/plat_window.h"
 
 #include <cstdio>
@@ -276,7 +277,22 @@ int SysConsolePrint(const char* text)
         std::fflush(gLogFile);
         StrCopy(sConsoleLogLine, sizeof(sConsoleLogLine), text);
     }
+    SysTellLogStops();
     return 0;
+}
+
+void SysTellLogStops()
+{
+    // Taken before it is printed: the print comes back here.
+    char line[SYS_LOG_LINE_SIZE + STR_PATH_SIZE];
+    while (SysTakeLogStop(line, sizeof(line))) {
+        // The log that stopped takes nothing more; the console and the other
+        // log say so. A client has no console: its error output does.
+        if (sWnd.consoleOpen)
+            SysConsolePrint(line);
+        else
+            PlatLogError("%s", line);
+    }
 }
 
 // ---- Text logs --------------------------------------------------------------
@@ -321,6 +337,7 @@ int SysLogWrite(const char* text)
         std::fprintf(gLogFile, "%s\n", text);
         std::fflush(gLogFile);
     }
+    SysTellLogStops();
     return 0;
 }
 

@@ -74,6 +74,11 @@ int SysLogOpen(const char* fileName);
 // Closes the text log when it is open.
 void SysLogClose();
 
+// Each capped log that stopped since (SysTakeLogStop) is told on the console
+// and so in the other log (a client without a console: on its error output,
+// which reaches log.txt); called after every print and every frame.
+void SysTellLogStops();
+
 // EC_SYS_LOG_WRITE: a line into "log.txt" when "-log" opened it. 0.
 int SysLogWrite(const char* text);
 

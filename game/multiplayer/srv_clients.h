@@ -109,6 +109,11 @@ void SrvRefusalText(int verdict, const JoinRequest& r, char* out, size_t size);
 // server time now, once an episode of the same head, with " (and N times
 // since the line before)" after the head when it counted repeats.
 void SrvTellRefusal(const char* head, int32_t now);
+// What fell due at server time now (the server frame; cheap when nothing
+// did), or, last, every count still untold (the end of the server world):
+// "<head> again, N times since the line before" for an episode's untold
+// repeats, and the count of the refusals no line named.
+void SrvTellDueRefusals(int32_t now, int last);
 // Forgets every refusal's episode and the minute's lines (event start).
 void SrvClearRefusals();
 // GE_SRV_CLIENT_DISCONNECT: 0, or 1 when no row in use has the client id.

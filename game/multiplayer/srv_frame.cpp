@@ -276,6 +276,7 @@ int SrvUpdateFrame(int elapsedMs, int serverTimeMs)
         ReplayFrame(elapsedMs);
     if (st.collisionMode)
         EngPhyEventBufferClear(SERVER_WORLD);
+    SrvTellDueRefusals(serverTimeMs, 0);
     return 0;
 }
 

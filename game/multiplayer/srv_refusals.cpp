@@ -32,10 +32,13 @@ struct {
     LogOnceLines lines;
 } sRefusals;
 
-void Write(const char* head, int unsaid)
+// again: a line of repeats alone, no refusal at this time.
+void Write(const char* head, int unsaid, bool again)
 {
     char more[64] = "";
-    if (unsaid > 0)
+    if (again)
+        std::snprintf(more, sizeof more, " again, %d time%s since the line before", unsaid, unsaid == 1 ? "" : "s");
+    else if (unsaid > 0)
         std::snprintf(more, sizeof more, " (and %d times since the line before)", unsaid);
     char line[HEAD_SIZE + 100];
     std::snprintf(line, sizeof line, "%s%s - %s", head, more, CliFormatClock());
@@ -70,24 +73,37 @@ void SrvTellRefusal(const char* head, int32_t now)
     // written: its untold repeats are then counted unnamed.
     LogOnce fresh = {};
     int unsaid = 0;
-    int64_t unnamed = 0;
-    const int write = LogOnceMet(same ? &e->once : &fresh, &sRefusals.lines, now, &unsaid, &unnamed);
-    if (unnamed > 0) {
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "Refused: %lld more requests since the line before, their riders not named (at most %d "
-                      "such lines a minute) - %s",
-                      static_cast<long long>(unnamed), LOG_ONCE_LINES, CliFormatClock());
-        EngSysConsolePrint(line);
-    }
+    const int write = LogOnceMet(same ? &e->once : &fresh, &sRefusals.lines, now, &unsaid);
     if (!write)
         return;
-    Write(head, unsaid);
+    Write(head, unsaid, false);
     if (!same) {
         LogOnceForget(&e->once, &sRefusals.lines);
         e->once = fresh;
         StrCopy(e->head, sizeof e->head, head);
     }
+}
+
+void SrvTellDueRefusals(int32_t now, int last)
+{
+    LogOnceLines* all = &sRefusals.lines;
+    if (!last && !LogOnceSweepDue(all, now))
+        return;
+    LogOnceSweepBegin(all, now, last);
+    for (Episode& e : sRefusals.episodes) {
+        int unsaid = 0;
+        if (LogOnceDue(&e.once, all, now, last, &unsaid))
+            Write(e.head, unsaid, true);
+    }
+    const int64_t unnamed = LogOnceSweepEnd(all, now, last);
+    if (unnamed <= 0)
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "Refused: %lld more requests since the line before, their riders not named (at most %d "
+                  "such lines a minute) - %s",
+                  static_cast<long long>(unnamed), LOG_ONCE_LINES, CliFormatClock());
+    EngSysConsolePrint(line);
 }
 
 void SrvClearRefusals()

@@ -577,6 +577,7 @@ int SrvRestartSessionTrack(int keep)
 int SrvSaveTestingDay(int, int)
 {
     const int kind = gSrvEvent.eventKind;
+    SrvTellDueRefusals(gSrvEventState.serverTime, 1);
     SrvSaveResults(1);
     if (RecordingReplay())
         RplReset();

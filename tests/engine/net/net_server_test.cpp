@@ -427,7 +427,8 @@ TEST_F(ServerTest, ChallengesConnectionsAndRepeats)
 // A peer sending its request again and again (a captured datagram, 600 a
 // second) is named at its first refusal and its repeats are counted, for
 // each reason the network layer tells; another peer meanwhile is named on
-// its own. The count comes in the peer's next line, after a quiet spell.
+// its own. The count is told by the tick after a quiet spell, and a ban
+// in the midst of a full episode is named at once.
 TEST_F(ServerTest, ARepeatedRequestIsNamedOnceAndItsRepeatsCounted)
 {
     struct Case {
@@ -493,14 +494,27 @@ TEST_F(ServerTest, ARepeatedRequestIsNamedOnceAndItsRepeatsCounted)
         const std::string otherAt = k.password ? "Refused: [::1]:" : "Refused: [::ffff:127.0.0.1]:";
         EXPECT_EQ(gConsole[1], otherAt + std::to_string(other.port) + k.why);
 
-        // Quiet past the episode's end; then the peer asks again.
+        // Quiet past the episode's end: the tick tells its repeats with no
+        // later refusal; then the peer asks again, a new episode.
         for (int t = 0; t < 200; ++t)
             tick();
-        peer.SendTo(port, Connection(challengeOf(peer), 4, "morvale-test", k.password ? "wrong" : ""));
-        tick();
         ASSERT_EQ(gConsole.size(), 3u);
-        EXPECT_EQ(gConsole[2],
-                  peerAt + k.why + " (and " + std::to_string(refused - 2) + " times since the line before)");
+        EXPECT_EQ(gConsole[2], "Refused again: " + peerAt.substr(9) + k.why + ", " + std::to_string(refused - 2) +
+                                   " times since the line before");
+        const auto again = Connection(challengeOf(peer), 4, "morvale-test", k.password ? "wrong" : "");
+        peer.SendTo(port, again);
+        tick();
+        ASSERT_EQ(gConsole.size(), 4u);
+        EXPECT_EQ(gConsole[3], peerAt + k.why);
+        if (k.full) {
+            // Banned in the midst of its full episode: named at once.
+            NetAddress ip = NetTestLocalAddress(1);
+            NetServerBan(&ip, NET_BAN_PING);
+            peer.SendTo(port, again);
+            tick();
+            ASSERT_EQ(gConsole.size(), 5u);
+            EXPECT_EQ(gConsole[4], peerAt + " - banned for a high ping");
+        }
         for (NetClient* x : clients) {
             NetClientDisconnectOn(x);
             delete x;

@@ -3,14 +3,22 @@
 #include "engine/runtime/sys_log_cap.h"
 
 #include "engine/runtime/sys_cmdline.h"
+#include "engine/runtime/sys_log_tee.h"
 #include "engine/runtime/sys_window.h"
 
+#include "engine/core/file_replace.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
+#include "engine/platform/plat_process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +48,7 @@ class SysLogCapTest : public TempFolderTest {
 protected:
     void TearDown() override
     {
+        SysCloseDedicatedWindow();
         SysClearStartState();
         SysLogClose();
         PlatFileSetFailHook(nullptr);
@@ -101,6 +110,86 @@ TEST_F(SysLogCapTest, AWriteTheDiskRefusesEndsTheLogWithWhy)
                                       " could not be written (No space left on device): nothing more is written\n");
         EXPECT_EQ(sAsks, 4); // the open, two lines and the closing line
     }
+}
+
+// Both logs open on a dedicated server, one of them on a disk that refuses
+// a write: that log ends with its line, and the console and the other log
+// say so, once.
+TEST_F(SysLogCapTest, AFailedWriteOfOneLogIsToldInTheOther)
+{
+    for (const char* failing : {"log.txt", "server.log"}) {
+        SCOPED_TRACE(failing);
+        const std::string other = std::string(failing) == "log.txt" ? "server.log" : "log.txt";
+        sFailName = failing;
+        sAsks = 0;
+        sRefusedAsk = 2;
+        PlatFileSetFailHook(RefuseOneWrite);
+        kLogs[0].open("log.txt");
+        SysLogOpen("server.log");
+        ASSERT_EQ(SysCreateDedicatedWindow(), 1);
+        SysConsolePrint("before the failure");
+        SysConsolePrint("refused by the disk");
+        SysConsolePrint("after the failure");
+        SysConsolePrint("and later");
+        SysCloseDedicatedWindow();
+        SysLogClose();
+        SysClearStartState();
+        PlatFileSetFailHook(nullptr);
+        const std::string stop =
+            std::string(failing) + " could not be written (No space left on device): nothing more is written";
+        EXPECT_EQ(Read(failing), "before the failure\n" + stop + "\n");
+        EXPECT_EQ(Read(other), "before the failure\nrefused by the disk\n" + stop + "\nafter the failure\nand later\n");
+    }
+}
+
+// The server's log holds what its console shows: the engine's lines on the
+// error output beside the console's prints.
+TEST_F(SysLogCapTest, TheServerLogHoldsTheEnginesLinesToo)
+{
+    SysLogTeeErrors();
+    ASSERT_EQ(SysLogOpen("server.log"), 0);
+    SysConsolePrint("a console line");
+    PlatLogError("an engine line");
+    SysLogClose();
+    EXPECT_EQ(Read("server.log"), "a console line\nan engine line\n");
+}
+
+// Under a file-size limit (ulimit -f) the process lives on: a save past it
+// is not written and leaves no temporary, and a log stops on its last whole
+// line, as on a full disk. In a child of its own, which the limit and the
+// signal would otherwise end.
+TEST_F(SysLogCapTest, UnderAFileSizeLimitASaveAndALogFailAsOnAFullDisk)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PlatSetAsideFileSizeSignal();
+        const rlimit limit = {1050, 1050};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        FileReplace save;
+        if (FileReplaceBegin(&save, "replay.rpl") != 0)
+            _exit(2);
+        const std::string bytes(5000, 'r');
+        std::fwrite(bytes.data(), 1, bytes.size(), save.file);
+        if (FileReplaceCommit(&save) == 0)
+            _exit(3);
+        SysLogOpen("server.log");
+        const std::string line(99, 'x'); // a hundred bytes with its line end
+        for (int i = 0; i < 30; ++i)
+            SysConsolePrint(line.c_str());
+        SysLogClose();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read("replay.rpl"), "<missing>");
+    EXPECT_EQ(Read("replay.rpl.tmp"), "<missing>");
+    std::string lines;
+    for (int i = 0; i < 10; ++i)
+        lines += std::string(99, 'x') + "\n";
+    EXPECT_EQ(Read("server.log"), lines);
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/core/log_once.h"
 #include "game/multiplayer/srv_event.h"
 #include "game/race/race_entries.h"
 #include "game/race/race_event.h"
@@ -571,35 +573,47 @@ TEST_F(SrvClientsTest, ARepeatedRefusalIsNamedOnceAndItsRepeatsCounted)
     EXPECT_EQ(SrvOnSpectatorJoin(11, 0), 0);
 }
 
-// Names and ids are the requests' own: a crowd of made-up riders gets twenty
-// lines a minute, the rest counted in one line the next minute; a rider named
-// in the minute tells his repeats at his next episode.
-TEST_F(SrvClientsTest, ACrowdOfRefusedRidersIsBoundedInLines)
+// Names and ids are the requests' own: a crowd of made-up riders gets the
+// lines of a moment, the rest told as a count; the server frame tells the
+// named riders' repeats and the count when they fall due, with no later
+// refusal, and the end of the world what is still untold; a rider coming
+// later is named at once.
+TEST_F(SrvClientsTest, ACrowdOfRefusedRidersIsBoundedInLinesAndToldWhenDue)
 {
     int id = 100;
+    gSrvEventState.serverTime = 1000;
     for (int k = 0; k < 10; ++k)
         for (uint8_t who = 1; who <= 30; ++who)
             ASSERT_EQ(Connect(id++, {who, "Made", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
-    ASSERT_EQ(gNet.console.size(), 20u);
-    for (size_t i = 0; i < 20; ++i)
-        EXPECT_EQ(gNet.console[i].rfind("Refused: Made GUID: A0000000000000", 0), 0u) << gNet.console[i];
-    gNet.console.clear();
-    gSrvEventState.serverTime = 60000;
+    ASSERT_EQ(gNet.console.size(), static_cast<size_t>(LOG_ONCE_BURST));
+    for (const std::string& line : gNet.console)
+        EXPECT_EQ(line.rfind("Refused: Made GUID: A0000000000000", 0), 0u) << line;
+    gSrvEventState.serverTime = 26000;
     EXPECT_EQ(Connect(id++, {31, "Made", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
-    EXPECT_EQ(Connect(id++, {1, "Made", "nobike"}), SRV_REFUSE_BIKE_UNKNOWN);
-    ASSERT_EQ(gNet.console.size(), 3u);
-    EXPECT_EQ(gNet.console[0].rfind("Refused: 100 more requests since the line before, their riders not named (at "
-                                    "most 20 such lines a minute) - [",
-                                    0),
-              0u)
-        << gNet.console[0];
-    EXPECT_EQ(gNet.console[1].rfind("Refused: Made GUID: A0000000000000001F - unknown bike \"nobike\" - [", 0), 0u)
-        << gNet.console[1];
-    EXPECT_EQ(gNet.console[2].rfind("Refused: Made GUID: A00000000000000001 - unknown bike \"nobike\" (and 9 times "
-                                    "since the line before) - [",
-                                    0),
-              0u)
-        << gNet.console[2];
+    ASSERT_EQ(gNet.console.size(), static_cast<size_t>(LOG_ONCE_BURST) + 1);
+    EXPECT_EQ(gNet.console.back().rfind("Refused: Made GUID: A0000000000000001F - unknown bike \"nobike\" - [", 0), 0u)
+        << gNet.console.back();
+    // The frames alone, a minute on: each named rider's nine repeats and the
+    // count of the rest.
+    gNet.console.clear();
+    for (int t = 26000; t <= 62000; t += 30)
+        SrvTellDueRefusals(t, 0);
+    SrvTellDueRefusals(62000, 1);
+    int64_t told = 0;
+    for (const std::string& line : gNet.console) {
+        const std::string count = "Refused: ";
+        if (line.find("more requests since the line before, their riders not named") != std::string::npos) {
+            told += std::atoll(line.c_str() + count.size());
+            continue;
+        }
+        EXPECT_EQ(line.rfind("Refused: Made GUID: A0000000000000", 0), 0u) << line;
+        const size_t again = line.find("\" again, ");
+        ASSERT_NE(again, std::string::npos) << line;
+        told += std::atoll(line.c_str() + again + 9);
+        EXPECT_NE(line.find("9 times since the line before - ["), std::string::npos) << line;
+    }
+    EXPECT_EQ(told, 300 - LOG_ONCE_BURST);
+    EXPECT_LE(gNet.console.size(), static_cast<size_t>(LOG_ONCE_LINES) + 1);
 }
 
 // A bike the server's engine will not build is never a rider: the join, or a
