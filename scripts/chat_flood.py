@@ -15,6 +15,8 @@ the run, how late each console line reached the riders, what netload's bots
 measured (bytes per second per client, update ratio), the server's chat
 lines and its closing summary, and whether the game kept its connection.
 FLOOD_NETLOAD names another netload (one with -sayrate, for an older tree).
+FLOOD_CONSOLE=N types N chat lines a second on the console through the
+flood as well; FLOOD_RATE=0 leaves the two flooding bots out.
 """
 import os
 import shutil
@@ -32,6 +34,7 @@ SECONDS = int(os.environ.get("FLOOD_SECONDS", "60"))
 RATE = int(os.environ.get("FLOOD_RATE", "600"))
 WARMUP = int(os.environ.get("FLOOD_WARMUP", "20"))
 GAME = os.environ.get("FLOOD_GAME", "1") != "0"
+CONSOLE = int(os.environ.get("FLOOD_CONSOLE", "0"))
 PORT = 54391
 AFTER = 20  # seconds watched once the flood has stopped
 
@@ -99,7 +102,7 @@ def main():
         said, memory, flooders = {}, [], None
         begin = time.time()
         for tick in range(total):
-            if tick == WARMUP:
+            if tick == WARMUP and RATE > 0:
                 text = ("flood " * 20)[:99]
                 flooders = subprocess.Popen([NETLOAD, "-bots", "2", "-firstbot", "40", "-seconds", str(SECONDS),
                                              "-server", address, "-race", served, "-say", text, "-sayrate",
@@ -112,6 +115,9 @@ def main():
             if tick % 5 == 0:
                 said[tick // 5] = time.time()
                 server.stdin.write("op %d\n" % (tick // 5))
+                server.stdin.flush()
+            if CONSOLE and WARMUP <= tick < WARMUP + SECONDS:
+                server.stdin.write("console flood line\n" * CONSOLE)
                 server.stdin.flush()
             memory.append((tick, resident_kb(server.pid)))
             time.sleep(max(0.0, begin + tick + 1 - time.time()))
