@@ -63,8 +63,8 @@ constexpr int NET_CHAT_TEXT_MAX = 99;
 constexpr int NET_CHAT_LINES_PER_S = 3;
 constexpr int NET_CHAT_BURST = 8;
 // A rider's reliable queue (bytes, sent or not) at which what other peers
-// sent stops being relayed to it: chat first, then their data and entity
-// data. The server's own messages are queued whatever it holds.
+// sent stops being relayed to it: chat first, then the data one peer sends
+// another. The server's own messages are queued whatever it holds.
 constexpr int NET_RELAY_CHAT_QUEUE = 16 * 1024;
 constexpr int NET_RELAY_QUEUE = 64 * 1024;
 // Polls: one every minute at most, closed after 15 s.
@@ -232,6 +232,11 @@ struct NetPeer {
     int32_t chatOwed;
     int32_t chatAt;
     LogOnce chatOnce;
+    // The same allowance for what it sends that goes to everybody (its
+    // client data, its entity data): once a world, from an honest client.
+    int32_t relayOwed;
+    int32_t relayAt;
+    LogOnce relayOnce;
     ReliableChannel channel;
 };
 

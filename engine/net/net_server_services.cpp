@@ -139,7 +139,7 @@ int NetServerSendChatInfo(const char* text, int targetId)
     // The console's lines (typed, piped or sent through remote
     // administration) go to every rider's queue as a peer's do.
     if (!ChatAllowed(&gSrv.consoleChatOwed, &gSrv.consoleChatAt)) {
-        NetServerTellChatHeld(nullptr, 0, &gSrv.consoleChatOnce, &gSrv.chatLines, gSrv.time);
+        NetServerTellChatHeld(nullptr, 0, 0, &gSrv.consoleChatOnce, &gSrv.chatLines, gSrv.time);
         return 0;
     }
     char line[NET_CHAT_TEXT_MAX + 1] = {};

@@ -193,9 +193,13 @@ int Met(LogOnce* once, LogOnceLines* all, int32_t now, int* unsaid)
 
 } // namespace
 
-void NetServerTellChatHeld(const NetAddress* from, int clientId, LogOnce* once, LogOnceLines* all, int32_t now)
+void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                           int32_t now)
 {
-    ++sStats.chatHeld;
+    if (announcement)
+        ++sStats.announcementsHeld;
+    else
+        ++sStats.chatHeld;
     sStats.consoleChatHeld += from == nullptr;
     int unsaid = 0;
     if (!sConsole || !Met(once, all, now, &unsaid))
@@ -207,8 +211,14 @@ void NetServerTellChatHeld(const NetAddress* from, int clientId, LogOnce* once, 
     if (unsaid > 0)
         snprintf(more, sizeof more, " (and %d lines since the line before)", unsaid);
     char line[sizeof who + 192];
-    snprintf(line, sizeof line, "Chat: %s says more than %d lines a second; the rest are dropped%s", who,
-             NET_CHAT_LINES_PER_S, more);
+    if (announcement)
+        snprintf(line, sizeof line,
+                 "Chat: %s sends its data to everybody more than %d times a second; the rest is "
+                 "not passed on%s",
+                 who, NET_CHAT_LINES_PER_S, more);
+    else
+        snprintf(line, sizeof line, "Chat: %s says more than %d lines a second; the rest are dropped%s", who,
+                 NET_CHAT_LINES_PER_S, more);
     sConsole(line);
 }
 
@@ -276,9 +286,10 @@ int NetServerFormatStats(int line, char* out, int size)
     if (line == 2) {
         snprintf(out, static_cast<size_t>(size),
                  "Server chat: %lld lines dropped past their sender's %d a second (the console's %lld); relays "
-                 "passed over at a rider's full queue: chat %lld, data %lld; riders dropped for a full queue %lld",
+                 "passed over at a rider's full queue: chat %lld, data %lld; data to everybody held %lld; riders "
+                 "dropped for a full queue %lld",
                  ll(s.chatHeld), NET_CHAT_LINES_PER_S, ll(s.consoleChatHeld), ll(s.chatRelaysDropped),
-                 ll(s.relaysDropped), ll(s.overflows));
+                 ll(s.relaysDropped), ll(s.announcementsHeld), ll(s.overflows));
         return 0;
     }
     return 1;

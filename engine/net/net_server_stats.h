@@ -35,7 +35,7 @@ struct NetServerStats {
     // Chat lines dropped past their sender's allowance (the console's
     // among them), relays passed over at a rider's full queue (chat, the
     // rest), peers dropped for a reliable queue they let overflow.
-    int64_t chatHeld, consoleChatHeld;
+    int64_t chatHeld, consoleChatHeld, announcementsHeld;
     int64_t chatRelaysDropped, relaysDropped;
     int64_t overflows;
 };
@@ -82,10 +82,12 @@ void NetServerTellRefusal(const NetAddress* from, int reason, int detail, NetRef
 void NetServerForgetRefusal(const NetRefusalOnce* once, NetRefusalLines* all);
 void NetServerCountDrop(int reason);
 // A chat line of a peer (from; null: the console) dropped past the chat
-// allowance at server time now: counted, and told "Chat: ..." once an
-// episode of that sender (once), its repeats in the line after, the lines
-// of the server as a whole bounded by all.
-void NetServerTellChatHeld(const NetAddress* from, int clientId, LogOnce* once, LogOnceLines* all, int32_t now);
+// allowance at server time now, or (announcement 1) its client or entity
+// data not passed on to everybody past the same allowance: counted, and
+// told "Chat: ..." once an episode of that sender (once), its repeats in the
+// line after, the lines of the server as a whole bounded by all.
+void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                           int32_t now);
 // Relays passed over at a rider's full queue: chat 1 for chat lines.
 void NetServerCountRelaysDropped(int chat, int count);
 // A peer dropped for its reliable queue passing the channel's bound:

@@ -751,11 +751,11 @@ int ToConsole(const char* line)
     return 0;
 }
 
-int CountChat(const NetPeer* p, int sender)
+int CountFrom(const NetPeer* p, int id, int sender)
 {
     int n = 0;
     for (const std::vector<int>& m : NetTestQueued(p->channel, 2))
-        n += m == std::vector<int>{NET_MSG_CHAT_INFO, sender};
+        n += m == std::vector<int>{id, sender};
     return n;
 }
 
@@ -766,16 +766,23 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
     NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
     const int64_t heldBefore = NetServerGetStats()->chatHeld;
+    const int64_t announcedBefore = NetServerGetStats()->announcementsHeld;
     const NetTestBytes line = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
-    // A peer's and the console's lines alike: a burst, then the rate.
+    const NetTestBytes ready = NetTestInts({NET_MSG_READY, 2, 0x4142});
+    // A peer's and the console's lines alike, and a peer's client data to
+    // everybody: a burst, then the rate.
     struct Case {
-        int sender;
+        int id, sender;
         std::function<void()> say;
         const char* named;
     };
     const Case cases[] = {
-        {300, [&] { Handle(a, line); }, "(client 300) says more than 3 lines a second; the rest are dropped"},
-        {-1, [] { NetServerSendChatInfo("hi", -1); }, "Chat: the console says more than 3 lines a second"},
+        {NET_MSG_CHAT_INFO, 300, [&] { Handle(a, line); },
+         "(client 300) says more than 3 lines a second; the rest are dropped"},
+        {NET_MSG_CHAT_INFO, -1, [] { NetServerSendChatInfo("hi", -1); },
+         "Chat: the console says more than 3 lines a second"},
+        {NET_MSG_WRONGDATA_END, 300, [&] { Handle(a, ready); },
+         "(client 300) sends its data to everybody more than 3 times a second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
@@ -784,23 +791,24 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
         netsrv::gSrv.time += 10000;
         for (int i = 0; i < 50; ++i)
             c.say();
-        EXPECT_EQ(CountChat(b, c.sender), NET_CHAT_BURST);
+        EXPECT_EQ(CountFrom(b, c.id, c.sender), NET_CHAT_BURST);
         netsrv::gSrv.time += 1000;
         for (int i = 0; i < 50; ++i)
             c.say();
-        EXPECT_EQ(CountChat(b, c.sender), NET_CHAT_BURST + NET_CHAT_LINES_PER_S);
+        EXPECT_EQ(CountFrom(b, c.id, c.sender), NET_CHAT_BURST + NET_CHAT_LINES_PER_S);
         // Named once in the episode, whatever it sends.
         ASSERT_EQ(gConsole.size(), 1u);
         EXPECT_NE(gConsole[0].find(c.named), std::string::npos) << gConsole[0];
     }
     EXPECT_EQ(NetServerGetStats()->chatHeld - heldBefore, 2 * (100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S));
+    EXPECT_EQ(NetServerGetStats()->announcementsHeld - announcedBefore, 100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S);
     // A person typing, a line every two seconds, loses nothing.
     b->channel.outgoing.length = 0;
     for (int i = 0; i < 20; ++i) {
         netsrv::gSrv.time += 2000;
         Handle(a, line);
     }
-    EXPECT_EQ(CountChat(b, 300), 20);
+    EXPECT_EQ(CountFrom(b, NET_MSG_CHAT_INFO, 300), 20);
     NetServerSetConsole(nullptr);
 }
 
