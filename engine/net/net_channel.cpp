@@ -172,6 +172,10 @@ int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length)
     if (!ch || length < 0 || length > NET_CHANNEL_MAX_MESSAGE || (length > 0 && !bytes))
         return 1;
     NetChannelBytes* out = &ch->outgoing;
+    if (out->length > NET_CHANNEL_QUEUE_MAX - OUT_HEADER - 4 - length) {
+        ch->overflowed = 1;
+        return 1;
+    }
     if (out->length > 0) {
         uint8_t* newest = out->data + ch->newestOffset;
         const int32_t payload = NetLoadS32(newest);
@@ -333,6 +337,7 @@ int NetChannelReset(ReliableChannel* ch)
     ch->newestOffset = 0;
     ch->incoming.length = 0;
     ch->ackCount = 0;
+    ch->overflowed = 0;
     return 0;
 }
 

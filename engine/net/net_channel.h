@@ -34,6 +34,10 @@ constexpr int NET_CHANNEL_WINDOW = 1024;
 constexpr int NET_CHANNEL_RESEND_MS = 800;
 constexpr int NET_CHANNEL_SILENT_MS = 1000;
 constexpr int NET_CHANNEL_RATE = 50000;
+// Outgoing bytes one channel holds at most, sent or not: 80 s of its rate,
+// far above a join's whole synchronisation, so that only a peer that stops
+// acknowledging, or a flood its owner let through, reaches it.
+constexpr int NET_CHANNEL_QUEUE_MAX = 4 * 1024 * 1024;
 
 // A growable byte buffer of the channel; grows in steps of 1000 bytes and is
 // reused, so steady traffic allocates nothing.
@@ -64,6 +68,9 @@ struct ReliableChannel {
     int32_t ackCapacity;
     int32_t* acks;         // numbers to acknowledge, in arrival order
     int32_t lastDelivered; // number of the last block wholly delivered
+    // A message was refused for NET_CHANNEL_QUEUE_MAX: the peer misses it,
+    // so its owner ends the connection.
+    int32_t overflowed;
 };
 
 // Binds the channel to a socket and peer: block counter 1 (the first block
@@ -72,8 +79,9 @@ int NetChannelInit(ReliableChannel* ch, int socket, const NetAddress* peer);
 
 // Appends one message of length bytes: to the newest block while it has
 // never been sent and has room, else to a new block. 0; 1 for a null
-// channel, a negative length or one above NET_CHANNEL_MAX_MESSAGE, or when
-// memory runs out (nothing is queued then).
+// channel, a negative length or one above NET_CHANNEL_MAX_MESSAGE, when the
+// outgoing blocks would pass NET_CHANNEL_QUEUE_MAX (overflowed is then set)
+// or when memory runs out (nothing is queued then).
 int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length);
 
 // Sends the never-sent blocks and those unacknowledged for 800 ms, oldest

@@ -2,6 +2,7 @@
 // world), the peer table, the ban ring and the blobs.
 #include "engine/net/net_server.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -68,6 +69,21 @@ void FreePeer(NetPeer* p)
 void Queue(NetPeer* p, const void* message, int length)
 {
     NetChannelQueue(&p->channel, message, length);
+}
+
+int ChatAllowed(int32_t* owed, int32_t* at)
+{
+    // The allowance refills with the server's time; a clock that went back
+    // (a new server) reads as long ago.
+    const int64_t elapsed = std::max<int32_t>(Since(gSrv.time, *at), 0);
+    const int64_t left = std::max<int64_t>(*owed - elapsed * NET_CHAT_LINES_PER_S, 0);
+    *at = gSrv.time;
+    if (left + 1000 > NET_CHAT_BURST * 1000) {
+        *owed = static_cast<int32_t>(left);
+        return 0;
+    }
+    *owed = static_cast<int32_t>(left + 1000);
+    return 1;
 }
 
 void QueueList(NetPeer* p, int id, const NetByteList* list)
@@ -387,6 +403,24 @@ int NetServerSendTo(const void* message, int length, int clientId)
             return NetChannelQueue(&p->channel, message, length);
     }
     return 1;
+}
+
+int NetServerRelay(const void* message, int length, int fromId, int toId, int queueLimit)
+{
+    int passed = 0;
+    for (int i = 0; i < PeerSlots(); ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if ((p->state != NET_PEER_SYNCING && p->state != NET_PEER_ENTERED) ||
+            p->clientId != (toId != 0 ? toId : p->clientId) || (toId == 0 && p->clientId == fromId))
+            continue;
+        if (p->channel.outgoing.length >= queueLimit)
+            ++passed;
+        else
+            NetChannelQueue(&p->channel, message, length);
+    }
+    if (passed > 0)
+        NetServerCountRelaysDropped(queueLimit == NET_RELAY_CHAT_QUEUE, passed);
+    return passed;
 }
 
 int NetServerCountEntered()

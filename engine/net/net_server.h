@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/core/log_once.h"
 #include "engine/net/net_byte_list.h"
 #include "engine/net/net_channel.h"
 #include "engine/net/net_entity.h"
@@ -56,6 +57,16 @@ constexpr int NET_POLL_DATA_SIZE = 1000;
 constexpr int NET_PING_ECHOES = 4;
 // Chat the server relays: what a client's chat entry holds.
 constexpr int NET_CHAT_TEXT_MAX = 99;
+// A sender's chat, a peer's or the console's: NET_CHAT_BURST lines at once,
+// then NET_CHAT_LINES_PER_S a second, well above a person typing or pressing
+// the quick-chat keys; past that a line is dropped and counted.
+constexpr int NET_CHAT_LINES_PER_S = 3;
+constexpr int NET_CHAT_BURST = 8;
+// A rider's reliable queue (bytes, sent or not) at which what other peers
+// sent stops being relayed to it: chat first, then the data one peer sends
+// another. The server's own messages are queued whatever it holds.
+constexpr int NET_RELAY_CHAT_QUEUE = 16 * 1024;
+constexpr int NET_RELAY_QUEUE = 64 * 1024;
 // Polls: one every minute at most, closed after 15 s.
 constexpr int NET_POLL_SPACING_MS = 60000;
 constexpr int NET_POLL_LENGTH_MS = 15000;
@@ -216,6 +227,16 @@ struct NetPeer {
     int32_t pingSent[NET_PING_ECHOES];
     int32_t pingSentLive[NET_PING_ECHOES];
     int32_t pingSentCount;
+    // The chat allowance: lines owed, in thousandths, at chatAt; and the
+    // episode of lines dropped past it.
+    int32_t chatOwed;
+    int32_t chatAt;
+    LogOnce chatOnce;
+    // The same allowance for what it sends that goes to everybody (its
+    // client data, its entity data): once a world, from an honest client.
+    int32_t relayOwed;
+    int32_t relayAt;
+    LogOnce relayOnce;
     ReliableChannel channel;
 };
 
@@ -279,6 +300,11 @@ int NetServerFindPeerByAddress(NetPeer** outPeer, const NetAddress* address);
 int NetServerSendToOthers(const void* message, int length, int clientId);
 // Queues the message on the first slot in state 3 or 4 with that id.
 int NetServerSendTo(const void* message, int length, int clientId);
+// What peer fromId sent, relayed to the slots in state 3 or 4 other than
+// it (toId 0) or to the one of toId, passing over each whose reliable queue holds
+// queueLimit bytes or more (NET_RELAY_CHAT_QUEUE for chat, else
+// NET_RELAY_QUEUE). The number passed over.
+int NetServerRelay(const void* message, int length, int fromId, int toId, int queueLimit);
 int NetServerCountEntered();
 // Peer slot i (0-based) for tests and the server's own services; null past
 // the table.
@@ -326,7 +352,9 @@ int NetServerClosePoll();
 int NetServerBroadcastGameMessage(int messageClass, int subtype, const void* payload, int length);
 int NetServerSendGameMessage(int clientId, int messageClass, int subtype, const void* payload, int length);
 // EC_NET_SERVER_SEND_CHAT_INFO: CHAT_INFO from the server (-1) to everybody
-// (target -1) or privately to one peer. 1 while no server runs.
+// (target -1) or privately to one peer. 1 while no server runs. The
+// console's lines keep to a peer's chat allowance: past it a line is
+// dropped, counted and told once an episode.
 int NetServerSendChatInfo(const char* text, int targetId);
 // EC_NET_SERVER_GET_PEER_DATA / _SET_PEER_DATA: the peer's client data
 // (NET_CLIENT_DATA_SIZE bytes of room, zeros after the stored ones); the

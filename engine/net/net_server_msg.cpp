@@ -69,9 +69,21 @@ void SendDrop(NetPeer* p, int refusal, int detail1, int detail2, int reason)
     NetServerDropPeer(p, reason);
 }
 
-// Client data to others or all as a newly listed client.
-void Announce(const NetPeer* p, int exceptId)
+// What a peer sends that goes to everybody is held to the chat allowance: an
+// honest client sends it once a world, a flood would fill every queue.
+int AnnounceAllowed(NetPeer* p)
 {
+    if (ChatAllowed(&p->relayOwed, &p->relayAt))
+        return 1;
+    NetServerTellChatHeld(&p->address, p->clientId, 1, &p->relayOnce, &gSrv.chatLines, gSrv.time);
+    return 0;
+}
+
+// Client data to others or all as a newly listed client.
+void Announce(NetPeer* p, int exceptId)
+{
+    if (!AnnounceAllowed(p))
+        return;
     uint8_t out[12 + NET_CLIENT_DATA_SIZE];
     const int n = Build(out, {NET_MSG_WRONGDATA_END, p->clientId}, p->clientData, p->clientDataLength);
     NetServerSendToOthers(out, n, exceptId);
@@ -222,7 +234,8 @@ int HandleEnteringInfo(NetPeer* p, BinBuffer* r)
     memcpy(e->data, bytes, static_cast<size_t>(n));
     e->dataLength = n;
     uint8_t out[12 + NET_ENTITY_DATA_SIZE];
-    NetServerSendToOthers(out, Build(out, {NET_MSG_ENTITY_CLIENTSETDATA, key}, bytes, n), p->clientId);
+    if (AnnounceAllowed(p))
+        NetServerSendToOthers(out, Build(out, {NET_MSG_ENTITY_CLIENTSETDATA, key}, bytes, n), p->clientId);
     Raise(NET_SRV_EV_ENTITY_DATA, key, 0, 0);
     return 0;
 }
@@ -245,6 +258,12 @@ int HandleChat(NetPeer* p, BinBuffer* r)
         return Malformed();
     if (mode != 1 && mode != 2)
         return 1;
+    // Held to a few lines a second, so that one sender cannot fill every
+    // rider's queue ahead of the game's own messages.
+    if (!ChatAllowed(&p->chatOwed, &p->chatAt)) {
+        NetServerTellChatHeld(&p->address, p->clientId, 0, &p->chatOnce, &gSrv.chatLines, gSrv.time);
+        return 1;
+    }
     // The text ends at its zero or at the end of the message.
     char text[NET_CHAT_TEXT_MAX + 1];
     BufReadString(r, text, sizeof(text));
@@ -256,10 +275,9 @@ int HandleChat(NetPeer* p, BinBuffer* r)
     BufWriteS32(&w, p->clientId);
     BufWriteS32(&w, mode == 2 ? 1 : 0);
     BufWriteString(&w, text);
-    if (mode == 1)
-        NetServerSendToOthers(out, w.length, p->clientId);
-    else
-        NetServerSendTo(out, w.length, target);
+    // Mode 2 to an id of none names nobody.
+    if (mode == 1 || target != 0)
+        NetServerRelay(out, w.length, p->clientId, mode == 1 ? 0 : target, NET_RELAY_CHAT_QUEUE);
     return 0;
 }
 
@@ -279,7 +297,8 @@ int HandleData(NetPeer* p, BinBuffer* r)
         return 0;
     }
     uint8_t out[16 + NET_PEER_DATA_SIZE];
-    NetServerSendTo(out, Build(out, {NET_MSG_DATA_INFO, p->clientId, kind}, bytes, n), target);
+    NetServerRelay(out, Build(out, {NET_MSG_DATA_INFO, p->clientId, kind}, bytes, n), p->clientId, target,
+                   NET_RELAY_QUEUE);
     return 0;
 }
 

@@ -109,6 +109,12 @@ struct ServerRecord {
     uint8_t ownEnter[NET_ENTER_CHECK_SIZE];
     // Messages that broke their layout; ignored.
     int32_t malformed;
+    // The console's chat allowance and episode, as a peer's; the lines
+    // naming chat held and queues overflowed, as a whole.
+    int32_t consoleChatOwed;
+    int32_t consoleChatAt;
+    LogOnce consoleChatOnce;
+    LogOnceLines chatLines;
 };
 
 extern ServerRecord gSrv;
@@ -144,6 +150,10 @@ void SendAnswer(int socket, const NetAddress* to, const void* data, int length);
 void FreePeer(NetPeer* p);
 // Queues a message on one peer's channel, whatever its state.
 void Queue(NetPeer* p, const void* message, int length);
+// One more chat line of a sender whose allowance stood at owed (thousandths
+// of a line) at server time at: 1 and the line counted when it is within
+// NET_CHAT_BURST lines at NET_CHAT_LINES_PER_S a second, else 0.
+int ChatAllowed(int32_t* owed, int32_t* at);
 // Queues ADDCHECKBUFFER / ADDADMINBUFFER (id, length, bytes) per entry.
 void QueueList(NetPeer* p, int id, const NetByteList* list);
 // Forgets the poll (a change of world) and frees the server's lists.

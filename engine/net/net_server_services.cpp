@@ -136,6 +136,12 @@ int NetServerSendChatInfo(const char* text, int targetId)
 {
     if (gSrv.state != NET_SERVER_RUNNING)
         return 1;
+    // The console's lines (typed, piped or sent through remote
+    // administration) go to every rider's queue as a peer's do.
+    if (!ChatAllowed(&gSrv.consoleChatOwed, &gSrv.consoleChatAt)) {
+        NetServerTellChatHeld(nullptr, 0, 0, &gSrv.consoleChatOnce, &gSrv.chatLines, gSrv.time);
+        return 0;
+    }
     char line[NET_CHAT_TEXT_MAX + 1] = {};
     for (int i = 0; text && text[i] && i < NET_CHAT_TEXT_MAX; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);

@@ -202,6 +202,83 @@ void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last)
     sConsole(line);
 }
 
+namespace {
+
+// "<address> (client N)", or the program's own client.
+void FormatPeer(const NetAddress* from, int clientId, char* out, int size)
+{
+    char address[NET_ADDRESS_TEXT_SIZE] = "";
+    SockFormatAddress(from, address, sizeof address);
+    snprintf(out, static_cast<size_t>(size), "%s (client %d)", address[0] ? address : "the program's own client",
+             clientId);
+}
+
+// LogOnceMet's verdict, with the minute's count of senders not named first.
+int Met(LogOnce* once, LogOnceLines* all, int32_t now, int* unsaid)
+{
+    int64_t unnamed = 0;
+    const int write = LogOnceMet(once, all, now, unsaid, &unnamed);
+    if (unnamed > 0) {
+        char line[160];
+        snprintf(line, sizeof line,
+                 "Chat: %lld more lines dropped or queues overflowed since the line before, not named (at most %d "
+                 "such lines a minute)",
+                 static_cast<long long>(unnamed), LOG_ONCE_LINES);
+        sConsole(line);
+    }
+    return write;
+}
+
+} // namespace
+
+void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                           int32_t now)
+{
+    if (announcement)
+        ++sStats.announcementsHeld;
+    else
+        ++sStats.chatHeld;
+    sStats.consoleChatHeld += from == nullptr;
+    int unsaid = 0;
+    if (!sConsole || !Met(once, all, now, &unsaid))
+        return;
+    char who[NET_ADDRESS_TEXT_SIZE + 32] = "the console";
+    if (from)
+        FormatPeer(from, clientId, who, sizeof who);
+    char more[64] = "";
+    if (unsaid > 0)
+        snprintf(more, sizeof more, " (and %d lines since the line before)", unsaid);
+    char line[sizeof who + 192];
+    if (announcement)
+        snprintf(line, sizeof line,
+                 "Chat: %s sends its data to everybody more than %d times a second; the rest is "
+                 "not passed on%s",
+                 who, NET_CHAT_LINES_PER_S, more);
+    else
+        snprintf(line, sizeof line, "Chat: %s says more than %d lines a second; the rest are dropped%s", who,
+                 NET_CHAT_LINES_PER_S, more);
+    sConsole(line);
+}
+
+void NetServerCountRelaysDropped(int chat, int count)
+{
+    (chat ? sStats.chatRelaysDropped : sStats.relaysDropped) += count;
+}
+
+void NetServerTellOverflow(const NetAddress* from, int clientId, LogOnceLines* all, int32_t now)
+{
+    ++sStats.overflows;
+    int unsaid = 0;
+    if (!sConsole || !Met(nullptr, all, now, &unsaid))
+        return;
+    char who[NET_ADDRESS_TEXT_SIZE + 32];
+    FormatPeer(from, clientId, who, sizeof who);
+    char line[sizeof who + 128];
+    snprintf(line, sizeof line, "Dropped: %s - its reliable queue reached %d MB unacknowledged", who,
+             NET_CHANNEL_QUEUE_MAX >> 20);
+    sConsole(line);
+}
+
 void NetServerCountDrop(int reason)
 {
     if (reason >= 0 && reason < 6)
@@ -242,6 +319,15 @@ int NetServerFormatStats(int line, char* out, int size)
                  ll(r[NET_REFUSE_TIMEOUT]), ll(r[NET_REFUSE_CHALLENGE]), ll(r[NET_REFUSE_MISMATCH]),
                  ll(d[NET_DROP_LEFT]), ll(d[NET_DROP_TIMEOUT]), ll(d[NET_DROP_REFUSED]), ll(d[NET_DROP_BANNED]),
                  ll(d[NET_DROP_MISMATCH]), ll(d[NET_DROP_EJECTED]), largest);
+        return 0;
+    }
+    if (line == 2) {
+        snprintf(out, static_cast<size_t>(size),
+                 "Server chat: %lld lines dropped past their sender's %d a second (the console's %lld); relays "
+                 "passed over at a rider's full queue: chat %lld, data %lld; data to everybody held %lld; riders "
+                 "dropped for a full queue %lld",
+                 ll(s.chatHeld), NET_CHAT_LINES_PER_S, ll(s.consoleChatHeld), ll(s.chatRelaysDropped),
+                 ll(s.relaysDropped), ll(s.announcementsHeld), ll(s.overflows));
         return 0;
     }
     return 1;

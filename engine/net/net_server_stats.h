@@ -32,6 +32,12 @@ struct NetServerStats {
     uint64_t processCpuAtFirstUs;
     int64_t refusals[8]; // connection answers refused, by NetRefusal
     int64_t drops[6];    // peers dropped, by NetDropReason
+    // Chat lines dropped past their sender's allowance (the console's
+    // among them), relays passed over at a rider's full queue (chat, the
+    // rest), peers dropped for a reliable queue they let overflow.
+    int64_t chatHeld, consoleChatHeld, announcementsHeld;
+    int64_t chatRelaysDropped, relaysDropped;
+    int64_t overflows;
 };
 
 // Counts one duration of us microseconds.
@@ -95,6 +101,19 @@ void NetServerTellDueRefusals(const NetAddress* from, NetRefusalEpisodes* kept, 
                               int last);
 void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last);
 void NetServerCountDrop(int reason);
+// A chat line of a peer (from; null: the console) dropped past the chat
+// allowance at server time now, or (announcement 1) its client or entity
+// data not passed on to everybody past the same allowance: counted, and
+// told "Chat: ..." once an episode of that sender (once), its repeats in the
+// line after, the lines of the server as a whole bounded by all.
+void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                           int32_t now);
+// Relays passed over at a rider's full queue: chat 1 for chat lines.
+void NetServerCountRelaysDropped(int chat, int count);
+// A peer dropped for its reliable queue passing the channel's bound:
+// counted and told "Dropped: ...", within the lines of all.
+void NetServerTellOverflow(const NetAddress* from, int clientId, LogOnceLines* all, int32_t now);
 // The operator's summary: line 0 the step times, line 1 the refusals and
-// drops with the largest datagram the server sent. 1 past the last line.
+// drops with the largest datagram the server sent, line 2 the chat and
+// relays dropped. 1 past the last line.
 int NetServerFormatStats(int line, char* out, int size);

@@ -152,6 +152,12 @@ void CheckTimeouts()
                 FreePeer(p);
             continue;
         }
+        // A queue at its bound has lost a message: the peer cannot follow.
+        if (p->channel.overflowed) {
+            NetServerTellOverflow(&p->address, p->clientId, &gSrv.chatLines, gSrv.time);
+            NetServerDropPeer(p, NET_DROP_REFUSED);
+            continue;
+        }
         const int32_t limit = p->state == NET_PEER_SYNCING ? 300000 : 100000;
         if (silent >= limit)
             NetServerDropPeer(p, NET_DROP_TIMEOUT);

@@ -88,9 +88,10 @@ int NetloadRaceRider(int bot, NetloadRaceRiding* out);
 // user id never used before; 0 (default): a bot is always the same user.
 void NetloadRaceSetFreshIds(int on);
 // What the bots say and vote: say (null or empty: nothing) as public chat
-// once in each world a bot enters; votes[i] ('y' yes, 'n' no, anything else
-// or past its end: no vote) bot i's answer to every poll it may vote on.
-void NetloadRaceSetTalk(const char* say, const char* votes);
+// once in each world a bot enters, or with sayRate above 0 that many times a
+// second from then on; votes[i] ('y' yes, 'n' no, anything else or past its
+// end: no vote) bot i's answer to every poll it may vote on.
+void NetloadRaceSetTalk(const char* say, const char* votes, int sayRate);
 // The number of this process's first bot: bots of several processes riding
 // on one server are users and riders of their own. 0 by default.
 void NetloadRaceSetFirstBot(int first);

@@ -1,14 +1,15 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
 //           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
-//           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN]
-//           [-claimspeed M/S] [-replace]]]
+//           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT [-sayrate N]]
+//           [-votes YN] [-claimspeed M/S] [-replace]]]
 // -race: the bots join the server as the race game's players, from the
 // installed program folder FOLDER, and ride; -freshids: every second rejoin
 // of a bot (-cycles) comes as a newcomer with a user id never used;
 // -firstbot: this process's bots are numbered from N (names, user ids), so
 // that several processes ride on one server as different riders; -say:
-// each bot says TEXT in every world it enters; -votes: bot i votes yes ('y')
+// each bot says TEXT in every world it enters, and with -sayrate N times a
+// second from then on (a chat flood, as a hostile peer's); -votes: bot i votes yes ('y')
 // or no ('n', anything else: not at all) by the i-th letter in every poll;
 // -claimspeed: as a hostile peer would, each bot's states claim that speed;
 // -replace: likewise, each state says its bike was put back anew (its
@@ -31,8 +32,8 @@ int Usage(const char* why)
     fprintf(stderr, "netload: %s\n", why);
     fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
                     "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
-                    "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT] [-votes YN] "
-                    "[-claimspeed M/S] [-replace]]]\n");
+                    "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT [-sayrate N]] "
+                    "[-votes YN] [-claimspeed M/S] [-replace]]]\n");
     return 2;
 }
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     int firstBot = 0;
     int claimSpeed = 0;
     int replace = 0;
+    int sayRate = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -88,6 +90,8 @@ int main(int argc, char** argv)
             ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
         else if (strcmp(a, "-firstbot") == 0)
             ok = ReadInt(v, 0, 60000, &firstBot);
+        else if (strcmp(a, "-sayrate") == 0)
+            ok = ReadInt(v, 1, 100000, &sayRate);
         else if (strcmp(a, "-claimspeed") == 0)
             ok = ReadInt(v, 1, 100000, &claimSpeed);
         else if (strcmp(a, "-race") == 0)
@@ -120,7 +124,9 @@ int main(int argc, char** argv)
         NetloadRaceSetCodec(&codec);
         NetloadRaceSetFreshIds(freshIds);
         NetloadRaceSetFirstBot(firstBot);
-        NetloadRaceSetTalk(say, votes);
+        if (sayRate && !say)
+            return Usage("-sayrate needs -say: it repeats the -say line");
+        NetloadRaceSetTalk(say, votes, sayRate);
         NetloadRaceSetClaimSpeed(static_cast<float>(claimSpeed));
         // The rider state clips each axis of the velocity: a larger claim
         // reaches the server as the most it carries, which is below what the
@@ -130,8 +136,9 @@ int main(int argc, char** argv)
                    "the server reads each axis of the claim cut to that\n",
                    claimSpeed, SYNC_RIDER_VELOCITY_MAX);
         NetloadRaceSetReplace(replace);
-    } else if (say || votes || claimSpeed || replace) {
-        return Usage("-say, -votes, -claimspeed and -replace need -race: only the race game's bots talk and ride");
+    } else if (say || sayRate || votes || claimSpeed || replace) {
+        return Usage(
+            "-say, -sayrate, -votes, -claimspeed and -replace need -race: only the race game's bots talk and ride");
     }
     NetloadReport r;
     const auto began = std::chrono::steady_clock::now();

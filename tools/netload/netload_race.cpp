@@ -15,6 +15,7 @@
 // its grid slot, held, from the pre-start through the lights, away when the
 // race runs, off the track between sessions.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -114,7 +115,10 @@ struct RaceBot {
     Pilot pilot;
     int piloting;
     int joins;
-    int said;      // the chat line went out in this connection's world
+    int said; // the chat line went out in this connection's world
+    // -sayrate: when the line began going out in this world, and how often.
+    std::chrono::steady_clock::time_point sayFrom;
+    int64_t sayings;
     int votedPoll; // the last poll answered
     NetloadRaceRiding riding;
     int32_t replaced; // the placement byte a hostile bot sent last (-replace)
@@ -142,6 +146,7 @@ Race* sRace;
 NetloadRiderCodec sCodec;
 int sFreshIds;
 std::string sSay, sVotes;
+int sSayRate; // the -say line this many times a second; 0: once a world
 int sFirstBot;
 float sClaimSpeed; // m/s a hostile bot claims; 0: its bike's own
 int sReplace;      // nonzero: every state says its bike was put back anew
@@ -641,10 +646,17 @@ void Talk(RaceBot* b, int bot)
     NetClient* c = b->client;
     if (!c || c->state != NET_CLIENT_IN_WORLD)
         return;
+    const auto now = std::chrono::steady_clock::now();
     if (!sSay.empty() && !b->said) {
         NetClientSendChatOn(c, sSay.c_str(), -1);
         b->said = 1;
+        b->sayFrom = now;
+        b->sayings = 1;
     }
+    // A flood at a steady rate, whatever the frame rate: the lines due by now.
+    const double due = std::chrono::duration<double>(now - b->sayFrom).count() * sSayRate;
+    for (; sSayRate > 0 && static_cast<double>(b->sayings) < due; ++b->sayings)
+        NetClientSendChatOn(c, sSay.c_str(), -1);
     const char answer = static_cast<size_t>(bot) < sVotes.size() ? sVotes[static_cast<size_t>(bot)] : '-';
     int id = 0, open = 0, may = 0, own = 0;
     if ((answer != 'y' && answer != 'n') || NetClientGetPollStateOn(c, &id, &open) != 0 || !open ||
@@ -795,10 +807,11 @@ void NetloadRaceSetFreshIds(int on)
     sFreshIds = on;
 }
 
-void NetloadRaceSetTalk(const char* say, const char* votes)
+void NetloadRaceSetTalk(const char* say, const char* votes, int sayRate)
 {
     sSay = say ? say : "";
     sVotes = votes ? votes : "";
+    sSayRate = sayRate;
 }
 
 void NetloadRaceSetFirstBot(int first)

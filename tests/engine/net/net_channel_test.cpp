@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/mem.h"
 #include "engine/core/random.h"
 #include "engine/net/net.h"
 #include "engine/net/net_log.h"
@@ -163,6 +164,31 @@ TEST_F(NetChannelTest, RefusesMessagesThatCannotFitABlock)
         Receive(&receiver, d);
     big.resize(NET_CHANNEL_MAX_MESSAGE);
     EXPECT_EQ(Deliver(&receiver), (std::vector<Bytes>{small, big}));
+}
+
+TEST_F(NetChannelTest, HoldsNoMoreThanItsBoundForAPeerThatNeverAcknowledges)
+{
+    Bytes big = Message(NET_CHANNEL_MAX_MESSAGE, 3);
+    // Room made at once: grown a step a message, the copies take seconds
+    // under the sanitizer.
+    sender.outgoing.data = static_cast<uint8_t*>(MemRealloc(nullptr, NET_CHANNEL_QUEUE_MAX));
+    sender.outgoing.capacity = NET_CHANNEL_QUEUE_MAX;
+    int queued = 0;
+    while (NetChannelQueue(&sender, big.data(), NET_CHANNEL_MAX_MESSAGE) == 0 && queued < 100000)
+        ++queued;
+    EXPECT_EQ(queued, NET_CHANNEL_QUEUE_MAX / (12 + NET_CHANNEL_MAX_PAYLOAD));
+    EXPECT_LE(sender.outgoing.length, NET_CHANNEL_QUEUE_MAX);
+    EXPECT_EQ(sender.overflowed, 1);
+    // What was queued still goes out whole, in order.
+    NetChannelSetHeard(&sender, 0);
+    NetChannelUpdate(&sender, 0, 30);
+    std::vector<Bytes> sent = NetTestTake(server);
+    ASSERT_EQ(sent.size(), 1u);
+    Receive(&receiver, sent[0]);
+    EXPECT_EQ(Deliver(&receiver), (std::vector<Bytes>{big}));
+    NetChannelReset(&sender);
+    EXPECT_EQ(sender.overflowed, 0);
+    EXPECT_EQ(NetChannelQueue(&sender, big.data(), NET_CHANNEL_MAX_MESSAGE), 0);
 }
 
 TEST_F(NetChannelTest, HoldsLaterBlocksUntilTheGapIsFilled)

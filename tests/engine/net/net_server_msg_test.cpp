@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/bin_buffer.h"
+#include "engine/core/mem.h"
 #include "engine/net/net.h"
 #include "engine/net/net_client.h"
 #include "engine/net/net_client_services.h"
@@ -378,6 +381,122 @@ TEST_F(SessionTest, APingAboveTheLimitWarnsTheClientThenBansIt)
 
 namespace {
 
+// Ten riders and two peers flooding chat, each of the twelve a real client
+// on 127.0.0.1: the server's numbered messages keep reaching every rider in
+// time, and no rider's queue grows.
+struct Flooded {
+    int current = -1; // the client ticking: callbacks carry no context
+    int finished[12] = {};
+    int chats[12] = {};
+    int expect[12] = {};     // the next numbered message
+    int worstLate[12] = {};  // frames a numbered message took, the most
+    std::vector<int> sentAt; // the frame message n went out
+    int frame = 0;
+    NetClient clients[12];
+};
+Flooded* gFlood;
+
+int OnFloodClient(int type, int, int, const void*)
+{
+    const int n = gFlood->current;
+    NetClient* c = &gFlood->clients[n];
+    if (type == NET_CLI_EV_FINISH)
+        gFlood->finished[n] = 1;
+    if (type == NET_CLI_EV_CHAT)
+        ++gFlood->chats[n];
+    if (type == NET_CLI_EV_GAME_MESSAGE) {
+        int cls = 0, subtype = 0;
+        uint8_t payload[NET_GAME_MESSAGE_SIZE] = {};
+        NetClientGetGameMessageOn(c, &cls, &subtype, payload);
+        int32_t seq = -1;
+        memcpy(&seq, payload, 4);
+        if (cls == 77 && seq == gFlood->expect[n] && seq < static_cast<int>(gFlood->sentAt.size())) {
+            gFlood->worstLate[n] = std::max(gFlood->worstLate[n], gFlood->frame - gFlood->sentAt[seq]);
+            ++gFlood->expect[n];
+        }
+    }
+    return 0;
+}
+
+TEST(FloodTest, TwoPeersChattingSixHundredLinesASecondLeaveTenRidersTheirMessages)
+{
+    NetInit(NET_BASE_PORT, 0);
+    NetServerClear(0);
+    NetClientSetPort(0, 0);
+    NetClientSetClientPort(0);
+    ServerSettings settings = {};
+    settings.maxClients = 16;
+    settings.sessionBlobLength = 16;
+    ASSERT_EQ(NetServerStart(&settings, OnServer), 0);
+    char text[32];
+    snprintf(text, sizeof text, "127.0.0.1:%u", static_cast<unsigned>(NetTestBoundPort(NetServerGetUdpSocket())));
+    const std::vector<uint8_t> target = Packed(text);
+    auto flood = std::make_unique<Flooded>();
+    gFlood = flood.get();
+    const auto frame = [&](const std::function<void(int)>& before) {
+        SockFlushDelayed(30);
+        NetServerTick(30);
+        for (int n = 0; n < 12; ++n) {
+            before(n);
+            flood->current = n;
+            NetClientTickOn(&flood->clients[n], 30);
+        }
+        ++flood->frame;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    // One after another, as riders come: each lists those before it.
+    for (int n = 0; n < 12; ++n) {
+        NetClient* c = &flood->clients[n];
+        const uint8_t data[3] = {'r', static_cast<uint8_t>('a' + n), 0};
+        ASSERT_EQ(NetClientStartOn(c, target.data(), nullptr, data, 3, "", 0, OnFloodClient), 0);
+        for (int i = 0; i < 400 && !flood->finished[n]; ++i)
+            frame([](int) {});
+        NetClientSetEnteringDataOn(c, kBlob.data(), static_cast<int>(kBlob.size()));
+        NetClientEnterOn(c);
+        NetPeer* p = nullptr;
+        for (int i = 0; i < 400 && (NetServerFindPeer(&p, c->clientId) != 0 || p->state != NET_PEER_ENTERED); ++i)
+            frame([](int) {});
+        ASSERT_EQ(p->state, NET_PEER_ENTERED) << n;
+    }
+    for (int i = 0; i < 20; ++i)
+        frame([](int) {});
+
+    // 3 s: clients 10 and 11 say 18 lines of 99 characters a frame, the
+    // server numbers a message to everybody every 5 frames.
+    const std::string line(99, 'x');
+    int longest = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 5 == 0) {
+            const int32_t seq = static_cast<int32_t>(flood->sentAt.size());
+            flood->sentAt.push_back(flood->frame);
+            NetServerBroadcastGameMessage(77, 0, &seq, 4);
+        }
+        frame([&](int n) {
+            for (int k = 0; n >= 10 && k < 18; ++k)
+                NetClientSendChatOn(&flood->clients[n], line.c_str(), -1);
+        });
+        for (int p = 0; p < 16; ++p)
+            longest = std::max(longest, NetServerGetPeer(p)->channel.outgoing.length);
+    }
+    for (int i = 0; i < 20; ++i)
+        frame([](int) {});
+    // Each flooder's allowance for 3.6 s, at most, to every rider.
+    const int allowed = 2 * (NET_CHAT_BURST + NET_CHAT_LINES_PER_S * 4);
+    for (int n = 0; n < 10; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(flood->expect[n], static_cast<int>(flood->sentAt.size()));
+        EXPECT_LE(flood->worstLate[n], 4);
+        EXPECT_GE(flood->chats[n], 2 * NET_CHAT_BURST);
+        EXPECT_LE(flood->chats[n], allowed);
+    }
+    EXPECT_LT(longest, NET_RELAY_CHAT_QUEUE);
+    for (NetClient& c : flood->clients)
+        NetClientDisconnectOn(&c);
+    gFlood = nullptr;
+    NetStopServer();
+    NetShutdown();
+}
+
 class PeerMessageTest : public testing::Test {
 protected:
     void SetUp() override
@@ -623,6 +742,141 @@ TEST_F(PeerMessageTest, ChatAndDataReachOnlyWhomTheyShould)
     Handle(a, Cat({NetTestInts({NET_MSG_DATA, 0, 5, 2}), Bytes({7, 8})}));
     EXPECT_EQ(NetServerGetPeerDataMsg(300, &kind, &length, bytes), 0);
     EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DATA, 300, 0, 0}), 1);
+}
+
+std::vector<std::string> gConsole; // what the network layer told the operator
+int ToConsole(const char* line)
+{
+    gConsole.emplace_back(line);
+    return 0;
+}
+
+int CountFrom(const NetPeer* p, int id, int sender)
+{
+    int n = 0;
+    for (const std::vector<int>& m : NetTestQueued(p->channel, 2))
+        n += m == std::vector<int>{id, sender};
+    return n;
+}
+
+TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
+{
+    NetServerSetConsole(ToConsole);
+    gConsole.clear();
+    NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    const int64_t heldBefore = NetServerGetStats()->chatHeld;
+    const int64_t announcedBefore = NetServerGetStats()->announcementsHeld;
+    const NetTestBytes line = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
+    const NetTestBytes ready = NetTestInts({NET_MSG_READY, 2, 0x4142});
+    // A peer's and the console's lines alike, and a peer's client data to
+    // everybody: a burst, then the rate.
+    struct Case {
+        int id, sender;
+        std::function<void()> say;
+        const char* named;
+    };
+    const Case cases[] = {
+        {NET_MSG_CHAT_INFO, 300, [&] { Handle(a, line); },
+         "(client 300) says more than 3 lines a second; the rest are dropped"},
+        {NET_MSG_CHAT_INFO, -1, [] { NetServerSendChatInfo("hi", -1); },
+         "Chat: the console says more than 3 lines a second"},
+        {NET_MSG_WRONGDATA_END, 300, [&] { Handle(a, ready); },
+         "(client 300) sends its data to everybody more than 3 times a second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sender);
+        gConsole.clear();
+        b->channel.outgoing.length = 0;
+        netsrv::gSrv.time += 10000;
+        for (int i = 0; i < 50; ++i)
+            c.say();
+        EXPECT_EQ(CountFrom(b, c.id, c.sender), NET_CHAT_BURST);
+        netsrv::gSrv.time += 1000;
+        for (int i = 0; i < 50; ++i)
+            c.say();
+        EXPECT_EQ(CountFrom(b, c.id, c.sender), NET_CHAT_BURST + NET_CHAT_LINES_PER_S);
+        // Named once in the episode, whatever it sends.
+        ASSERT_EQ(gConsole.size(), 1u);
+        EXPECT_NE(gConsole[0].find(c.named), std::string::npos) << gConsole[0];
+    }
+    EXPECT_EQ(NetServerGetStats()->chatHeld - heldBefore, 2 * (100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S));
+    EXPECT_EQ(NetServerGetStats()->announcementsHeld - announcedBefore, 100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S);
+    // A person typing, a line every two seconds, loses nothing.
+    b->channel.outgoing.length = 0;
+    for (int i = 0; i < 20; ++i) {
+        netsrv::gSrv.time += 2000;
+        Handle(a, line);
+    }
+    EXPECT_EQ(CountFrom(b, NET_MSG_CHAT_INFO, 300), 20);
+    NetServerSetConsole(nullptr);
+}
+
+TEST_F(PeerMessageTest, ARiderWithAFullQueueMissesWhatPeersSentButNotTheServersMessages)
+{
+    NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    const std::vector<uint8_t> payload(1000, 1);
+    const NetTestBytes chat = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
+    const NetTestBytes data = Cat({NetTestInts({NET_MSG_DATA, 301, 0, 2}), Bytes({7, 8})});
+    const auto count = [&](int id) {
+        int n = 0;
+        for (const std::vector<int>& m : NetTestQueued(b->channel, 1))
+            n += m[0] == id;
+        return n;
+    };
+    // Chat stops first, then data; the server's own messages always go.
+    struct Case {
+        int fill;
+        int chats, datas;
+    };
+    for (const Case& c :
+         {Case{NET_RELAY_CHAT_QUEUE - 2000, 1, 1}, Case{NET_RELAY_CHAT_QUEUE, 0, 1}, Case{NET_RELAY_QUEUE, 0, 0}}) {
+        SCOPED_TRACE(c.fill);
+        b->channel.outgoing.length = 0;
+        a->chatOwed = 0;
+        while (b->channel.outgoing.length < c.fill)
+            NetServerSendGameMessage(301, 1, 0, payload.data(), static_cast<int>(payload.size()));
+        const int games = count(NET_MSG_GAME_MESSAGE);
+        Handle(a, chat);
+        Handle(a, data);
+        NetServerBroadcastGameMessage(1, 0, payload.data(), 4);
+        ASSERT_EQ(NetServerSendChatInfo("from the server", -1), 0);
+        EXPECT_EQ(count(NET_MSG_CHAT_INFO), c.chats + 1);
+        EXPECT_EQ(count(NET_MSG_DATA_INFO), c.datas);
+        EXPECT_EQ(count(NET_MSG_GAME_MESSAGE), games + 1);
+    }
+}
+
+TEST_F(PeerMessageTest, AQueuePastItsBoundDropsItsPeerAlone)
+{
+    NetServerSetConsole(ToConsole);
+    gConsole.clear();
+    NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
+    NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    // b never acknowledges; a takes everything at once. b's room is made at
+    // once: grown a step a message, the copies take seconds under the
+    // sanitizer.
+    b->channel.outgoing.data = static_cast<uint8_t*>(MemRealloc(nullptr, NET_CHANNEL_QUEUE_MAX));
+    b->channel.outgoing.capacity = NET_CHANNEL_QUEUE_MAX;
+    const std::vector<uint8_t> payload(1300, 1);
+    int sent = 0;
+    while (!b->channel.overflowed && sent < 10000) {
+        NetServerBroadcastGameMessage(1, 0, payload.data(), static_cast<int>(payload.size()));
+        a->channel.outgoing.length = 0;
+        ++sent;
+    }
+    EXPECT_TRUE(b->channel.overflowed);
+    EXPECT_EQ(sent, NET_CHANNEL_QUEUE_MAX / (12 + 4 + 12 + 1300) + 1);
+    EXPECT_LE(b->channel.outgoing.length, NET_CHANNEL_QUEUE_MAX);
+    EXPECT_FALSE(a->channel.overflowed);
+    NetServerTick(30);
+    EXPECT_EQ(b->state, NET_PEER_CLOSING);
+    EXPECT_EQ(a->state, NET_PEER_ENTERED);
+    EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DROP, 301, NET_DROP_REFUSED, 0}), 1);
+    ASSERT_EQ(gConsole.size(), 1u);
+    EXPECT_NE(gConsole[0].find("(client 301) - its reliable queue reached 4 MB"), std::string::npos) << gConsole[0];
+    NetServerSetConsole(nullptr);
 }
 
 TEST_F(PeerMessageTest, ServicesFillTheirFieldsAndRefuseOversizedBlobs)

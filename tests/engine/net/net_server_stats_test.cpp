@@ -68,7 +68,9 @@ TEST(NetStepTimesTest, ATickCountsOnlyWhenItRanANetworkStep)
     EXPECT_GE(process, 0.0);
     ASSERT_EQ(NetServerFormatStats(1, line, sizeof line), 0);
     EXPECT_NE(std::string(line).find("drops: left 0,"), std::string::npos) << line;
-    EXPECT_EQ(NetServerFormatStats(2, line, sizeof line), 1);
+    ASSERT_EQ(NetServerFormatStats(2, line, sizeof line), 0);
+    EXPECT_EQ(std::string(line).rfind("Server chat: 0 lines dropped", 0), 0u) << line;
+    EXPECT_EQ(NetServerFormatStats(3, line, sizeof line), 1);
     NetStopServer();
     NetShutdown();
 }
