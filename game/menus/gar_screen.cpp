@@ -300,28 +300,77 @@ bool HasRun(const BikeStateInfo& state)
     return state.hotPressures[0] > 0.0f || state.hotPressures[1] > 0.0f;
 }
 
-void ShowMeasured(int dialog, const BikeStateInfo& state)
+// What the side panel's fuel and pressure rows are made from: the values
+// of the working setup until the bike has been out, then the bike's own.
+struct LiveInputs {
+    int ran, units, electric;
+    float fuel, pressures[2], batteryCapacity;
+};
+
+// The inputs of the panel as last shown: a frame that changes none of them
+// formats and sets nothing.
+LiveInputs sShownLive;
+
+// Until the bike has been out, the values the working setup sets (so that
+// a change in a tab shows at once), not zeros that read as an empty tank
+// and flat tyres; after a run, what the bike holds: the fuel left and the
+// pressures it was fitted with, until the committed setup goes out on it.
+LiveInputs ReadLive(const BikeStateInfo& state)
 {
     const BikeSetupRanges& r = gGarageSetupRanges;
-    char text[GAR_TEXT_SIZE];
-    const double fuel = state.fuel;
-    if (r.electric)
-        StrPrintfC(text, sizeof text, "%d%%",
-                   r.batteryCapacity > 0.0f ? MthRoundInt(fuel * 100.0 / r.batteryCapacity) : 0);
-    else if (Units() == UNITS_US)
-        StrPrintfC(text, sizeof text, "%.2f gal", fuel * 0.26417);
-    else
-        StrPrintfC(text, sizeof text, "%.2f L", fuel);
-    EngGuiSetItemText(GamDialogItem(dialog, "ID_FUEL"), text);
-    const char* const pressures[] = {"ID_FRONTPRESSURE", "ID_REARPRESSURE"};
-    for (int w = 0; w < 2; ++w) {
-        const double kpa = state.hotPressures[w];
-        if (Units() == UNITS_US || Units() == UNITS_UK)
-            StrPrintfC(text, sizeof text, "%.1f psi", kpa * 0.145038);
-        else
-            StrPrintfC(text, sizeof text, "%.2f bar", kpa / 100.0);
-        EngGuiSetItemText(GamDialogItem(dialog, pressures[w]), text);
+    const BikeSetup& w = gGarageSetup.setup;
+    LiveInputs in{};
+    in.ran = HasRun(state) ? 1 : 0;
+    in.units = Units();
+    in.electric = r.electric ? 1 : 0;
+    in.batteryCapacity = r.batteryCapacity;
+    if (in.ran) {
+        in.fuel = state.fuel;
+        in.pressures[0] = state.hotPressures[0];
+        in.pressures[1] = state.hotPressures[1];
+    } else {
+        in.fuel = GarRangeValue(r.fuel, w.fuel);
+        in.pressures[0] = GarRangeValue(r.frontPressure, w.frontPressure);
+        in.pressures[1] = GarRangeValue(r.rearPressure, w.rearPressure);
     }
+    return in;
+}
+
+// Shows the panel when its inputs changed, or always with all set.
+void ShowLive(int dialog, const BikeStateInfo& state, bool all)
+{
+    const LiveInputs in = ReadLive(state);
+    if (!all && std::memcmp(&in, &sShownLive, sizeof in) == 0)
+        return;
+    sShownLive = in;
+    char fuel[GAR_TEXT_SIZE] = "";
+    char pressures[2][GAR_TEXT_SIZE];
+    if (!in.ran) {
+        if (!in.electric)
+            GarFormatValue(fuel, GAR_FORM_FUEL, in.fuel, in.units);
+        for (int w = 0; w < 2; ++w)
+            GarFormatValue(pressures[w], GAR_FORM_PRESSURE, in.pressures[w], in.units);
+    } else {
+        const double litres = in.fuel;
+        if (in.electric)
+            StrPrintfC(fuel, sizeof fuel, "%d%%",
+                       in.batteryCapacity > 0.0f ? MthRoundInt(litres * 100.0 / in.batteryCapacity) : 0);
+        else if (in.units == UNITS_US)
+            StrPrintfC(fuel, sizeof fuel, "%.2f gal", litres * 0.26417);
+        else
+            StrPrintfC(fuel, sizeof fuel, "%.2f L", litres);
+        for (int w = 0; w < 2; ++w) {
+            const double kpa = in.pressures[w];
+            if (in.units == UNITS_US || in.units == UNITS_UK)
+                StrPrintfC(pressures[w], sizeof pressures[w], "%.1f psi", kpa * 0.145038);
+            else
+                StrPrintfC(pressures[w], sizeof pressures[w], "%.2f bar", kpa / 100.0);
+        }
+    }
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_LIVETITLE"), in.ran ? "gar_live_bike" : "gar_live_setup");
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FUEL"), fuel);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_FRONTPRESSURE"), pressures[0]);
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_REARPRESSURE"), pressures[1]);
 }
 
 void OnOpen(int dialog)
@@ -335,22 +384,7 @@ void OnOpen(int dialog)
     FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
 
     EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
-    char text[GAR_TEXT_SIZE];
-    if (!HasRun(state)) {
-        // Nothing has been measured yet: the values the setup sets, not
-        // zeros that read as an empty tank and flat tyres.
-        const BikeSetup& w = gGarageSetup.setup;
-        text[0] = '\0';
-        if (!r.electric)
-            GarFormatValue(text, GAR_FORM_FUEL, GarRangeValue(r.fuel, w.fuel), Units());
-        EngGuiSetItemText(GamDialogItem(dialog, "ID_FUEL"), text);
-        GarFormatValue(text, GAR_FORM_PRESSURE, GarRangeValue(r.frontPressure, w.frontPressure), Units());
-        EngGuiSetItemText(GamDialogItem(dialog, "ID_FRONTPRESSURE"), text);
-        GarFormatValue(text, GAR_FORM_PRESSURE, GarRangeValue(r.rearPressure, w.rearPressure), Units());
-        EngGuiSetItemText(GamDialogItem(dialog, "ID_REARPRESSURE"), text);
-    } else {
-        ShowMeasured(dialog, state);
-    }
+    ShowLive(dialog, state, true);
     if (gCliServerData.limitedTyreSets) {
         EngGuiHideItem(GamDialogItem(dialog, "ID_FRONTTYRESETRESET"));
         EngGuiHideItem(GamDialogItem(dialog, "ID_REARTYRESETRESET"));
@@ -394,6 +428,7 @@ void OnDraw(int dialog)
     BikeStateInfo state{};
     EngBikeGetState(gGarageSetup.bike, &state, gGarageFrontSet + 1, gGarageRearSet + 1);
     const bool ran = HasRun(state);
+    ShowLive(dialog, state, false);
     DrawTemperatures(dialog, "ID_FRONTTYRETEMP", ran ? state.frontZoneTemperatures : nullptr);
     DrawTemperatures(dialog, "ID_REARTYRETEMP", ran ? state.rearZoneTemperatures : nullptr);
     EngGuiEnableItem(GamDialogItem(dialog, "ID_DELETE"), Named(gGarageSetup.name) ? 1 : 0);

@@ -71,6 +71,10 @@ int BrwPasswordProc(int dialog, int message, int arg, const char* text)
     case GUI_MSG_OPEN:
         EngGuiSetItemText(GamDialogItem(dialog, "ID_SERVERNAME"), gPasswordPageServer.serverName);
         return 1;
+    case GUI_MSG_ACTIVATE:
+        // The password is all the page asks for: typing goes there at once.
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_PASSWORD"), 1);
+        return 1;
     case GUI_MSG_ESCAPE:
         GamScreenBack();
         return 1;
@@ -85,7 +89,12 @@ int BrwPasswordProc(int dialog, int message, int arg, const char* text)
         }
         return 0;
     case GUI_MSG_EDIT:
-        // Enter after the password is its OK, as in the name dialogs.
+        // Enter after the password is its OK, as in the name dialogs; the
+        // field takes Escape, which is then the page's own.
+        if (GamEscapedFromField(message, arg, text, "ID_PASSWORD")) {
+            GamScreenBack();
+            return 1;
+        }
         if (!GamEnteredInField(message, arg, text, "ID_PASSWORD"))
             return 0;
         Confirm(dialog);

@@ -271,7 +271,9 @@ int OscRacePanelProc(int dialog, int message, int, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
-        // A multiplayer event cannot stop for a replay or the settings.
+        // A multiplayer event cannot stop for a replay or the settings, nor
+        // at all: the title must not say "Paused" over a running clock.
+        EngGuiSetItemTextId(GamDialogItem(dialog, "ID_TITLE"), "racepanel_title");
         EngGuiEnableItem(GamDialogItem(dialog, "ID_REPLAY"), 0);
         EngGuiEnableItem(GamDialogItem(dialog, "ID_SETTINGS"), 0);
         return 1;

@@ -455,7 +455,8 @@ int PrfEditDialogProc(int dialogId, int message, int, const char* text)
 namespace {
 
 // OK of the name dialog, and Enter in its name field: a refused edit keeps
-// the dialog open for another name and says why.
+// the dialog open for another name and says why. Enter (or the click on OK)
+// ended typing, so the field takes the keys again for that name.
 void PrfConfirmEdit(int dialogId)
 {
     const int refused = gProfileScreen.editMode == PRF_EDIT_MODIFY ? PrfUpdate()
@@ -464,6 +465,8 @@ void PrfConfirmEdit(int dialogId)
     PrfShowEditError(dialogId, refused);
     if (refused == PRF_DONE)
         EngGuiDialogHide(dialogId);
+    else
+        EngGuiSetItemState(GamDialogItem(dialogId, "ID_NAME"), 1);
 }
 
 } // namespace

@@ -193,12 +193,19 @@ protected:
     }
     // Join on the locked server, up to its password page.
     bool JoinLocked() { return JoinFromWorldList("Locked Club") && UiWaitScreen(&ui_, "password") && UiStep(&ui_, 5); }
+    // Clicks the field, types and clicks OK.
     bool GivePassword(const std::string& password)
     {
         if (!UiClick(&ui_, "idd_password", "ID_PASSWORD"))
             return false;
         UiText(&ui_, password);
         return UiClick(&ui_, "idd_password", "ID_OK");
+    }
+    // Types as the page comes up, with no click, and ends with Enter.
+    void TypePassword(const std::string& password)
+    {
+        UiText(&ui_, password);
+        UiKeyTap(&ui_, SDL_SCANCODE_RETURN);
     }
     // The first of 54311 to 54313 free on this machine, 0 when none is.
     static int FreeLanPort()
@@ -378,10 +385,11 @@ TEST_F(BrowserTest, BothServersAreListedAndJoinedTheLockedOneWithItsPassword)
     ASSERT_TRUE(UiWaitScreen(&ui_, "multisetup")) << UiTopScreen();
     UiStep(&ui_, 5);
 
-    // The right one is admitted and leads into the race pit.
+    // The right one, typed as the page comes up and ended with Enter, is
+    // admitted and leads into the race pit.
     ASSERT_TRUE(JoinLocked()) << UiTopScreen() << "\n" << Rows("idd_multi_world");
-    ASSERT_TRUE(GivePassword("secret"));
-    ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << ReadLog(game);
+    TypePassword("secret");
+    ASSERT_TRUE(WaitTop("multi_pit", 400, nullptr)) << UiTopScreen() << "\n" << ReadLog(game);
 }
 
 // An empty list says why over it, in words, rather than look like a master

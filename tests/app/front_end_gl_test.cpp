@@ -74,6 +74,29 @@ TEST_F(FrontEndTest, TheMainMenuLeadsToEveryPageAndAsksBeforeQuitting)
     EXPECT_TRUE(ui_.quit);
 }
 
+// Enter on an empty name in Profiles -> New is refused, and the field still
+// takes the keys: the name typed next and Enter make the profile. Keys come
+// as a person's at a low frame rate, each press and release in one frame.
+TEST_F(FrontEndTest, TheNewProfilesNameFieldTakesTheKeysAfterARefusedEnter)
+{
+    UiStart(&ui_, Game());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(UiWaitScreen(&ui_, "main_menu")) << UiTopScreen();
+    ASSERT_TRUE(UiClick(&ui_, "main_menu", "ID_PROFILES"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "profiles")) << UiTopScreen();
+    UiStep(&ui_, 3);
+    ASSERT_TRUE(UiClick(&ui_, "idd_profiles", "ID_NEW"));
+    ASSERT_TRUE(UiVisible("idd_profilemodify"));
+    UiKeyTap(&ui_, SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(UiVisible("idd_profilemodify"));
+    UiText(&ui_, "Ann");
+    EXPECT_EQ(UiItemText("idd_profilemodify", "ID_NAME"), "Ann");
+    UiKeyTap(&ui_, SDL_SCANCODE_RETURN, 3);
+    EXPECT_FALSE(UiVisible("idd_profilemodify"));
+    EXPECT_EQ(UiPullText("idd_profiles", "ID_CURPROFILE"), "Ann");
+    EXPECT_TRUE(std::filesystem::exists(Game() + "/profiles/Ann/profile.ini"));
+}
+
 // The demo bike copied under another folder and category, with a paint.
 void AddSecondBike(const std::string& game)
 {

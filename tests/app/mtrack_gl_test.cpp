@@ -284,10 +284,11 @@ TEST_F(MtrackTest, RideOutOfThePitLeanBothWaysStopPauseAndGoBack)
     UiStep(&ui_, 10);
     UiKeyHold(&ui_, SDL_SCANCODE_DOWN, false);
 
-    // Paused under the panel: the bike stands still, then rides on.
+    // Paused under the panel, as it says: the bike stands still, then rides on.
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     UiStep(&ui_, 3);
     EXPECT_TRUE(UiVisible("test_panel"));
+    EXPECT_EQ(UiItemText("test_panel", "ID_TITLE"), "Paused");
     const size_t pausedLog = LogSize();
     UiStep(&ui_, 30);
     const size_t resumeLog = LogSize();

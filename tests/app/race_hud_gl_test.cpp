@@ -332,10 +332,12 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
     }
     EXPECT_TRUE(yes);
 
-    // Escape frees the pointer over the panel; the pit button goes back.
+    // Escape frees the pointer over the panel, which says that the session
+    // does not stop for it; the pit button goes back.
     UiKey(&ui_, SDL_SCANCODE_ESCAPE);
     UiStep(&ui_, 3);
     ASSERT_TRUE(UiVisible("test_panel"));
+    EXPECT_EQ(UiItemText("test_panel", "ID_TITLE"), "The race goes on");
     ASSERT_TRUE(UiClick(&ui_, "test_panel", "ID_TOPIT"));
     ASSERT_TRUE(UiWaitScreen(&ui_, "multi_pit")) << UiTopScreen();
     UiStep(&ui_, 30);

@@ -445,6 +445,21 @@ inline void UiKey(UiDrive* ui, SDL_Scancode code)
     UiKeyHold(ui, code, false, 2);
 }
 
+// Presses and releases a key between two frames, as a person does at a low
+// frame rate: the frame sees the press and the release at once.
+inline void UiKeyTap(UiDrive* ui, SDL_Scancode code, int frames = 2)
+{
+    SDL_Event e{};
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    for (const bool down : {true, false}) {
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+    UiStep(ui, frames);
+}
+
 // Types text (each event at most 31 bytes) into the focused edit box.
 inline void UiText(UiDrive* ui, const std::string& text)
 {

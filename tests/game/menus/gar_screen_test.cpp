@@ -297,8 +297,9 @@ TEST_F(GarScreenTest, LiveReadoutsAndTheTyreWearGraph)
 }
 
 // Until the bike has been out its state is all zeros: the side panel shows
-// what the setup sets and no row of zero temperatures; after a run, what was
-// measured.
+// what the setup sets, following a change in a tab at the next frame, and no
+// row of zero temperatures; after a run, what the bike holds. Its heading
+// says which.
 TEST_F(GarScreenTest, TheSidePanelShowsTheSetValuesUntilARun)
 {
     static BikeStateInfo state;
@@ -316,12 +317,27 @@ TEST_F(GarScreenTest, TheSidePanelShowsTheSetValuesUntilARun)
 
     state = BikeStateInfo{};
     Enter();
+    EXPECT_EQ(Ctl("idd_garage", "ID_LIVETITLE").text, "#gar_live_setup");
     EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, fuel);
     EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, front);
     EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, rear);
     Send("idd_garage", GUI_MSG_DRAW);
     for (int z = 0; z < 3; ++z)
         EXPECT_EQ(TheScreen().cells[HandleOf("idd_garage", "ID_FRONTTYRETEMP")][0][z], "") << z;
+    // A step up of the front pressure and down of the fuel in the general tab.
+    const std::string general = Tab(0);
+    SpinTo(general, "ID_FRONTPRESSURE", 1);
+    SpinTo(general, "ID_FUELFILLTO", 0);
+    Frame();
+    Send("idd_garage", GUI_MSG_DRAW);
+    char raised[GAR_TEXT_SIZE], filled[GAR_TEXT_SIZE];
+    GarFormatValue(raised, GAR_FORM_PRESSURE, GarRangeValue(r.frontPressure, w.frontPressure), 0);
+    GarFormatValue(filled, GAR_FORM_FUEL, GarRangeValue(r.fuel, w.fuel), 0);
+    ASSERT_STRNE(raised, front);
+    ASSERT_STRNE(filled, fuel);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, raised);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, filled);
+    EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, rear);
     GarSetupScreenLeave();
 
     state.fuel = 7.5f;
@@ -330,11 +346,19 @@ TEST_F(GarScreenTest, TheSidePanelShowsTheSetValuesUntilARun)
     for (float& t : state.frontZoneTemperatures)
         t = 71.0f;
     Enter();
+    EXPECT_EQ(Ctl("idd_garage", "ID_LIVETITLE").text, "#gar_live_bike");
     EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, "7.50 L");
     EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, "2.15 bar");
     EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, "1.90 bar");
     Send("idd_garage", GUI_MSG_DRAW);
     EXPECT_EQ(TheScreen().cells[HandleOf("idd_garage", "ID_FRONTTYRETEMP")][0][1], "71");
+    // The bike keeps its tyres until the committed setup goes out on it; what
+    // it holds follows the bike.
+    SpinTo(Tab(0), "ID_FRONTPRESSURE", 1);
+    state.hotPressures[0] = 221.0f;
+    Send("idd_garage", GUI_MSG_DRAW);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, "2.21 bar");
+    EXPECT_EQ(Ctl("idd_garage", "ID_LIVETITLE").text, "#gar_live_bike");
 }
 
 } // namespace

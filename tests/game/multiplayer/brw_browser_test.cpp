@@ -1084,6 +1084,29 @@ TEST_F(BrwTest, PasswordPageCarriesOnByMode)
         }
 }
 
+// The page is shown to take a password: its field types from the start (the
+// real GUI's side: tests/app/browser_gl_test.cpp), so that Escape there is
+// the field's, and it goes back as the page's own Escape does.
+TEST_F(BrwTest, PasswordPageTypesIntoItsFieldAsItComesUp)
+{
+    for (const bool inField : {true, false}) {
+        GamScreenReset();
+        GamScreenPushLayer("ui", "home/multisetup", 0);
+        ASSERT_EQ(GamScreenGoTo("home/password", BRW_ACTION_JOIN), 0);
+        BrwOpenPassword(BRW_ACTION_JOIN);
+        const int dialog = static_cast<int>(G().dialogs.rbegin()->first);
+        EXPECT_EQ(BrwPasswordProc(dialog, GUI_MSG_ACTIVATE, 0, ""), 1);
+        EXPECT_EQ(Item(dialog, "ID_PASSWORD").state, 1);
+        Item(dialog, "ID_PASSWORD").text = "half typed";
+        EXPECT_EQ(inField ? BrwPasswordProc(dialog, GUI_MSG_EDIT, 2, "ID_PASSWORD")
+                          : BrwPasswordProc(dialog, GUI_MSG_ESCAPE, 0, ""),
+                  1);
+        EXPECT_STREQ(GamScreenTopName(), "multisetup") << inField;
+        EXPECT_STREQ(gCliJoinPassword, "");
+        BrwClosePassword();
+    }
+}
+
 // The server judges the password: a refused one ends on the connection page,
 // whose Back returns to the browser (the password page is never kept in the
 // history) for another try. A join started from the command line passes

@@ -534,7 +534,8 @@ TEST_F(ProfilesScreen, CreatesAProfileUnlessItsFolderHoldsAnother)
 // Enter after the name is the dialog's OK, for a new profile and a renamed
 // one alike: the name typed and Enter, with no other event between them (the
 // box ends typing there), make the profile; a refused name keeps the dialog
-// with its reason, and an empty one does nothing.
+// with its reason, and an empty one does nothing, the field typing again for
+// another name either way.
 TEST_F(ProfilesScreen, EnterInTheNameFieldIsTheDialogsOk)
 {
     PutProfile("Ann", "Ann");
@@ -555,10 +556,12 @@ TEST_F(ProfilesScreen, EnterInTheNameFieldIsTheDialogsOk)
         SCOPED_TRACE(c.button);
         Click(DLG_PROFILES, c.button);
         PrfNewDialogProc(DLG_MODIFY, GUI_MSG_ACTIVATE, 0, "");
-        EXPECT_EQ(enter(""), 1);
-        EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
-        EXPECT_EQ(enter("bob"), 1);
-        EXPECT_EQ(ShowsAndHides().back(), "show 2/1");
+        for (const char* refused : {"", "bob"}) {
+            ClearCalls();
+            EXPECT_EQ(enter(refused), 1);
+            EXPECT_TRUE(ShowsAndHides().empty());
+            EXPECT_TRUE(TypingStarted(DLG_MODIFY, "ID_NAME")) << "'" << refused << "'";
+        }
         EXPECT_EQ(Item(DLG_MODIFY, "ID_ERROR").textId, "profile_error_taken");
         EXPECT_EQ(enter(c.name), 1);
         EXPECT_EQ(ShowsAndHides().back(), "hide 2");
