@@ -175,6 +175,14 @@ struct RacePositionState {
     int32_t behindSplit[3];
     int32_t inPitLane;
     float pitTopSpeed;
+    // This frame's movement is a placement (the bike put elsewhere), not
+    // riding: it crosses lines backward only.
+    int32_t placed;
+    // Furthest track distance the bike has ridden to, kept through the
+    // track position's jumps between stretches; placements are judged by it.
+    float reachLong;
+    // Metres of track the bike was put ahead since the lap began.
+    float skippedMetres;
 };
 
 struct RaceEntry {

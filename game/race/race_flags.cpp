@@ -39,6 +39,11 @@ bool IsRace(const RaceEvent* event)
 
 } // namespace
 
+float RaceLengthDelta(float length, float a, float b)
+{
+    return Delta(length, a, b);
+}
+
 void RaceTrackDelta(int trackWorld, float* metres, float a, float b)
 {
     *metres = Delta(CentreLength(trackWorld), a, b);
