@@ -178,9 +178,11 @@ struct RacePositionState {
     // This frame's movement is a placement (the bike put elsewhere), not
     // riding: it crosses lines backward only.
     int32_t placed;
-    // Furthest track distance the bike has ridden to, kept through the
-    // track position's jumps between stretches; placements are judged by it.
-    float reachLong;
+    // Track distance the bike has ridden to, followed only as far as its
+    // movement reaches (not through the track position's jumps to another
+    // stretch off the track), with the movement since it last followed.
+    float rodeLong;
+    float rodeMoved;
     // Metres of track the bike was put ahead since the lap began.
     float skippedMetres;
 };

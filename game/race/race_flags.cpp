@@ -7,17 +7,7 @@ namespace {
 
 float Delta(float length, float a, float b)
 {
-    const float half = length / 2;
-    if (a > half)
-        a -= length;
-    if (b > half)
-        b -= length;
-    float d = a - b;
-    if (d > half)
-        d -= length;
-    else if (d < -half)
-        d += length;
-    return d;
+    return RaceLengthDelta(length, a, b);
 }
 
 float CentreLength(int track)
@@ -38,11 +28,6 @@ bool IsRace(const RaceEvent* event)
 }
 
 } // namespace
-
-float RaceLengthDelta(float length, float a, float b)
-{
-    return Delta(length, a, b);
-}
 
 void RaceTrackDelta(int trackWorld, float* metres, float a, float b)
 {

@@ -285,12 +285,13 @@ namespace {
 // few frames.
 constexpr float kPlacementSlackMetres = 5.0f;
 
-// How far the track position may move in a frame of riding for the reach to
-// follow it: beside the inside of a tight corner the centre distance runs
-// faster than the bike, but off the track it jumps by hundreds of metres to
-// another stretch whose middle is nearer.
-constexpr float kReachStretch = 4.0f;
-constexpr float kReachSlackMetres = 5.0f;
+// How far the track position may run ahead of the bike's movement for the
+// ridden distance to follow it: beside the inside of a tight corner the
+// centre distance runs faster than the bike, but off the track it jumps by
+// hundreds of metres to another stretch whose middle is nearer. Movement is
+// summed as |dx| + |dz|, never shorter than the true path.
+constexpr float kRodeStretch = 4.0f;
+constexpr float kRodeSlackMetres = 5.0f;
 
 void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels, const float* heading, float speed,
             int fallen, bool placed)
@@ -315,30 +316,30 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
         EngPhyTrackContactQuery(event->track, pos->position[0], pos->position[2], pos->position[1], &pos->trackLong,
                                 &pos->trackLat);
         const float length = event->trackLength;
+        // Where the bike was put, or rode to as far as its movement reaches.
+        bool follow = true;
         if (pos->offTrack || pos->held) {
             // No crossing can be seen across a reset or a hold.
             Copy3(pos->prevPosition, pos->position);
             pos->prevTrackLong = pos->trackLong;
             pos->prevTrackLat = pos->trackLat;
-            pos->reachLong = pos->trackLong;
-            pos->placed = 0;
         } else if (placed) {
-            // Ahead only when past both where the bike was and the furthest
-            // it rode to: the one is wrong while the bike lies nearer another
+            // Ahead only when past both where the bike was and where it rode
+            // to: the one is wrong while the bike lies nearer another
             // stretch, the other when it is picked up there.
             const float ahead = std::fmin(RaceLengthDelta(length, pos->trackLong, lastLong),
-                                          RaceLengthDelta(length, pos->trackLong, pos->reachLong));
-            if (ahead > 0) {
+                                          RaceLengthDelta(length, pos->trackLong, pos->rodeLong));
+            if (ahead > 0)
                 pos->skippedMetres += ahead;
-                pos->reachLong = pos->trackLong;
-            }
-            pos->placed = 1;
         } else {
-            const float along = RaceLengthDelta(length, pos->trackLong, lastLong);
-            if (std::fabs(along) <= kReachStretch * std::sqrt(dx * dx + dz * dz) + kReachSlackMetres &&
-                RaceLengthDelta(length, pos->trackLong, pos->reachLong) > 0)
-                pos->reachLong = pos->trackLong;
-            pos->placed = 0;
+            pos->rodeMoved += std::fabs(dx) + std::fabs(dz);
+            follow = std::fabs(RaceLengthDelta(length, pos->trackLong, pos->rodeLong)) <=
+                     kRodeStretch * pos->rodeMoved + kRodeSlackMetres;
+        }
+        pos->placed = placed && !pos->offTrack && !pos->held ? 1 : 0;
+        if (follow) {
+            pos->rodeLong = pos->trackLong;
+            pos->rodeMoved = 0;
         }
         pos->fallen = fallen;
         pos->held = 0;

@@ -625,3 +625,34 @@ TEST_F(RaceWeekendPlacementTest, AnHonestRiderPutBehindHimIsNeverPenalised)
         EXPECT_NEAR(lap.lapTime, (gRaceSrv.finishLine.along + length_ - grid - c.jump) / 60, 0.05);
     }
 }
+
+TEST_F(RaceWeekendPlacementTest, ABikeThatSlidWhereTheTrackIsAnotherStretchIsPutBehind)
+{
+    // 70 m beside the start of the lap the nearest stretch is the last
+    // corner, 100 m behind: where the bike lies its track position is there,
+    // and the guide point 10 m behind where he fell is 90 m ahead of it.
+    const float grid = StartRace();
+    Rider& r = riders_[0];
+    const int n = r.number;
+    const float fall = length_ + 5;
+    r.mode = RIDE;
+    r.speed = 60;
+    for (int f = 0; f < 20000 && r.at < fall; f++)
+        Frame(30);
+    r.speed = 10;
+    for (int f = 0; f < 7; f++)
+        Frame(30, [](Rider& rider) { rider.lat += 10; });
+    ASSERT_GT(RaceLengthDelta(length_, fall, gRaceSrv.entries[0].pos.trackLong), 80);
+    const float slid = r.at - fall;
+    r.at = fall - 10;
+    r.lat = 0;
+    r.placement = (r.placement + 1) & 0xff;
+    r.speed = 60;
+    for (int f = 0; f < 20000 && r.at < gRaceSrv.finishLine.along + length_ + 10; f++)
+        Frame(30);
+    ASSERT_EQ(T(4, n).laps, 1);
+    const LapRecord& lap = T(4, n).lapRecords[0];
+    EXPECT_EQ(RaceIsLapValid(&lap), 1);
+    EXPECT_EQ(T(4, n).penaltyCount, 0);
+    EXPECT_NEAR(lap.lapTime, (gRaceSrv.finishLine.along + length_ - grid + 10) / 60 + slid / 10, 0.1);
+}
