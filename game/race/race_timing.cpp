@@ -333,8 +333,11 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
                 pos->skippedMetres += ahead;
         } else {
             pos->rodeMoved += std::fabs(dx) + std::fabs(dz);
-            follow = std::fabs(RaceLengthDelta(length, pos->trackLong, pos->rodeLong)) <=
-                     kRodeStretch * pos->rodeMoved + kRodeSlackMetres;
+            const float reach = kRodeStretch * pos->rodeMoved + kRodeSlackMetres;
+            // Across the start of the lap the two lie a lap apart, less the
+            // step: both are centre distances within the lap.
+            const float apart = std::fabs(pos->trackLong - pos->rodeLong);
+            follow = apart <= reach || apart >= length - reach;
         }
         pos->placed = placed && !pos->offTrack && !pos->held ? 1 : 0;
         if (follow) {
