@@ -175,6 +175,16 @@ struct RacePositionState {
     int32_t behindSplit[3];
     int32_t inPitLane;
     float pitTopSpeed;
+    // This frame's movement is a placement (the bike put elsewhere), not
+    // riding: it crosses lines backward only.
+    int32_t placed;
+    // Track distance the bike has ridden to, followed only as far as its
+    // movement reaches (not through the track position's jumps to another
+    // stretch off the track), with the movement since it last followed.
+    float rodeLong;
+    float rodeMoved;
+    // Metres of track the bike was put ahead since the lap began.
+    float skippedMetres;
 };
 
 struct RaceEntry {

@@ -5,21 +5,6 @@
 
 namespace {
 
-float Delta(float length, float a, float b)
-{
-    const float half = length / 2;
-    if (a > half)
-        a -= length;
-    if (b > half)
-        b -= length;
-    float d = a - b;
-    if (d > half)
-        d -= length;
-    else if (d < -half)
-        d += length;
-    return d;
-}
-
 float CentreLength(int track)
 {
     float length = 0;
@@ -41,7 +26,7 @@ bool IsRace(const RaceEvent* event)
 
 void RaceTrackDelta(int trackWorld, float* metres, float a, float b)
 {
-    *metres = Delta(CentreLength(trackWorld), a, b);
+    *metres = RaceLengthDelta(CentreLength(trackWorld), a, b);
 }
 
 void RaceUpdateRiderFlags(RaceEvent* event)
@@ -70,7 +55,7 @@ void RaceUpdateRiderFlags(RaceEvent* event)
             const RaceEntry& o = event->entries[j];
             if (j == i || !OnTrack(o))
                 continue;
-            const float behind = Delta(length, e.pos.trackLong, o.pos.trackLong);
+            const float behind = RaceLengthDelta(length, e.pos.trackLong, o.pos.trackLong);
             if (behind > 0 && behind < 200 && s->timing[j].laps > s->timing[i].laps) {
                 e.pos.flags |= RACE_BIT_LAPPED;
                 break;
@@ -94,7 +79,7 @@ int RaceGetRiderFlags(RaceEvent* event, int raceNumber, int* positionFlag, int* 
         const RaceEntry& o = event->entries[j];
         if (j == i || !OnTrack(o) || !(o.pos.flags & RACE_BIT_SLOW))
             continue;
-        const float behind = Delta(length, p.trackLong, o.pos.trackLong);
+        const float behind = RaceLengthDelta(length, p.trackLong, o.pos.trackLong);
         if (behind > 0 && behind < 300)
             *positionFlag = RACE_FLAG_GREEN;
     }
@@ -102,7 +87,7 @@ int RaceGetRiderFlags(RaceEvent* event, int raceNumber, int* positionFlag, int* 
         const RaceEntry& o = event->entries[j];
         if (j == i || !OnTrack(o) || !(o.pos.flags & RACE_BIT_SLOW))
             continue;
-        const float ahead = Delta(length, o.pos.trackLong, p.trackLong);
+        const float ahead = RaceLengthDelta(length, o.pos.trackLong, p.trackLong);
         if (ahead > 0 && ahead < 400)
             *positionFlag = RACE_FLAG_YELLOW;
     }
@@ -112,7 +97,7 @@ int RaceGetRiderFlags(RaceEvent* event, int raceNumber, int* positionFlag, int* 
     const RaceSession* s = RaceGetSession(event, event->currentSession);
     if (!s)
         return 0;
-    const float d = Delta(length, p.trackLong, event->finishLine.along);
+    const float d = RaceLengthDelta(length, p.trackLong, event->finishLine.along);
     const bool near = d > -200 && d < 100;
     const int type = event->currentSession;
     if (type >= RACE_SESSION_PRACTICE && type <= RACE_SESSION_WARMUP) {

@@ -21,6 +21,21 @@ enum { RACE_BIT_SLOW = 1, RACE_BIT_LAPPED = 4 };
 // Signed distance from track position b to a along the centre line of the
 // world, within half a lap either way.
 void RaceTrackDelta(int trackWorld, float* metres, float a, float b);
+// The same on a lap of `length` metres (0: the plain difference).
+inline float RaceLengthDelta(float length, float a, float b)
+{
+    const float half = length / 2;
+    if (a > half)
+        a -= length;
+    if (b > half)
+        b -= length;
+    float d = a - b;
+    if (d > half)
+        d -= length;
+    else if (d < -half)
+        d += length;
+    return d;
+}
 // Recomputes every entry's flag bits.
 void RaceUpdateRiderFlags(RaceEvent* event);
 // The flags a rider sees; 0, or 1 (both 0) for an unknown number or a rider

@@ -127,6 +127,7 @@ void ResetEntriesForSession(bool race)
         else
             p.noTimedLap = 1;
         p.resetThisLap = 0;
+        p.skippedMetres = 0;
         p.behindFinish = 0;
         p.behindSpeedTrap = 0;
         for (int& b : p.behindSplit)
@@ -425,6 +426,7 @@ void UpdateRace(int ms, int time)
             if (t.jumpStart)
                 RaceAddDriveThrough(&E(), e.raceNumber, PENALTY_REASON_JUMP_START);
             e.pos.lapStart = static_cast<float>(over) / 1000.0f;
+            e.pos.skippedMetres = 0;
             e.pos.noTimedLap = 0;
             t.laps = 0;
             t.finished = 0;

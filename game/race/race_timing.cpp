@@ -9,6 +9,7 @@
 #include "engine/core/mem.h"
 #include "engine/core/str.h"
 #include "game/race/race_classify.h"
+#include "game/race/race_flags.h"
 #include "game/race/race_query_common.h"
 #include "game/race/race_slots.h"
 #include "game/race/race_track.h"
@@ -276,8 +277,24 @@ void RaceSrvGetLinesChecksum(int* checksum)
 
 // ---- Position samples -------------------------------------------------------
 
-void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels,
-                           const float* heading, float speed, int fallen)
+namespace {
+
+// Track a placement may put the bike ahead in a lap without skipping any:
+// a fallen bike picked up turned along the track moves its first wheel by up
+// to a wheelbase. A peer that places its bike at every state passes it in a
+// few frames.
+constexpr float kPlacementSlackMetres = 5.0f;
+
+// How far the track position may run ahead of the bike's movement for the
+// ridden distance to follow it: beside the inside of a tight corner the
+// centre distance runs faster than the bike, but off the track it jumps by
+// hundreds of metres to another stretch whose middle is nearer. Movement is
+// summed as |dx| + |dz|, never shorter than the true path.
+constexpr float kRodeStretch = 4.0f;
+constexpr float kRodeSlackMetres = 5.0f;
+
+void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels, const float* heading, float speed,
+            int fallen, bool placed)
 {
     if (kind == RACE_SAMPLE_RESET) {
         pos->offTrack = 1;
@@ -288,6 +305,8 @@ void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, c
         // A hold carries no points or heading.
         pos->held = 1;
     } else {
+        const float lastLong = pos->trackLong;
+        const float dx = wheels[0] - pos->position[0], dz = wheels[2] - pos->position[2];
         Copy3(pos->position, wheels);
         Copy3(pos->heading, heading);
         pos->speed = speed;
@@ -296,11 +315,34 @@ void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, c
         // Off the track surface the query keeps the last track position.
         EngPhyTrackContactQuery(event->track, pos->position[0], pos->position[2], pos->position[1], &pos->trackLong,
                                 &pos->trackLat);
+        const float length = event->trackLength;
+        // Where the bike was put, or rode to as far as its movement reaches.
+        bool follow = true;
         if (pos->offTrack || pos->held) {
             // No crossing can be seen across a reset or a hold.
             Copy3(pos->prevPosition, pos->position);
             pos->prevTrackLong = pos->trackLong;
             pos->prevTrackLat = pos->trackLat;
+        } else if (placed) {
+            // Ahead only when past both where the bike was and where it rode
+            // to: the one is wrong while the bike lies nearer another
+            // stretch, the other when it is picked up there.
+            const float ahead = std::fmin(RaceLengthDelta(length, pos->trackLong, lastLong),
+                                          RaceLengthDelta(length, pos->trackLong, pos->rodeLong));
+            if (ahead > 0)
+                pos->skippedMetres += ahead;
+        } else {
+            pos->rodeMoved += std::fabs(dx) + std::fabs(dz);
+            const float reach = kRodeStretch * pos->rodeMoved + kRodeSlackMetres;
+            // Across the start of the lap the two lie a lap apart, less the
+            // step: both are centre distances within the lap.
+            const float apart = std::fabs(pos->trackLong - pos->rodeLong);
+            follow = apart <= reach || apart >= length - reach;
+        }
+        pos->placed = placed && !pos->offTrack && !pos->held ? 1 : 0;
+        if (follow) {
+            pos->rodeLong = pos->trackLong;
+            pos->rodeMoved = 0;
         }
         pos->fallen = fallen;
         pos->held = 0;
@@ -309,6 +351,14 @@ void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, c
         pos->offTrack = 0;
         pos->onTrackMs = 0;
     }
+}
+
+} // namespace
+
+void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels,
+                           const float* heading, float speed, int fallen)
+{
+    Sample(event, pos, kind, wheels, heading, speed, fallen, false);
 }
 
 static int SetEntryPosition(RaceEvent* event, int raceNumber, int kind, const float* wheels, const float* heading,
@@ -340,15 +390,22 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
 {
     if (!wheels || !heading)
         return 1;
+    const int index = RaceFindEntry(event, raceNumber);
+    if (index < 0)
+        return 1;
     const int now = 256 | (placement & 0xff);
     const bool placed = *seen != 0 && *seen != now;
     *seen = now;
-    const bool race = race_query_detail::RaceOfWeekend(*event, event->currentSession);
-    if (placed && !race && SetEntryPosition(event, raceNumber, RACE_SAMPLE_RESET, nullptr, nullptr, 0.0f, 0) != 0)
-        return 1;
-    // The position in the same frame takes the rider back onto the track
-    // before the session's update, which would count him as gone otherwise.
-    return SetEntryPosition(event, raceNumber, 0, wheels, heading, speed, fallen);
+    RacePositionState* pos = &event->entries[index].pos;
+    // Outside the race a placement makes the running lap worthless; the race
+    // keeps its own rules, where a reset costs no lap. In both the jump is
+    // movement backward only: a bike put back behind a line is behind it for
+    // the line's memory, one put ahead passes nothing and skips the track it
+    // jumped, which in the race makes its lap no lap.
+    if (placed && !race_query_detail::RaceOfWeekend(*event, event->currentSession))
+        pos->resetThisLap = 1;
+    Sample(event, pos, 0, wheels, heading, speed, fallen, placed);
+    return 0;
 }
 
 int RaceSrvSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,
@@ -368,6 +425,7 @@ void RaceShiftFrame(RaceEvent* event, int frameMs)
     for (int i = 0; i < event->entryCount; i++) {
         RacePositionState& p = event->entries[i].pos;
         Copy3(p.prevPosition, p.position);
+        p.placed = 0;
         p.prevSpeed = p.speed;
         p.prevTrackLong = p.trackLong;
         p.prevTrackLat = p.trackLat;
@@ -405,6 +463,9 @@ int RaceCrossLine(const RacePositionState* pos, const TimingLine* line, int* bac
     // A point on the line counts as past it: a rider whose sample lands on
     // the line crosses once, forward, not backward twice.
     if (before < 0 && after >= 0) {
+        // A bike put ahead did not ride over the line.
+        if (pos->placed)
+            return 0;
         *backward = 0;
     } else if (before >= 0 && after < 0) {
         *backward = 1;
@@ -539,9 +600,14 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
             *code = RACE_FINISH_TIMING_STARTS;
         }
         pos->lapStart = g;
+        pos->skippedMetres = 0;
         RaceClearCheckpoints(pos);
     } else if (pos->raceStartPending == 0) {
-        if (!RaceIsLapFilled(RaceLapInProgress(timing))) {
+        // A lap the bike was put ahead in skipped track, as one that missed
+        // a split: no lap, and the next is timed from this one's start.
+        const bool skipped = pos->skippedMetres > kPlacementSlackMetres;
+        pos->skippedMetres = 0;
+        if (skipped || !RaceIsLapFilled(RaceLapInProgress(timing))) {
             RaceClearCheckpoints(pos);
             return 0;
         }
@@ -551,6 +617,8 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
         RaceClearCheckpoints(pos);
         completed = 1;
     } else {
+        // The skipped track of the first lap counts from the start, before
+        // this crossing.
         pos->raceStartPending = 0;
         RaceClearCheckpoints(pos);
         *code = RACE_FINISH_RACE_STARTED;

@@ -53,11 +53,11 @@ void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, c
 // *seen keeps that byte between frames: 0 for none (set it to 0 whenever the
 // rider leaves the track), else 256 + the byte. A changed byte means the bike
 // was put somewhere else since the last frame (the reset key's pick-up or
-// guide point, a track marker): outside the race a reset sample goes first,
-// so the running lap is worthless and no line is crossed across the jump.
-// The race keeps its own rules: there a reset costs no lap and the jump is
-// movement, so the finish line's memory still sees a bike put back behind
-// it. 0, or 1 as RaceSrvSetEntryPosition.
+// guide point, a track marker): outside the race the running lap is then
+// worthless (in the race a reset costs no lap), and the jump crosses lines
+// backward only, so a bike put back behind a line is behind it, and one put
+// ahead passes no line and skips the track it jumped (its race lap then
+// counts for nothing). 0, or 1 as RaceSrvSetEntryPosition.
 int RaceSrvSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,
                              float speed, int fallen);
 int RaceCliSetRidingPosition(int raceNumber, int placement, int* seen, const float* wheels, const float* heading,

@@ -716,6 +716,8 @@ int OwnState(int bot, NetClient* c, int, int* outKey, uint8_t* outFlag, void* ou
     }
     if (sReplace)
         t.placeSequence = ++b->replaced;
+    // The placement byte travels as the entity's flag, as the game sends it.
+    *outFlag = static_cast<uint8_t>(t.placeSequence & 0xFF);
     sCodec.pack(static_cast<uint8_t*>(outState), &t);
     return 1;
 }

@@ -488,3 +488,171 @@ TEST_F(RaceWeekendResetTest, TheRaceKeepsItsOwnRulesForABikePutBack)
     EXPECT_NEAR(T(4, n).lapRecords[1].lapTime, (length_ + 10) / 60, 0.05);
     EXPECT_EQ(T(4, n).status, RIDER_STATUS_RUNNING);
 }
+
+TEST_F(RaceWeekendResetTest, APracticeResetBehindTheLineMakesNoSecondLap)
+{
+    const int n = Open(30);
+    const float finish = gRaceSrv.finishLine.along;
+    const int cli = RaceFindEntry(&gRaceCli, n);
+    R(n).at = finish - 60;
+    // Put back 15 m from 5 m past the line, once when its crossing started
+    // the clock and once when it closed a lap: the next crossing only takes
+    // the rider back over the line, and the lap he then rides is the only
+    // one more, worthless since he was reset in it.
+    const float after[] = {finish + 5, finish + length_ + 5};
+    int laps = 0;
+    for (const float at : after) {
+        SCOPED_TRACE(at);
+        const size_t seen = RaceDriverNotices().size();
+        RideAndPut(at, -15);
+        std::vector<int> behind;
+        for (size_t i = seen; i < RaceDriverNotices().size(); i++) {
+            const RaceDriverNotice& notice = RaceDriverNotices()[i];
+            if (notice.code == RACE_NOTIFY_LAP_START && notice.As<RaceLapStartNotice>().kind == RACE_LAP_START_BEHIND)
+                behind.push_back(notice.As<RaceLapStartNotice>().value);
+        }
+        EXPECT_EQ(behind, (std::vector<int>{1, 0}));
+        EXPECT_EQ(T(1, n).laps, laps);
+        EXPECT_EQ(gRaceCli.sessions[RACE_SESSION_PRACTICE].timing[cli].laps, laps);
+        const float next = finish + length_ * static_cast<float>(laps + 1);
+        for (int f = 0; f < 20000 && R(n).at < next + 10; f++)
+            Frame(30);
+        ASSERT_EQ(T(1, n).laps, ++laps);
+        EXPECT_EQ(T(1, n).lapRecords[laps - 1].lapTime, 0);
+        EXPECT_EQ(gRaceCli.sessions[RACE_SESSION_PRACTICE].timing[cli].laps, laps);
+    }
+    // The next lap, without a reset, is timed.
+    RideLaps(1, ++laps, 60);
+    EXPECT_NEAR(T(1, n).lapRecords[laps - 1].lapTime, length_ / 60, 0.01);
+}
+
+// A race from the grid to where the rider is put; `grid` is where he starts.
+class RaceWeekendPlacementTest : public RaceWeekendResetTest {
+protected:
+    float StartRace()
+    {
+        const int n = Open(0);
+        EXPECT_EQ(RaceSrvSkipToSession(RACE_SESSION_RACE, time_), 0);
+        Frame(30);
+        Park(R(n));
+        for (int f = 0; f < 10000 && S(RACE_SESSION_RACE).state != RACE_PHASE_RUNNING; f++)
+            Frame(30);
+        EXPECT_EQ(S(RACE_SESSION_RACE).state, RACE_PHASE_RUNNING);
+        return R(n).at;
+    }
+    // Rides at 60 m/s to `at`, then puts the bike `jump` metres along at each
+    // of `frames` frames, then rides on to continued distance `to`.
+    void PutAndRide(float at, float jump, int frames, float to)
+    {
+        Rider& r = riders_[0];
+        r.mode = RIDE;
+        r.speed = 60;
+        int placed = 0;
+        for (int f = 0; f < 40000 && r.at < to; f++) {
+            Frame(30, [&](Rider& rider) {
+                if (placed < frames && rider.at >= at) {
+                    rider.at += jump;
+                    rider.placement = (rider.placement + 1) & 0xff;
+                    placed++;
+                }
+            });
+        }
+        ASSERT_EQ(placed, frames);
+    }
+};
+
+TEST_F(RaceWeekendPlacementTest, ABikePutAheadGainsNothing)
+{
+    // Each in a race of its own: the lap the bike was put ahead in is no
+    // lap, so two laps' riding make one; a line jumped over is not passed.
+    const float finish = 760, split = 1200, checkpoint = 2871;
+    const struct {
+        const char* what;
+        float at, jump;
+        int frames;
+        int laps; // after riding to two laps past the finish
+    } cases[] = {
+        {"90 m ahead, no line between", 905, 90, 1, 1},
+        {"over a split", split - 20, 40, 1, 1},
+        {"over the last corner's checkpoint", checkpoint - 20, 55, 1, 1},
+        {"placed at every state", 905, 0, 200, 1},
+        {"over the finish line at the start", finish - 20, 40, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        riders_.clear();
+        SetUp();
+        ASSERT_FLOAT_EQ(gRaceSrv.finishLine.along, finish);
+        const float grid = StartRace();
+        const int n = riders_[0].number;
+        // Two laps past the finish an honest rider has two laps.
+        PutAndRide(c.at, c.jump, c.frames, finish + 2 * length_ + 10);
+        EXPECT_EQ(T(4, n).laps, c.laps);
+        EXPECT_EQ(T(4, n).status, RIDER_STATUS_RUNNING);
+        if (c.laps == 1) {
+            // Timed from the start, the lap holds both laps' riding.
+            EXPECT_GT(T(4, n).lapRecords[0].lapTime, (finish + length_ - grid) / 60 + length_ / 60 - 2);
+        }
+    }
+}
+
+TEST_F(RaceWeekendPlacementTest, AnHonestRiderPutBehindHimIsNeverPenalised)
+{
+    // Put back over a checkpoint, over a split, and picked up turned along
+    // the track (the first wheel a wheelbase on): the lap counts, valid,
+    // with no penalty and the time he lost.
+    const struct {
+        const char* what;
+        float at, jump;
+    } cases[] = {
+        {"back over the last corner's checkpoint", 2890, -30},
+        {"back over a split", 1210, -25},
+        {"picked up turned along the track", 2000, 1.4f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        riders_.clear();
+        SetUp();
+        const float grid = StartRace();
+        const int n = riders_[0].number;
+        PutAndRide(c.at, c.jump, 1, gRaceSrv.finishLine.along + length_ + 10);
+        ASSERT_EQ(T(4, n).laps, 1);
+        const LapRecord& lap = T(4, n).lapRecords[0];
+        EXPECT_EQ(RaceIsLapValid(&lap), 1);
+        EXPECT_EQ(T(4, n).penaltyCount, 0);
+        EXPECT_NEAR(lap.lapTime, (gRaceSrv.finishLine.along + length_ - grid - c.jump) / 60, 0.05);
+    }
+}
+
+TEST_F(RaceWeekendPlacementTest, ABikeThatSlidWhereTheTrackIsAnotherStretchIsPutBehind)
+{
+    // 70 m beside the start of the lap the nearest stretch is the last
+    // corner, 100 m behind: where the bike lies its track position is there,
+    // and the guide point 10 m behind where he fell is 90 m ahead of it.
+    const float grid = StartRace();
+    Rider& r = riders_[0];
+    const int n = r.number;
+    const float fall = length_ + 5;
+    r.mode = RIDE;
+    r.speed = 60;
+    for (int f = 0; f < 20000 && r.at < fall; f++)
+        Frame(30);
+    r.speed = 10;
+    for (int f = 0; f < 7; f++)
+        Frame(30, [](Rider& rider) { rider.lat += 10; });
+    ASSERT_GT(RaceLengthDelta(length_, fall, gRaceSrv.entries[0].pos.trackLong), 80);
+    const float slid = r.at - fall;
+    r.at = fall - 10;
+    r.lat = 0;
+    r.placement = (r.placement + 1) & 0xff;
+    r.speed = 60;
+    for (int f = 0; f < 20000 && r.at < gRaceSrv.finishLine.along + length_ + 10; f++)
+        Frame(30);
+    ASSERT_EQ(T(4, n).laps, 1);
+    const LapRecord& lap = T(4, n).lapRecords[0];
+    EXPECT_EQ(RaceIsLapValid(&lap), 1);
+    EXPECT_EQ(T(4, n).penaltyCount, 0);
+    EXPECT_NEAR(lap.lapTime, (gRaceSrv.finishLine.along + length_ - grid + 10) / 60 + slid / 10, 0.1);
+}
