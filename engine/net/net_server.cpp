@@ -61,6 +61,9 @@ void SendAnswer(int socket, const NetAddress* to, const void* data, int length)
 
 void FreePeer(NetPeer* p)
 {
+    // Its held chat's untold repeats go to the count.
+    LogOnceForget(&p->chatOnce, &gSrv.chatLines);
+    LogOnceForget(&p->relayOnce, &gSrv.chatLines);
     NetChannelFree(&p->channel);
     NetByteListFree(&p->checkBuffers);
     memset(p, 0, sizeof(*p));
@@ -301,6 +304,7 @@ int NetStopServer()
     UpstreamStop();
     Raise(NET_SRV_EV_STOP, 0, 0, 0);
     TellDueRefusals(1);
+    TellDueChat(1);
     LiveClose();
     NetAdminClose();
     for (NetPeer& p : gSrv.peers) {

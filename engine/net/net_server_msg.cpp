@@ -628,3 +628,17 @@ int NetServerClosePoll()
         Raise(NET_SRV_EV_ADMIN, -1, 0, 0);
     return 0;
 }
+
+void netsrv::TellDueChat(int last)
+{
+    LogOnceLines* all = &gSrv.chatLines;
+    LogOnceSweepBegin(all, gSrv.time, last);
+    for (NetPeer& p : gSrv.peers) {
+        if (p.state == NET_PEER_FREE)
+            continue;
+        NetServerTellDueChat(&p.address, p.clientId, 0, &p.chatOnce, all, gSrv.time, last);
+        NetServerTellDueChat(&p.address, p.clientId, 1, &p.relayOnce, all, gSrv.time, last);
+    }
+    NetServerTellDueChat(nullptr, 0, 0, &gSrv.consoleChatOnce, all, gSrv.time, last);
+    NetServerEndChatSweep(all, gSrv.time, last);
+}

@@ -164,6 +164,8 @@ void SampleEntities();
 // Tells the refusals that fell due (the tick, when LogOnceSweepDue says so)
 // or, last, every one untold (the stop).
 void TellDueRefusals(int last);
+// The same for the chat held past its allowance.
+void TellDueChat(int last);
 
 // The upstream link to a hub (net_server_upstream.cpp).
 // A start's host record (or none: no upstream, ready). 1 when it is unusable.

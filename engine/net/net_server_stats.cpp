@@ -213,35 +213,10 @@ void FormatPeer(const NetAddress* from, int clientId, char* out, int size)
              clientId);
 }
 
-// LogOnceMet's verdict, with the minute's count of senders not named first.
-int Met(LogOnce* once, LogOnceLines* all, int32_t now, int* unsaid)
+// "Chat: <who> ..." for a sender held past the allowance, unsaid repeats
+// since the line before.
+void WriteChatHeld(const NetAddress* from, int clientId, int announcement, int unsaid)
 {
-    int64_t unnamed = 0;
-    const int write = LogOnceMet(once, all, now, unsaid, &unnamed);
-    if (unnamed > 0) {
-        char line[160];
-        snprintf(line, sizeof line,
-                 "Chat: %lld more lines dropped or queues overflowed since the line before, not named (at most %d "
-                 "such lines a minute)",
-                 static_cast<long long>(unnamed), LOG_ONCE_LINES);
-        sConsole(line);
-    }
-    return write;
-}
-
-} // namespace
-
-void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
-                           int32_t now)
-{
-    if (announcement)
-        ++sStats.announcementsHeld;
-    else
-        ++sStats.chatHeld;
-    sStats.consoleChatHeld += from == nullptr;
-    int unsaid = 0;
-    if (!sConsole || !Met(once, all, now, &unsaid))
-        return;
     char who[NET_ADDRESS_TEXT_SIZE + 32] = "the console";
     if (from)
         FormatPeer(from, clientId, who, sizeof who);
@@ -260,6 +235,42 @@ void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcemen
     sConsole(line);
 }
 
+} // namespace
+
+void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                           int32_t now)
+{
+    if (announcement)
+        ++sStats.announcementsHeld;
+    else
+        ++sStats.chatHeld;
+    sStats.consoleChatHeld += from == nullptr;
+    int unsaid = 0;
+    if (LogOnceMet(once, all, now, &unsaid) && sConsole)
+        WriteChatHeld(from, clientId, announcement, unsaid);
+}
+
+void NetServerTellDueChat(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                          int32_t now, int last)
+{
+    int unsaid = 0;
+    if (LogOnceDue(once, all, now, last, &unsaid) && sConsole)
+        WriteChatHeld(from, clientId, announcement, unsaid);
+}
+
+void NetServerEndChatSweep(LogOnceLines* all, int32_t now, int last)
+{
+    const int64_t unnamed = LogOnceSweepEnd(all, now, last);
+    if (unnamed <= 0 || !sConsole)
+        return;
+    char line[160];
+    snprintf(line, sizeof line,
+             "Chat: %lld more lines dropped or queues overflowed since the line before, not named (at most %d "
+             "such lines a minute)",
+             static_cast<long long>(unnamed), LOG_ONCE_LINES);
+    sConsole(line);
+}
+
 void NetServerCountRelaysDropped(int chat, int count)
 {
     (chat ? sStats.chatRelaysDropped : sStats.relaysDropped) += count;
@@ -269,7 +280,7 @@ void NetServerTellOverflow(const NetAddress* from, int clientId, LogOnceLines* a
 {
     ++sStats.overflows;
     int unsaid = 0;
-    if (!sConsole || !Met(nullptr, all, now, &unsaid))
+    if (!LogOnceMet(nullptr, all, now, &unsaid) || !sConsole)
         return;
     char who[NET_ADDRESS_TEXT_SIZE + 32];
     FormatPeer(from, clientId, who, sizeof who);

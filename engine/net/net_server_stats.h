@@ -108,6 +108,12 @@ void NetServerCountDrop(int reason);
 // line after, the lines of the server as a whole bounded by all.
 void NetServerTellChatHeld(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
                            int32_t now);
+// The repeats of a sender's held chat (as NetServerTellChatHeld) that fell
+// due, in a sweep of the server's tick or, last, at its stop.
+void NetServerTellDueChat(const NetAddress* from, int clientId, int announcement, LogOnce* once, LogOnceLines* all,
+                          int32_t now, int last);
+// Ends a chat sweep: the count of lines no line named, when due.
+void NetServerEndChatSweep(LogOnceLines* all, int32_t now, int last);
 // Relays passed over at a rider's full queue: chat 1 for chat lines.
 void NetServerCountRelaysDropped(int chat, int count);
 // A peer dropped for its reliable queue passing the channel's bound:

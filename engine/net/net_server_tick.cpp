@@ -401,6 +401,8 @@ int NetServerTick(int elapsedMs)
         SockFlushSends(udp);
     if (gSrv.state == NET_SERVER_RUNNING && LogOnceSweepDue(&gSrv.refusalLines, gSrv.time))
         TellDueRefusals(0);
+    if (gSrv.state == NET_SERVER_RUNNING && LogOnceSweepDue(&gSrv.chatLines, gSrv.time))
+        TellDueChat(0);
     if (stepDue && sStepsRun > 0)
         NetServerCountTickTime(PlatGetMicroseconds() - start, PlatGetThreadCpuMicroseconds() - startCpu);
     return r;
