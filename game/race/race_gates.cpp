@@ -232,8 +232,10 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
     if (gGates.crossed >= 0)
         Follow(p, distance);
     if (gGates.lastPositionKnown) {
-        for (int i = 0; i < gGates.count; i++) {
-            const Gate& gate = gGates.gates[i];
+        const Gate* gates = gGates.gates;
+        const int count = gGates.count;
+        for (int i = 0; i < count; i++) {
+            const Gate& gate = gates[i];
             float fraction;
             if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
                 continue;
