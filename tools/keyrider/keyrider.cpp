@@ -427,7 +427,10 @@ void Ride(const PluginRunTelemetry& t, float time)
 
     // Speed: the plan a little ahead, held with the throttle and the brake.
     float plan = std::min(At(s.along + static_cast<int>(speed * 0.5f)).speed, here.speed + 2.0f);
-    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f)
+    // Slowed for a stretch ridden wide, from a braking distance before it:
+    // steered off the line at full pace the bike falls.
+    const bool wide = at >= s.wideFrom - 40.0f && at < s.wideTo;
+    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f || wide)
         plan = std::min(plan, 8.0f);
     const float leaned = std::fabs(s.leanHad);
     s.throttle = speed < plan - 0.5f && leaned < 35.0f;
