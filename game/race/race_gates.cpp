@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0};
+GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0};
 
 namespace {
 
@@ -22,19 +22,30 @@ constexpr float kEdgeStep = 0.01f; // inward, per failed try
 // The segment parameter of a move that ends on a gate line comes out a
 // rounding either side of 1.
 constexpr float kEndSlack = 1e-4f;
-// After a reset the first gate crossed forward takes the sequence up again,
-// whatever gate was held: the reset point stands half a metre inside a
-// check line, a pick-up may leave the bike far off the gates' spans, and a
-// rider wobbling away or riding back from there crosses the next gates
-// outside their spans. Without this no gate would count until the held one
-// came round again a lap later. A short cut still gains nothing: the gate
-// counts only when it lies no more than a gate beyond the rider's reach,
-// the track honestly come along from the gate held, before the reset as
-// after it. A frame adds to the reach the track it gained, up to this many
-// times the way moved (inside a bend the centre line runs longer than the
-// rider's way), so a cut across the infield adds little, and takes off the
-// track it lost, so circles add nothing.
+// A gate out of order counts when it lies ahead of the gate held and no
+// more than a gate beyond the reach, the track the rider has honestly come
+// along. A run wide onto the grass, the pit lane (19 m off the centre line
+// on the demo circuit), a slide, a bike picked up off the track or put back
+// half a metre inside a check line all pass gates outside their spans:
+// counting in order only, the sequence stood still until the held gate came
+// round a lap later, and the next reset went back hundreds of metres, or on
+// that next lap put the bike ahead of where it fell.
+//
+// The reach follows the rider's track position each frame, taking off the
+// track lost whole, so circles and zig-zags gain nothing, and adding the
+// track gained up to this many times the way moved: inside a bend the
+// centre line runs longer than the rider's way, across an infield far
+// longer.
 constexpr float kResumeGain = 1.5f;
+// It follows only a position that lies within this (and a frame's gain) of
+// where it reached. Off the track beside an infield the track position is
+// the nearest stretch's, which may be another one: it jumps by hundreds of
+// metres there, across the inside of a 25 m hairpin by 78 m. Such a jump
+// neither adds to the reach nor takes from it (taken off, it left the reach
+// short for good after a trip onto the grass), and coming back to where it
+// left takes the following up again. A cut that lands on a later stretch
+// stays beyond it and gains nothing.
+constexpr float kNear = 50.0f;
 
 // The ground at a track position of the main centre line: 0 with the point.
 int QueryGround(float distance, float lateral, TrackGroundPoint* point)
@@ -122,31 +133,37 @@ float TrackAhead(float a, float b)
     return std::remainder(b - a, LapLength());
 }
 
+// The track from gate a on to gate b, forward round the lap: 0 to a lap.
+float GatesAhead(int a, int b)
+{
+    return std::fmod(gGates.gates[b].distance - gGates.gates[a].distance + LapLength(), LapLength());
+}
+
 // Whether gate i lies ahead of the held gate and no more than a gate beyond
-// the reach, while a reset's window is open. Gates behind the held one lie
-// nearly a lap on.
+// the reach. Gates behind the held one lie nearly a lap on.
 bool Resumes(int held, int i)
 {
-    if (!gGates.resumeKnown || held < 0 || gGates.crossed < 0)
+    if (gGates.crossed < 0)
         return false;
-    const float from = gGates.gates[held].distance;
-    const float gain = std::fmod(gGates.gates[i].distance - from + LapLength(), LapLength());
-    const float reached = gGates.reach + TrackAhead(from, gGates.gates[gGates.crossed].distance);
+    const float reached = gGates.reach + TrackAhead(gGates.gates[held].distance, gGates.gates[gGates.crossed].distance);
+    const float gain = GatesAhead(held, i);
     return gain > 0 && gain <= reached + gGates.spacing;
 }
 
-// Adds the frame's move from the last position to p, at track distance
-// distance, to the reach.
-void Reach(const Vec3* p, float distance)
+// The reach after the frame's move from the last position to p, at track
+// distance distance.
+void Follow(const Vec3* p, float distance)
 {
     const float moved = std::hypot(p->x - gGates.lastPosition.x, p->z - gGates.lastPosition.z);
-    gGates.reach += std::fmin(TrackAhead(gGates.lastDistance, distance), kResumeGain * moved);
+    const float gain = TrackAhead(gGates.gates[gGates.crossed].distance + gGates.reach, distance);
+    if (std::fabs(gain) <= kNear + kResumeGain * moved)
+        gGates.reach += std::fmin(gain, kResumeGain * moved);
 }
 
 // A gate counts when it is the first one, or the one right after the gate
-// held before (invalid gates skipped): gates advance one at a time, in
-// order, so short cuts and riding backwards gain nothing. After a reset it
-// counts within the rider's reach whatever was held. 1 when it counted.
+// held before (invalid gates skipped), or one the rider has honestly come
+// along the track to: riding backwards and short cuts gain nothing. 1 when
+// it counted.
 int Advance(int* held, float* heldFraction, int i, int before, float fraction)
 {
     if (*held != -1 && *held != before && !Resumes(*held, i))
@@ -195,8 +212,6 @@ int GateReset()
     gGates.fallbackKnown = 0;
     gGates.crossed = -1;
     gGates.committed = -1;
-    gGates.resumePending = 0;
-    gGates.resumeKnown = 0;
     return 0;
 }
 
@@ -213,36 +228,29 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
         return 0;
     }
     // The move a reset made counts as a frame's: a bike picked up where it
-    // lay stays in reach, one put back at the gate held is there already.
-    if (gGates.lastPositionKnown || gGates.resumePending)
-        Reach(p, distance);
+    // lay goes on from there, one put back at the gate held is there already.
+    if (gGates.crossed >= 0)
+        Follow(p, distance);
     if (gGates.lastPositionKnown) {
-        for (int i = 0; i < gGates.count; i++) {
-            const Gate& gate = gGates.gates[i];
+        const Gate* gates = gGates.gates;
+        const int count = gGates.count;
+        for (int i = 0; i < count; i++) {
+            const Gate& gate = gates[i];
             float fraction;
             if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
                 continue;
             const int before = PreviousValidGate(i);
-            // The committed gate first: both are judged by the reach as it
-            // stood before the crossing.
-            const int committed =
-                mayCommit && Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
-            // A gate counted is where the rider is: the reach starts again
-            // from there.
+            if (mayCommit)
+                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
+            // The reach counts from the crossed gate: the first one counted
+            // is where the rider is.
+            const int from = gGates.crossed;
             if (Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction))
-                gGates.reach = TrackAhead(gate.distance, distance);
-            // Once a gate counts for both, the sequence runs again and the
-            // window closes: a lap later it is no short cut.
-            if (committed)
-                gGates.resumeKnown = 0;
+                gGates.reach = from < 0 ? TrackAhead(gate.distance, distance) : gGates.reach - GatesAhead(from, i);
             break;
         }
-    } else if (gGates.resumePending) {
-        gGates.resumeKnown = 1;
-        gGates.resumePending = 0;
     }
     gGates.lastPosition = *p;
-    gGates.lastDistance = distance;
     gGates.lastPositionKnown = 1;
     return 0;
 }
@@ -271,7 +279,6 @@ int GateCommit()
     gGates.committed = gGates.crossed;
     gGates.committedFraction = gGates.crossedFraction;
     gGates.lastPositionKnown = 0;
-    gGates.resumePending = 1;
     return 0;
 }
 
@@ -286,10 +293,8 @@ int GateRevert()
         const float t = gGates.committedFraction;
         Vec3Set(&gGates.lastPosition, gate.left.x + t * (gate.right.x - gate.left.x), gate.left.y,
                 gate.left.z + t * (gate.right.z - gate.left.z));
-        gGates.lastDistance = gate.distance;
         gGates.reach = 0;
     }
     gGates.lastPositionKnown = 0;
-    gGates.resumePending = 1;
     return 0;
 }

@@ -3,9 +3,10 @@
 // centre line between the track scene's two check lines; crossing them in
 // order, in the forward direction, advances the last crossed gate and (when
 // the rider's state allows) the committed one, which is the reset point.
-// After a reset the sequence is taken up again at the first gate crossed
-// forward, unless it lies further on from the gate held than the rider has
-// honestly come along the track since.
+// A gate out of order counts too when the rider has honestly come along the
+// track to it: after a run wide, the pit lane, a slide or a reset, which all
+// pass gates outside their spans, the sequence is taken up again where the
+// rider rejoins it, while a short cut gains nothing.
 // Tracks without check lines fall back to the last good track position.
 // Everything is asked of client world 1 through the engine calls.
 #pragma once
@@ -36,14 +37,12 @@ struct GateTracker {
     float crossedFraction; // across the gate: 0 at the left edge, 1 at the right
     int committed;         // last committed gate, -1 none
     float committedFraction;
-    float spacing;      // centre line between two gates
-    float lastDistance; // track distance at the last position
+    float spacing; // centre line between two gates
     // How far along the track the rider has honestly come from the last
-    // crossed gate: each frame adds the track gained, up to a bend's share
-    // of the way moved, and takes off the track lost.
+    // crossed gate: it follows his track position, takes off the track lost,
+    // adds the track gained up to a bend's share of the way moved, and
+    // ignores the position's jumps to another stretch.
     float reach;
-    int resumePending; // a reset moved the bike: the next position is where riding resumes
-    int resumeKnown;   // until a gate ahead of the held one counts
 };
 
 extern GateTracker gGates;

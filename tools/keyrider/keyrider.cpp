@@ -12,6 +12,11 @@
 // KEYRIDER_FALLS="m,m,...": at each of these metres along the line, once,
 // it throws the bike over with the lean key held and throttle open, to see
 // where the game's reset puts it back (the reset lines say where).
+//
+// KEYRIDER_WIDE="from,to,offset": from one metre along the line to the
+// other it rides that many metres off the line (signed as the lateral of
+// its log lines), as a rider who runs wide onto the grass, to see where a
+// later reset lands.
 #include "engine/core/maths.h"
 #include "interface/plugin_api.h"
 #include "tools/keyrider/keyrider_reset.h"
@@ -98,6 +103,9 @@ struct {
     size_t nextFall;
     int forcing; // throwing the bike over
     float forcingSince;
+    // The stretch KEYRIDER_WIDE names, in metres along the line, and the
+    // offset ridden there.
+    float wideFrom, wideTo, wideOffset;
 } s;
 
 const SDL_Scancode kKeys[5] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP, SDL_SCANCODE_DOWN,
@@ -375,6 +383,9 @@ void Ride(const PluginRunTelemetry& t, float time)
     const float speed = t.speed;
     const float dx = std::sin(here.heading), dz = std::cos(here.heading);
     const float lateral = (x - here.x) * dz - (z - here.z) * dx;
+    // Off the line where KEYRIDER_WIDE asks: the path is followed at that
+    // offset, so the bike runs wide and comes back as the offset does.
+    const float offLine = at >= s.wideFrom && at < s.wideTo ? lateral - s.wideOffset : lateral;
     // Where the chassis points: its forward axis, the rotation's third column.
     const float heading = std::atan2(t.orientation[2], t.orientation[8]);
     const float headingErr = Wrap(heading - here.heading);
@@ -390,7 +401,7 @@ void Ride(const PluginRunTelemetry& t, float time)
     float bend = 0;
     for (int i = lead; i <= lead + 4; i++)
         bend += At(s.along + i).curvature / 5;
-    const float headingWant = -std::clamp(lateral / (v * kCloseTime), -0.35f, 0.35f);
+    const float headingWant = -std::clamp(offLine / (v * kCloseTime), -0.35f, 0.35f);
     const float turn = bend - (headingErr - headingWant) / (v * kHeadingTime);
     s.leanWant = std::clamp(MthRadToDegF(std::atan(speed * speed * turn / kG)), -kMaxLean, kMaxLean);
 
@@ -399,9 +410,9 @@ void Ride(const PluginRunTelemetry& t, float time)
     // and the game's reset puts the bike back beside the last gate. Not on
     // the way out of the pit, where the stall may stand far off the line
     // and turned across it (and a reset is back to the stall).
-    if (std::fabs(lateral) < 8.0f && std::fabs(headingErr) < 0.5f)
+    if (std::fabs(offLine) < 8.0f && std::fabs(headingErr) < 0.5f)
         s.joined = 1;
-    const bool astray = std::fabs(lateral) > kLostLateral || std::fabs(headingErr) > kLostHeading;
+    const bool astray = std::fabs(offLine) > kLostLateral || std::fabs(headingErr) > kLostHeading;
     const bool lost = s.joined && (astray || speed < 1.0f);
     const float lostFor = astray ? kLostFor : kStuckFor;
     if (!lost)
@@ -416,7 +427,10 @@ void Ride(const PluginRunTelemetry& t, float time)
 
     // Speed: the plan a little ahead, held with the throttle and the brake.
     float plan = std::min(At(s.along + static_cast<int>(speed * 0.5f)).speed, here.speed + 2.0f);
-    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f)
+    // Slowed for a stretch ridden wide, from a braking distance before it:
+    // steered off the line at full pace the bike falls.
+    const bool wide = at >= s.wideFrom - 40.0f && at < s.wideTo;
+    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f || wide)
         plan = std::min(plan, 8.0f);
     const float leaned = std::fabs(s.leanHad);
     s.throttle = speed < plan - 0.5f && leaned < 35.0f;
@@ -557,6 +571,14 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
             c = *end == ',' ? end + 1 : end;
         }
         std::sort(s.falls.begin(), s.falls.end());
+    }
+    if (const char* wide = std::getenv("KEYRIDER_WIDE")) {
+        float from = 0, to = 0, offset = 0;
+        if (std::sscanf(wide, "%f,%f,%f", &from, &to, &offset) == 3 && from < to) {
+            s.wideFrom = from;
+            s.wideTo = to;
+            s.wideOffset = offset;
+        }
     }
     return PLUGIN_RATE_100HZ;
 }

@@ -99,18 +99,31 @@ protected:
         FakeEngineStop();
     }
     // Rides from track position (from, x) to (to, x) in one frame, first
-    // going to the start well beside the gates.
+    // jumping to the start as Move does.
     static void Ride(float from, float to, int mayCommit = 1, float x = 0)
     {
         Move(Vec3{x, 0, from}, Vec3{x, 0, to}, mayCommit);
     }
-    // Moves from a to b in one frame, the same way round to a.
+    // Moves from a to b in one frame, getting to a first by a way that is no
+    // riding along this track: beside the gates, in frames of a metre, at
+    // the track position of another stretch half a lap from where the rider
+    // has come to (as off the track beside an infield), then a hair across
+    // to a. So a is reached by a jump: on a lap of 200 m, one of 70 m is a
+    // short cut that gains nothing.
     static void Move(const Vec3& a, const Vec3& b, int mayCommit = 1)
     {
         if (gGates.lastPositionKnown) {
-            const Vec3 out{100, 0, gGates.lastPosition.z}, along{100, 0, a.z};
-            GateTrack(&out, out.z, 100, mayCommit);
-            GateTrack(&along, along.z, 100, mayCommit);
+            const float come = gGates.crossed < 0 ? 0 : gGates.gates[gGates.crossed].distance + gGates.reach;
+            const float elsewhere = come + gStraight.length / 2;
+            const float from = gGates.lastPosition.z;
+            const int frames = static_cast<int>(std::ceil(std::fabs(a.z - from)));
+            for (int k = 0; k <= frames; k++) {
+                const Vec3 p{7, 0,
+                             frames ? from + (a.z - from) * static_cast<float>(k) / static_cast<float>(frames) : a.z};
+                GateTrack(&p, elsewhere, 7, mayCommit);
+            }
+            const Vec3 hair{a.x + 0.01f, 0, a.z};
+            GateTrack(&hair, elsewhere, 7, mayCommit);
         }
         GateTrack(&a, a.z, a.x, mayCommit);
         GateTrack(&b, b.z, b.x, mayCommit);
@@ -202,6 +215,7 @@ TEST_F(StraightGates, EdgesStepInwardUpToFiveQueries)
 
 TEST_F(StraightGates, GatesCountForwardInOrderOnly)
 {
+    gStraight.length = 200;
     ASSERT_EQ(GateBuild(), 0);
     float d, l;
     EXPECT_EQ(GateGetResetPoint(&d, &l), 1);
@@ -222,21 +236,30 @@ TEST_F(StraightGates, GatesCountForwardInOrderOnly)
         {25, 35, 1, 3, 3, "the next gate"},
         {35, 25, 1, 3, 3, "backwards through gate 3"},
         {25, 35, 1, 3, 3, "forwards through gate 3 again: not the gate after the last one"},
-        {45, 55, 1, 3, 3, "gate 5 out of order (a short cut)"},
+        {105, 115, 1, 3, 3, "gate 11 out of order, 70 m on by a jump (a short cut)"},
         {35, 45, 0, 4, 3, "without may-commit only the crossed gate moves"},
-        {45, 55, 1, 5, 3, "the committed gate waits for the gate after its own"},
-        {35, 45, 1, 5, 4, "gate 4 again: now it commits"},
-        {45, 55, 1, 5, 5, ""},
+        // Only a placement ends a fall in the game, and it sets one gate
+        // onto the other; here the rider rode on to the next gate.
+        {45, 55, 1, 5, 5, "the committed gate takes up the gate the rider rode on to"},
         {55, 65, 1, 6, 6, ""},
-        {85, 95, 1, 6, 6, "gate 9 out of order"},
+        {165, 175, 1, 6, 6, "gate 17 out of order"},
         {65, 75, 1, 7, 7, ""},
-        {75, 85, 1, 8, 8, ""},
-        {85, 95, 1, 9, 9, ""},
+    };
+    for (const Step& s : steps) {
+        Ride(s.from, s.to, s.mayCommit, 2.5f);
+        EXPECT_EQ(gGates.crossed, s.crossed) << s.from << " -> " << s.to << ": " << s.what;
+        EXPECT_EQ(gGates.committed, s.committed) << s.from << " -> " << s.to << ": " << s.what;
+    }
+    for (int g = 8; g < gGates.count; g++) {
+        Ride(static_cast<float>(g) * 10 - 5, static_cast<float>(g) * 10 + 5, 1, 2.5f);
+        EXPECT_EQ(gGates.committed, g);
+    }
+    const Step wrap[] = {
         {-1, 1, 1, 0, 0, "gate 0 after the last gate: the lap wraps"},
         {5, 15, 1, 1, 1, ""},
         {15, 25, 0, 2, 1, ""},
     };
-    for (const Step& s : steps) {
+    for (const Step& s : wrap) {
         Ride(s.from, s.to, s.mayCommit, 2.5f);
         EXPECT_EQ(gGates.crossed, s.crossed) << s.from << " -> " << s.to << ": " << s.what;
         EXPECT_EQ(gGates.committed, s.committed) << s.from << " -> " << s.to << ": " << s.what;
@@ -370,8 +393,9 @@ TEST_F(StraightGates, ThePickUpsReachGoesOverTheFinishLine)
     EXPECT_EQ(gGates.committed, 1);
 }
 
-TEST_F(StraightGates, OnceRidingOnAfterAResetGatesCountInOrderAgain)
+TEST_F(StraightGates, AfterAResetAJumpGainsNothing)
 {
+    gStraight.length = 200;
     ASSERT_EQ(GateBuild(), 0);
     Ride(15, 25);
     GateRevert(); // back at gate 2
@@ -384,7 +408,7 @@ TEST_F(StraightGates, OnceRidingOnAfterAResetGatesCountInOrderAgain)
         {{4.5f, 0, 20}, {4.5f, 0, 21}, 2, "put back at gate 2"},
         {{3, 0, 45}, {3, 0, 35}, 2, "backwards through gate 4"},
         {{3, 0, 25}, {3, 0, 35}, 3, "on in order"},
-        {{3, 0, 55}, {3, 0, 65}, 3, "gate 6, a short way on from the reset but out of order now"},
+        {{3, 0, 105}, {3, 0, 115}, 3, "gate 11, 70 m on by a jump"},
         {{3, 0, 35}, {3, 0, 45}, 4, ""},
     };
     for (const Step& s : steps) {
@@ -633,32 +657,58 @@ TEST_F(DemoGates, AShortCutAcrossTheInfieldCountsNothingWithOrWithoutAReset)
 TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
 {
     // The rider's way, in frames of at most a metre, each fed at the track
-    // position the physics gives the point as the game asks it.
+    // position the physics gives the point as the game asks it (the nearest
+    // stretch's: beside the infield, another stretch's).
     struct Leg {
-        enum Kind { kTo, kAlong, kCircles, kPickUp, kGuide } kind;
-        float a = 0, b = 0; // kTo: the world point (a, b); kAlong: to distance a; kCircles: round (a, b)
-        int onBike = 1;     // 0 while the bike slides with the rider off it
+        enum Kind { kTo, kAlong, kWide, kCircles, kPickUp, kGuide } kind;
+        // kTo: the world point (a, b); kAlong: on to distance a on the centre
+        // line, round the lap if need be; kWide: on to distance a, the
+        // lateral offset going evenly to b; kCircles: round (a, b)
+        float a = 0, b = 0;
+        int onBike = 1; // 0 while the bike slides with the rider off it
     };
     struct Case {
         const char* what;
-        std::vector<Leg> legs; // after riding the centre line from 580 m to 620 m
-        float resetAt;         // the reset point after a fall at the end
+        float start; // on the centre line
+        std::vector<Leg> legs;
+        float resetAt; // the reset point after a fall at the end
     };
     const float held = 617.9f; // the gate before 620 m
     const Case cases[] = {
         {"cut across the infield, fell beside the later stretch and picked up",
-         {{Leg::kTo, 40, 636}, {Leg::kTo, 43, 614, 0}, {Leg::kPickUp}, {Leg::kAlong, 1100}},
+         580,
+         {{Leg::kAlong, 620}, {Leg::kTo, 40, 636}, {Leg::kTo, 43, 614, 0}, {Leg::kPickUp}, {Leg::kAlong, 1100}},
          held},
         {"reset, 300 m of circles in the infield, then across",
-         {{Leg::kTo, 8, 630, 0},
+         580,
+         {{Leg::kAlong, 620},
+          {Leg::kTo, 8, 630, 0},
           {Leg::kGuide},
           {Leg::kTo, 15, 640},
           {Leg::kCircles, 25, 640},
           {Leg::kTo, 42, 650},
           {Leg::kAlong, 1100}},
          held},
+        {"300 m of circles the other way round, across the middle of the infield, then across",
+         580,
+         {{Leg::kAlong, 620}, {Leg::kTo, 35, 640}, {Leg::kCircles, 25, 640}, {Leg::kTo, 42, 650}, {Leg::kAlong, 1100}},
+         held},
+        {"zig-zags across the middle of the infield, on along it, then across",
+         580,
+         {{Leg::kAlong, 620},
+          {Leg::kTo, 20, 630},
+          {Leg::kTo, 30, 640},
+          {Leg::kTo, 20, 650},
+          {Leg::kTo, 30, 660},
+          {Leg::kTo, 20, 670},
+          {Leg::kTo, 30, 680},
+          {Leg::kTo, 42, 690},
+          {Leg::kAlong, 1100}},
+         held},
         {"fell, slid off past three gates, picked up and rode back on",
-         {{Leg::kTo, -4, 624, 0},
+         580,
+         {{Leg::kAlong, 620},
+          {Leg::kTo, -4, 624, 0},
           {Leg::kTo, -10, 640, 0},
           {Leg::kTo, -12, 655, 0},
           {Leg::kPickUp},
@@ -666,17 +716,68 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
           {Leg::kAlong, 700}},
          697.6f},
         {"reset, the next gate missed by centimetres",
-         {{Leg::kTo, 8, 630, 0},
+         580,
+         {{Leg::kAlong, 620},
+          {Leg::kTo, 8, 630, 0},
           {Leg::kGuide},
           {Leg::kTo, 6.35f, 619},
           {Leg::kTo, 6.35f, 630},
           {Leg::kTo, 4, 634},
           {Leg::kAlong, 660}},
          657.8f},
+        // Honest rides outside the gates' spans, each followed by a fall.
+        {"ran wide 16 m onto the grass, fell 450 m on",
+         960,
+         {{Leg::kAlong, 990},
+          {Leg::kWide, 1000, -16},
+          {Leg::kWide, 1030, -16},
+          {Leg::kWide, 1045, 0},
+          {Leg::kAlong, 1500}},
+         1494.9f},
+        {"ran wide, fell on the next lap before the place of it",
+         960,
+         {{Leg::kAlong, 990},
+          {Leg::kWide, 1000, -16},
+          {Leg::kWide, 1030, -16},
+          {Leg::kWide, 1045, 0},
+          {Leg::kAlong, 905}},
+         897.0f},
+        {"ran wide 17 m in the long right-hander, fell 620 m on",
+         2100,
+         {{Leg::kAlong, 2138},
+          {Leg::kWide, 2160, -16.9f},
+          {Leg::kWide, 2210, -16.9f},
+          {Leg::kWide, 2228, 0},
+          {Leg::kAlong, 2851}},
+         2850.3f},
+        {"rode through the pit lane, 19 m off the centre line, fell 580 m after it",
+         0,
+         {{Leg::kAlong, 20}, {Leg::kWide, 150, -19}, {Leg::kWide, 600, -19}, {Leg::kWide, 720, 0}, {Leg::kAlong, 1300}},
+         1295.6f},
+        {"30 m onto the grass beside the infield and back to 15 m, picked up, rode back on and fell",
+         610,
+         {{Leg::kAlong, 650},
+          {Leg::kWide, 655, 30},
+          {Leg::kWide, 660, 15},
+          {Leg::kPickUp},
+          {Leg::kWide, 700, 0},
+          {Leg::kAlong, 720}},
+         717.6f},
+        {"the same, and 350 m more of riding",
+         610,
+         {{Leg::kAlong, 650},
+          {Leg::kWide, 655, 30},
+          {Leg::kWide, 660, 15},
+          {Leg::kPickUp},
+          {Leg::kWide, 700, 0},
+          {Leg::kAlong, 1070}},
+         1066.4f},
     };
     ASSERT_EQ(GateBuild(), 0);
     Vec3 at{};
     int unplaced = 0;
+    // Where the way stands on the main centre line, for kWide.
+    float pathD = 0, pathL = 0;
     auto feed = [&](int mayCommit) {
         float d = 0, l = 0;
         if (PhyTrackContactQuery(1, at.x, at.z, at.y, &d, &l) == 0)
@@ -693,26 +794,40 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
             feed(mayCommit);
         }
     };
-    auto along = [&](float to, int mayCommit) {
-        float d = 0, l = 0;
-        ASSERT_EQ(PhyTrackContactQuery(1, at.x, at.z, at.y, &d, &l), 0);
-        for (d = std::ceil(d); d <= to; d += 1)
-            go(Centre(d), mayCommit);
+    // A metre of centre line a frame from d on to the lap's distance to.
+    auto wide = [&](float d, float to, float fromLateral, float toLateral, int mayCommit) {
+        const float way = std::fmod(to - d + 2 * length_, length_);
+        for (float k = 0; k <= way; k += 1) {
+            const float f = way > 0 ? k / way : 1;
+            SurfaceContact c{};
+            ASSERT_EQ(
+                PhyTrackLayerQuery(1, 0, std::fmod(d + k, length_), fromLateral + f * (toLateral - fromLateral), &c),
+                0);
+            go(Vec3{c.x, c.height, c.z}, mayCommit);
+        }
+        pathD = to;
+        pathL = toLateral;
     };
     for (const Case& c : cases) {
         GateReset();
         unplaced = 0;
-        at = Centre(580);
+        at = Centre(c.start);
+        pathD = c.start;
+        pathL = 0;
         feed(1);
-        along(620, 1);
-        ASSERT_NEAR(gGates.gates[gGates.committed].distance, held, 0.05f);
         for (const Leg& leg : c.legs) {
             switch (leg.kind) {
             case Leg::kTo:
                 go(Vec3{leg.a, 0.5f, leg.b}, leg.onBike);
                 break;
-            case Leg::kAlong:
-                along(leg.a, leg.onBike);
+            case Leg::kAlong: {
+                float d = 0, l = 0;
+                ASSERT_EQ(PhyTrackContactQuery(1, at.x, at.z, at.y, &d, &l), 0);
+                wide(std::ceil(d), leg.a, 0, 0, leg.onBike);
+                break;
+            }
+            case Leg::kWide:
+                wide(pathD, leg.a, pathL, leg.b, leg.onBike);
                 break;
             case Leg::kCircles: {
                 const float r = std::hypot(at.x - leg.a, at.z - leg.b), from = std::atan2(at.z - leg.b, at.x - leg.a);
