@@ -1,4 +1,5 @@
-// The socket table, the in-process loopback, sending and receiving.
+// The socket table: opening and closing sockets, sending (one by one or
+// held for a batch), the loopback queues' sending end, addresses and totals.
 #include "engine/net/sock.h"
 
 #include <cstring>
@@ -6,108 +7,32 @@
 #include "engine/core/debug_assert.h"
 #include "engine/core/mem.h"
 #include "engine/net/sock_internal.h"
+#include "engine/net/sock_table.h"
 #include "engine/platform/plat_log.h"
+
+SockTable gSockTable;
 
 namespace {
 
-// Datagrams taken off a UDP socket in one system call and handed out one
-// per receive. Room starts small (a client sees a few per frame) and doubles
-// while calls come back full, as they do on a busy server.
-struct RecvBatch {
-    int32_t room;
-    int32_t count;
-    int32_t next;
-    PlatSockDatagram* slots;
-    uint8_t* bytes; // room x kSlotBytes
-};
-
-// Datagrams a held socket has ready to go, enciphered and addressed.
-struct SendBatch {
-    int32_t holding;
-    int32_t count;
-    PlatSockDatagram* slots; // kSendRoom, allocated at the first hold
-    uint8_t* bytes;          // kSendRoom x kSlotBytes
-};
-
-// One of the 100 table entries; all zero when free.
-struct SockEntry {
-    int32_t inUse;
-    int32_t kind;
-    int32_t system;         // OS descriptor, or the loopback slot
-    NetAddress sender;      // last received from (bound address after open)
-    NetAddress destination; // where the next send goes
-    // This socket's share of the totals, and its longest send.
-    int64_t received;
-    int64_t sent;
-    int32_t largestSent;
-    int32_t receiveBuffer; // as the system reports it granted, 0 for loopback
-    RecvBatch in;
-    SendBatch out;
-};
-
-struct LoopDatagram {
-    int32_t senderSlot;
-    int32_t length;
-    uint8_t data[NET_MAX_DATAGRAM];
-};
-
-// A loopback slot's first-in first-out queue; room starts at 2 and doubles.
-struct LoopSlot {
-    int32_t inUse;
-    int32_t count;
-    int32_t capacity;
-    LoopDatagram* queue;
-};
-
-constexpr int kLoopSlots = 2;
-// A datagram's room in the batches: one byte more than the longest allowed
-// would do to tell it from a longer one; whole cipher blocks keep it tidy.
-constexpr int kSlotBytes = NET_MAX_DATAGRAM + 8;
-constexpr int kRecvFirstRoom = 8;
-constexpr int kRecvMaxRoom = 64;
-// What SockDrain may hold of a socket's well-formed datagrams (1.4 MB):
-// many seconds of what a server sends one client.
-constexpr int kDrainMaxRoom = 1024;
 // A held socket sends when this many are waiting, or at the flush.
 constexpr int kSendRoom = 64;
-// A flood of malformed datagrams must not keep one receive call busy.
-constexpr int kMaxSkippedPerRecv = 64;
 
 struct SockState {
     int initialized;
     int error;
-    SockEntry entries[SOCK_MAX];
-    LoopSlot loop[kLoopSlots];
     NetAddress local[SOCK_MAX_LOCAL_ADDRESSES];
     int localCount;
-    int64_t received;
     int64_t sent;
-    int64_t dropped;
-    // Room for a datagram padded to whole cipher blocks, and for telling an
-    // over-long received datagram from one that just fits.
+    // Room for a datagram padded to whole cipher blocks.
     uint8_t sendBuffer[NET_MAX_DATAGRAM + 8];
-    uint8_t recvBuffer[NET_MAX_DATAGRAM + 8];
 };
 SockState sSock;
 // Outside sSock, which SockInit clears: said once a process.
 int sSaidSmallBuffer;
 
-bool IsCipherKind(int kind)
-{
-    return kind == SOCK_KIND_UDP6_CIPHER || kind == SOCK_KIND_UDP4_CIPHER;
-}
 bool IsIpv6Kind(int kind)
 {
     return kind == SOCK_KIND_UDP6 || kind == SOCK_KIND_UDP6_CIPHER;
-}
-
-SockEntry* Lookup(int handle)
-{
-    if (handle < 1 || handle > SOCK_MAX || !sSock.entries[handle - 1].inUse) {
-        sSock.error = SOCK_ERR_BAD_HANDLE;
-        return nullptr;
-    }
-    return &sSock.entries[handle - 1];
 }
 
 void CountSent(SockEntry* e, int padded)
@@ -120,7 +45,7 @@ void CountSent(SockEntry* e, int padded)
 int FreeEntry()
 {
     for (int i = 0; i < SOCK_MAX; ++i) {
-        if (!sSock.entries[i].inUse)
+        if (!gSockTable.entries[i].inUse)
             return i + 1;
     }
     return -1;
@@ -130,23 +55,23 @@ void LoopClear(int slot)
 {
     // A loopback socket's system number is its slot: a wrong one would clear
     // memory behind the table.
-    MRV_ASSERT(slot >= 0 && slot < kLoopSlots);
-    MemFree(sSock.loop[slot].queue);
-    memset(&sSock.loop[slot], 0, sizeof(sSock.loop[slot]));
+    MRV_ASSERT(slot >= 0 && slot < kSockLoopSlots);
+    MemFree(gSockTable.loop[slot].queue);
+    memset(&gSockTable.loop[slot], 0, sizeof(gSockTable.loop[slot]));
 }
 
 int OpenLoop()
 {
     int slot = 0;
-    while (slot < kLoopSlots && sSock.loop[slot].inUse)
+    while (slot < kSockLoopSlots && gSockTable.loop[slot].inUse)
         ++slot;
-    if (slot == kLoopSlots)
+    if (slot == kSockLoopSlots)
         return -1;
     int handle = FreeEntry();
     if (handle < 0)
         return -1;
-    sSock.loop[slot].inUse = 1;
-    SockEntry* e = &sSock.entries[handle - 1];
+    gSockTable.loop[slot].inUse = 1;
+    SockEntry* e = &gSockTable.entries[handle - 1];
     memset(e, 0, sizeof(*e));
     e->inUse = 1;
     e->kind = SOCK_KIND_LOOPBACK;
@@ -173,7 +98,7 @@ int OpenUdp(uint16_t port, int kind)
         sSock.error = SOCK_ERR_SOCKET;
         return -1;
     }
-    SockEntry* e = &sSock.entries[handle - 1];
+    SockEntry* e = &gSockTable.entries[handle - 1];
     memset(e, 0, sizeof(*e));
     e->inUse = 1;
     e->kind = kind;
@@ -203,10 +128,10 @@ int OpenUdp(uint16_t port, int kind)
 int LoopSend(SockEntry* e, int length)
 {
     int target = e->destination.family;
-    if (e->destination.loopback != SOCK_KIND_LOOPBACK || target < 0 || target >= kLoopSlots ||
-        !sSock.loop[target].inUse)
+    if (e->destination.loopback != SOCK_KIND_LOOPBACK || target < 0 || target >= kSockLoopSlots ||
+        !gSockTable.loop[target].inUse)
         return -1;
-    LoopSlot* slot = &sSock.loop[target];
+    LoopSlot* slot = &gSockTable.loop[target];
     if (slot->count == slot->capacity) {
         int capacity = slot->capacity ? slot->capacity * 2 : 2;
         void* grown = MemRealloc(slot->queue, capacity * static_cast<int>(sizeof(LoopDatagram)));
@@ -222,34 +147,6 @@ int LoopSend(SockEntry* e, int length)
     return length;
 }
 
-// Removes the oldest datagram of a loopback slot.
-void LoopPop(LoopSlot* slot)
-{
-    --slot->count;
-    memmove(slot->queue, slot->queue + 1, static_cast<size_t>(slot->count) * sizeof(LoopDatagram));
-}
-
-// Takes the oldest datagram of the entry's own slot into the receive buffer,
-// passing over empty ones as a UDP socket does. Its length, or -1.
-int LoopRecv(SockEntry* e)
-{
-    LoopSlot* slot = &sSock.loop[e->system];
-    while (slot->count > 0 && slot->queue[0].length == 0) {
-        ++sSock.dropped;
-        LoopPop(slot);
-    }
-    if (slot->count == 0)
-        return -1;
-    LoopDatagram* d = &slot->queue[0];
-    int length = d->length;
-    memcpy(sSock.recvBuffer, d->data, static_cast<size_t>(length));
-    memset(&e->sender, 0, sizeof(e->sender));
-    e->sender.family = static_cast<uint16_t>(d->senderSlot);
-    e->sender.loopback = SOCK_KIND_LOOPBACK;
-    LoopPop(slot);
-    return length;
-}
-
 void BatchRelease(SockEntry* e)
 {
     MemFree(e->in.slots);
@@ -258,110 +155,6 @@ void BatchRelease(SockEntry* e)
     MemFree(e->out.bytes);
     memset(&e->in, 0, sizeof(e->in));
     memset(&e->out, 0, sizeof(e->out));
-}
-
-// Points the batch's slots at their bytes, from slot first on, with room
-// for a whole datagram each.
-void RecvBatchAim(RecvBatch* b, int first)
-{
-    for (int i = first; i < b->room; ++i) {
-        b->slots[i].data = b->bytes + static_cast<size_t>(i) * kSlotBytes;
-        b->slots[i].capacity = kSlotBytes;
-    }
-}
-
-// Moves datagram from into slot to (to < from), bytes and sender.
-void RecvBatchMove(RecvBatch* b, int to, int from)
-{
-    const int32_t length = b->slots[from].length;
-    const size_t bytes = static_cast<size_t>(length < kSlotBytes ? length : kSlotBytes);
-    memmove(b->bytes + static_cast<size_t>(to) * kSlotBytes, b->bytes + static_cast<size_t>(from) * kSlotBytes, bytes);
-    b->slots[to].length = length;
-    b->slots[to].addr = b->slots[from].addr;
-}
-
-// Sizes the receive batch to room datagrams; 0, or 1 when memory ran out
-// (the batch is left as it was).
-int RecvBatchResize(RecvBatch* b, int room)
-{
-    void* slots = MemRealloc(b->slots, room * static_cast<int>(sizeof(PlatSockDatagram)));
-    if (!slots)
-        return 1;
-    b->slots = static_cast<PlatSockDatagram*>(slots);
-    void* bytes = MemRealloc(b->bytes, room * kSlotBytes);
-    if (!bytes)
-        return 1;
-    b->bytes = static_cast<uint8_t*>(bytes);
-    b->room = room;
-    return 0;
-}
-
-// Refills an empty receive batch from the socket; 0 when something came.
-int RecvBatchFill(SockEntry* e)
-{
-    RecvBatch* b = &e->in;
-    // The previous call filled every slot, so more was likely waiting.
-    if (b->count == b->room && b->room < kRecvMaxRoom)
-        RecvBatchResize(b, b->room * 2);
-    b->count = b->next = 0;
-    RecvBatchAim(b, 0);
-    const int n = PlatSockRecvMany(e->system, b->slots, b->room);
-    if (n <= 0)
-        return 1;
-    b->count = n;
-    return 0;
-}
-
-// One datagram off a UDP socket, well-formed or not: from the batch, which
-// is refilled when empty, or one by one into the layer's buffer while the
-// batch has no memory. Its full length with its bytes and sender, or -1.
-int UdpTake(SockEntry* e, uint8_t** outData, PlatSockAddr* outFrom)
-{
-    RecvBatch* b = &e->in;
-    if (b->next >= b->count) {
-        if (b->room == 0 && RecvBatchResize(b, kRecvFirstRoom) != 0) {
-            *outData = sSock.recvBuffer;
-            return PlatSockRecvFrom(e->system, sSock.recvBuffer, sizeof(sSock.recvBuffer), outFrom);
-        }
-        if (RecvBatchFill(e) != 0)
-            return -1;
-    }
-    const PlatSockDatagram* d = &b->slots[b->next++];
-    *outData = static_cast<uint8_t*>(d->data);
-    *outFrom = d->addr;
-    return d->length;
-}
-
-// No sender of ours makes an empty datagram (every message has its id), and
-// one ending a receive loop as "nothing" would shut out all behind it.
-bool IsMalformed(const SockEntry* e, int length)
-{
-    return length == 0 || length > NET_MAX_DATAGRAM || (IsCipherKind(e->kind) && length % 8 != 0);
-}
-
-// Takes the next well-formed datagram of a UDP socket; malformed ones are
-// counted and passed over. Its length with *outData on its bytes,
-// SOCK_RECV_NOTHING, or SOCK_RECV_MALFORMED when the call passed over as
-// many as it may and more may wait.
-int UdpRecv(SockEntry* e, uint8_t** outData)
-{
-    for (int skipped = 0; skipped < kMaxSkippedPerRecv; ++skipped) {
-        PlatSockAddr from;
-        uint8_t* data = nullptr;
-        const int length = UdpTake(e, &data, &from);
-        if (length < 0)
-            return SOCK_RECV_NOTHING;
-        sSock.received += length;
-        e->received += length;
-        if (IsMalformed(e, length)) {
-            ++sSock.dropped;
-            continue;
-        }
-        SockFromPlat(&from, &e->sender);
-        *outData = data;
-        return length;
-    }
-    return SOCK_RECV_MALFORMED;
 }
 
 // Sends what a held socket has waiting, in order; each datagram the system
@@ -394,9 +187,9 @@ void SendBatchQueue(SockEntry* e, int padded, const PlatSockAddr* to)
     if (b->count == kSendRoom)
         SendBatchFlush(e);
     PlatSockDatagram* d = &b->slots[b->count];
-    d->data = b->bytes + static_cast<size_t>(b->count) * kSlotBytes;
+    d->data = b->bytes + static_cast<size_t>(b->count) * kSockSlotBytes;
     d->length = padded;
-    d->capacity = kSlotBytes;
+    d->capacity = kSockSlotBytes;
     d->addr = *to;
     memcpy(d->data, sSock.sendBuffer, static_cast<size_t>(padded));
     ++b->count;
@@ -405,7 +198,7 @@ void SendBatchQueue(SockEntry* e, int padded, const PlatSockAddr* to)
 // The setters and getters of an entry's two addresses.
 int PutAddress(int handle, const NetAddress* address, NetAddress SockEntry::*field)
 {
-    SockEntry* e = Lookup(handle);
+    SockEntry* e = SockLookup(handle);
     if (!e)
         return 0;
     if (!address) {
@@ -420,7 +213,7 @@ int TakeAddress(int handle, NetAddress* outAddress, NetAddress SockEntry::*field
 {
     if (outAddress)
         memset(outAddress, 0, sizeof(*outAddress));
-    SockEntry* e = Lookup(handle);
+    SockEntry* e = SockLookup(handle);
     if (!e)
         return 0;
     if (!outAddress) {
@@ -447,6 +240,7 @@ int SockInit()
     if (sSock.initialized)
         SockShutdown();
     memset(&sSock, 0, sizeof(sSock));
+    memset(&gSockTable, 0, sizeof(gSockTable));
     SockCipherInit();
     PlatSockAddr local[SOCK_MAX_LOCAL_ADDRESSES];
     int count = PlatSockLocalAddresses(local, SOCK_MAX_LOCAL_ADDRESSES);
@@ -469,10 +263,10 @@ int SockInit()
 void SockShutdown()
 {
     for (int i = 0; i < SOCK_MAX; ++i) {
-        if (sSock.entries[i].inUse)
+        if (gSockTable.entries[i].inUse)
             SockClose(i + 1);
     }
-    for (int slot = 0; slot < kLoopSlots; ++slot)
+    for (int slot = 0; slot < kSockLoopSlots; ++slot)
         LoopClear(slot);
     SockSimReset();
     sSock.initialized = 0;
@@ -491,7 +285,7 @@ int SockOpen(uint16_t port, int kind)
 
 int SockClose(int handle)
 {
-    SockEntry* e = Lookup(handle);
+    SockEntry* e = SockLookup(handle);
     if (!e)
         return 0;
     SockSimRelease(handle);
@@ -510,7 +304,7 @@ int SockClose(int handle)
 
 int SockSend(int handle, const void* data, int length)
 {
-    SockEntry* e = Lookup(handle);
+    SockEntry* e = SockLookup(handle);
     if (!e)
         return -1;
     if (!data) {
@@ -521,7 +315,7 @@ int SockSend(int handle, const void* data, int length)
         return -1;
     memcpy(sSock.sendBuffer, data, static_cast<size_t>(length));
     int padded = length;
-    if (IsCipherKind(e->kind)) {
+    if (SockIsCipherKind(e->kind)) {
         // Pad to whole blocks with line feeds, so that text datagrams only
         // gain empty lines.
         while (padded % 8 != 0)
@@ -552,99 +346,9 @@ int SockSend(int handle, const void* data, int length)
     return length;
 }
 
-int SockRecvPending(int handle)
-{
-    const SockEntry* e = Lookup(handle);
-    if (!e || e->kind == SOCK_KIND_LOOPBACK)
-        return 1;
-    const RecvBatch* b = &e->in;
-    return b->next < b->count || b->count == b->room ? 1 : 0;
-}
-
-int SockRecv(int handle, void* buffer, int capacity)
-{
-    SockEntry* e = Lookup(handle);
-    if (!e)
-        return SOCK_RECV_NOTHING;
-    if (!buffer) {
-        sSock.error = SOCK_ERR_NULL;
-        return SOCK_RECV_NOTHING;
-    }
-    if (capacity < 0)
-        return SOCK_RECV_NOTHING;
-    int length;
-    uint8_t* data = sSock.recvBuffer;
-    if (e->kind == SOCK_KIND_LOOPBACK) {
-        length = LoopRecv(e);
-        if (length >= 0) {
-            sSock.received += length;
-            e->received += length;
-        }
-    } else {
-        length = UdpRecv(e, &data);
-    }
-    // The loss draw comes once per call, also when nothing was waiting; it
-    // loses only a datagram that came, so that a loop still ends when
-    // nothing waits.
-    const int lost = SockSimDropReceived();
-    if (length < 0)
-        return length;
-    if (lost)
-        return SOCK_RECV_SIM_LOST;
-    if (IsCipherKind(e->kind))
-        SockDecipher(data, length);
-    if (length > capacity)
-        length = capacity;
-    memcpy(buffer, data, static_cast<size_t>(length));
-    return length;
-}
-
-int SockDrain(int handle)
-{
-    SockEntry* e = Lookup(handle);
-    if (!e || e->kind == SOCK_KIND_LOOPBACK)
-        return 0;
-    RecvBatch* b = &e->in;
-    if (b->room == 0 && RecvBatchResize(b, kRecvFirstRoom) != 0)
-        return 0;
-    // What is still to be handed out moves to the front, in order.
-    const int left = b->count - b->next;
-    for (int i = 0; i < left && b->next > 0; ++i)
-        RecvBatchMove(b, i, b->next + i);
-    b->count = left;
-    b->next = 0;
-    int taken = 0;
-    for (;;) {
-        if (b->count == b->room && (b->room >= kDrainMaxRoom || RecvBatchResize(b, b->room * 2) != 0))
-            break;
-        RecvBatchAim(b, 0);
-        const int n = PlatSockRecvMany(e->system, b->slots + b->count, b->room - b->count);
-        if (n <= 0)
-            break;
-        // Malformed ones are passed over here, as UdpRecv would, and take
-        // no room: a flood of them is counted and gone.
-        int kept = b->count;
-        for (int i = b->count; i < b->count + n; ++i) {
-            const int length = b->slots[i].length;
-            if (IsMalformed(e, length)) {
-                sSock.received += length;
-                e->received += length;
-                ++sSock.dropped;
-                continue;
-            }
-            if (kept != i)
-                RecvBatchMove(b, kept, i);
-            ++kept;
-        }
-        taken += kept - b->count;
-        b->count = kept;
-    }
-    return taken;
-}
-
 int SockHoldSends(int handle)
 {
-    SockEntry* e = Lookup(handle);
+    SockEntry* e = SockLookup(handle);
     if (!e)
         return 0;
     if (e->kind == SOCK_KIND_LOOPBACK || e->out.holding)
@@ -652,7 +356,7 @@ int SockHoldSends(int handle)
     SendBatch* b = &e->out;
     if (!b->slots) {
         b->slots = static_cast<PlatSockDatagram*>(MemAlloc(kSendRoom * static_cast<int>(sizeof(PlatSockDatagram))));
-        b->bytes = static_cast<uint8_t*>(MemAlloc(kSendRoom * kSlotBytes));
+        b->bytes = static_cast<uint8_t*>(MemAlloc(kSendRoom * kSockSlotBytes));
         if (!b->slots || !b->bytes) {
             // Without room the sends go one by one, as they always could.
             MemFree(b->slots);
@@ -668,9 +372,9 @@ int SockHoldSends(int handle)
 
 int SockFlushSends(int handle)
 {
-    if (handle < 1 || handle > SOCK_MAX || !sSock.entries[handle - 1].inUse)
+    if (handle < 1 || handle > SOCK_MAX || !gSockTable.entries[handle - 1].inUse)
         return 0;
-    SockEntry* e = &sSock.entries[handle - 1];
+    SockEntry* e = &gSockTable.entries[handle - 1];
     if (!e->out.holding)
         return 0;
     e->out.holding = 0;
@@ -689,7 +393,7 @@ int SockGetPeer(int handle, NetAddress* outAddress)
 
 int SockSetPeerPort(int handle, uint16_t port)
 {
-    SockEntry* e = Lookup(handle);
+    SockEntry* e = SockLookup(handle);
     if (!e)
         return 0;
     SockSetAddressPort(&e->destination, port);
@@ -708,13 +412,13 @@ int SockSetSender(int handle, const NetAddress* address)
 
 int SockGetReceiveBuffer(int handle)
 {
-    const SockEntry* e = Lookup(handle);
+    const SockEntry* e = SockLookup(handle);
     return e ? e->receiveBuffer : -1;
 }
 
 int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int* outLargestSent)
 {
-    const SockEntry* e = Lookup(handle);
+    const SockEntry* e = SockLookup(handle);
     *outReceived = e ? e->received : 0;
     *outSent = e ? e->sent : 0;
     *outLargestSent = e ? e->largestSent : 0;
@@ -724,14 +428,14 @@ int SockGetSocketTraffic(int handle, int64_t* outReceived, int64_t* outSent, int
 void SockGetTraffic(int64_t* outReceived, int64_t* outSent)
 {
     if (outReceived)
-        *outReceived = sSock.received;
+        *outReceived = gSockTable.received;
     if (outSent)
         *outSent = sSock.sent;
 }
 
 int64_t SockGetDroppedCount()
 {
-    return sSock.dropped;
+    return gSockTable.dropped;
 }
 
 const NetAddress* SockGetLocalAddresses(int* outCount)
