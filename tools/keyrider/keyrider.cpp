@@ -9,12 +9,16 @@
 // It writes "keyrider.log" in the user-data folder: the line it built, a
 // line each second on where the bike is, and each lap the program reports.
 //
+// In a race it holds the bike on its grid slot, throttle shut and front brake
+// on, through the pre-start and the start sequence, and rides at the start.
+//
 // KEYRIDER_FALLS="m,m,...": at each of these metres along the line, once,
 // it throws the bike over with the lean key held and throttle open, to see
 // where the game's reset puts it back (the reset lines say where).
 #include "engine/core/maths.h"
 #include "interface/plugin_api.h"
 #include "tools/keyrider/keyrider_reset.h"
+#include "tools/keyrider/keyrider_start.h"
 
 #include <SDL.h>
 
@@ -84,7 +88,9 @@ struct {
     // Recovery: crashed or lost since, and the reset.
     float crashedSince, lostSince;
     KrReset reset;
-    int joined; // has been on the line since the run or the reset began
+    KrStart start;
+    int holding; // on the grid, waiting for the start
+    int joined;  // has been on the line since the run or the reset began
     // Once a frame: the measured frame time and the model of the game's
     // lean input and lean target under the keys chosen.
     double lastDraw;
@@ -331,6 +337,20 @@ void Ride(const PluginRunTelemetry& t, float time)
     // The lean the bike has, signed as the lean keys' input (right positive).
     s.leanHad = -t.roll;
     const float x = t.position[0], z = t.position[2];
+    const int hold = KrStartHold(&s.start);
+    if (hold != s.holding)
+        Say(hold ? "t %.1f held on the grid at %.1f %.1f" : "t %.1f the start: riding from %.1f %.1f", time, x, z);
+    s.holding = hold;
+    if (hold) {
+        // Standing in the slot, so neither lost nor stuck: the race would
+        // take a reset from the grid as a rider leaving it.
+        s.throttle = 0;
+        s.brake = 1;
+        s.leanWant = 0;
+        s.lostSince = s.crashedSince = 0;
+        s.lastTime = time;
+        return;
+    }
     if (KrResetSee(&s.reset, KrSample{time, x, z, t.speed, t.crashed})) {
         s.located = 0;
         Locate(x, z);
@@ -450,6 +470,17 @@ void SetFrameKeys()
         s.frameTime = s.frameTime > 0 ? s.frameTime + (dt - s.frameTime) * 0.2f : dt;
     if (!s.riding) {
         ReleaseAll();
+        s.input = s.target = 0;
+        s.leanKey = 0;
+        return;
+    }
+    if (s.holding) {
+        // No lean key: the bike stands upright in its slot.
+        SetKey(LEFT, 0);
+        SetKey(RIGHT, 0);
+        SetKey(UP, 0);
+        SetKey(DOWN, 1);
+        SetKey(RESET, 0);
         s.input = s.target = 0;
         s.leanKey = 0;
         return;
@@ -615,6 +646,33 @@ PLUGIN_EXPORT int Draw(int state, int* quadCount, void** quads, int* textCount, 
     if (state == PLUGIN_DRAW_ONTRACK)
         SetFrameKeys();
     return 0;
+}
+
+PLUGIN_EXPORT void RaceSession(void* data, int size)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceSession)))
+        return;
+    PluginRaceSession r;
+    std::memcpy(&r, data, sizeof r);
+    KrStartSession(&s.start, r.session, r.state);
+}
+
+PLUGIN_EXPORT void RaceSessionState(void* data, int size)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceSessionState)))
+        return;
+    PluginRaceSessionState r;
+    std::memcpy(&r, data, sizeof r);
+    KrStartSessionState(&s.start, r.session, r.state);
+}
+
+PLUGIN_EXPORT void RaceClassification(void* data, int size, void*, int)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceClassification)))
+        return;
+    PluginRaceClassification r;
+    std::memcpy(&r, data, sizeof r);
+    KrStartTick(&s.start, r.session, r.state);
 }
 
 PLUGIN_EXPORT void RunLap(void* data, int size)
