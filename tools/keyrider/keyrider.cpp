@@ -12,6 +12,10 @@
 // In a race it holds the bike on its grid slot, throttle shut and front brake
 // on, through the pre-start and the start sequence, and rides at the start.
 //
+// KEYRIDER_APEX=m: it rides each corner that far inside the centre line at
+// the apex (6.6 puts a wheel on the demo circuit's apex kerbs), to see that
+// such laps count. It logs the race's status and penalty messages too.
+//
 // KEYRIDER_FALLS="m,m,...": at each of these metres along the line, once,
 // it throws the bike over with the lean key held and throttle open, to see
 // where the game's reset puts it back (the reset lines say where).
@@ -65,6 +69,7 @@ constexpr float kLostLateral = 40.0f; // m
 constexpr float kLostHeading = 2.0f;  // rad
 constexpr float kLostFor = 2.0f;      // s
 constexpr float kStuckFor = 8.0f;     // s under walking pace, throttle open
+constexpr float kLaunchFor = 4.0f;    // s straight ahead off the grid
 
 struct Point {
     float x, z;
@@ -89,8 +94,9 @@ struct {
     float crashedSince, lostSince;
     KrReset reset;
     KrStart start;
-    int holding; // on the grid, waiting for the start
-    int joined;  // has been on the line since the run or the reset began
+    int holding;     // on the grid, waiting for the start
+    float startedAt; // s, when the start released it
+    int joined;      // has been on the line since the run or the reset began
     // Once a frame: the measured frame time and the model of the game's
     // lean input and lean target under the keys chosen.
     double lastDraw;
@@ -99,6 +105,14 @@ struct {
     int leanKey; // -1 left, 0 none, 1 right
     int keys[5]; // held: left, right, up, down, reset
     int laps;
+    // KEYRIDER_APEX: m towards the inside at each apex, and the corners as
+    // (middle, half length, turn sign) along the line.
+    float apex;
+    struct Corner {
+        float middle, half, sign;
+    };
+    std::vector<Corner> corners;
+    float lastAt; // m along the line at the last record
     // Falls asked for by KEYRIDER_FALLS, in metres along the line.
     std::vector<float> falls;
     size_t nextFall;
@@ -266,8 +280,33 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             s.line[i].speed = std::min(s.line[i].speed, std::sqrt(next * next + 2 * kBraking * kStep));
         }
     }
+    s.corners.clear();
+    float start = 0;
+    for (int i = 0; i < count; i++) {
+        if (seg[i].type != 0 && seg[i].radius != 0) {
+            const float middle = start + seg[i].length / 2;
+            const float bend = At(static_cast<int>(middle / kStep)).curvature;
+            s.corners.push_back({middle, seg[i].length / 2, bend > 0 ? 1.0f : -1.0f});
+        }
+        start += seg[i].length;
+    }
     Say("line: %d segments, %d points, %.0f m, heading convention %d, arc sign %.0f", count, n, s.length, best,
         turnSign);
+}
+
+// The offset KEYRIDER_APEX asks for at a distance along the line: towards
+// each corner's inside, most at its middle, taken up and let go over 60 m
+// beyond its ends (an S-bend's halves cancel where they meet).
+float ApexOffset(float at)
+{
+    float offset = 0;
+    for (const auto& c : s.corners) {
+        float d = std::fabs(at - c.middle);
+        d = std::min(d, std::fabs(s.length - d));
+        const float w = std::clamp(1.0f - d / (c.half + 60.0f), 0.0f, 1.0f);
+        offset += c.sign * s.apex * w * w * (3 - 2 * w);
+    }
+    return offset;
 }
 
 void Locate(float x, float z)
@@ -340,6 +379,8 @@ void Ride(const PluginRunTelemetry& t, float time)
     const int hold = KrStartHold(&s.start);
     if (hold != s.holding)
         Say(hold ? "t %.1f held on the grid at %.1f %.1f" : "t %.1f the start: riding from %.1f %.1f", time, x, z);
+    if (s.holding && !hold)
+        s.startedAt = time;
     s.holding = hold;
     if (hold) {
         // Standing in the slot, so neither lost nor stuck: the race would
@@ -410,7 +451,17 @@ void Ride(const PluginRunTelemetry& t, float time)
     float bend = 0;
     for (int i = lead; i <= lead + 4; i++)
         bend += At(s.along + i).curvature / 5;
-    const float headingWant = -std::clamp(lateral / (v * kCloseTime), -0.35f, 0.35f);
+    // Aimed at the offset a little ahead: closing on it takes seconds.
+    const float want = s.apex != 0 ? ApexOffset(at + v) : 0.0f;
+    // Off the grid straight ahead, as a racer starts: a turn towards the
+    // line from a standstill throws the bike over.
+    const bool launching = s.startedAt > 0 && time - s.startedAt < kLaunchFor;
+    const float headingWant = launching ? 0.0f : -std::clamp((lateral - want) / (v * kCloseTime), -0.35f, 0.35f);
+    // Where each apex was passed, for the check of laps ridden on the kerbs.
+    for (const auto& c : s.corners)
+        if (s.lastAt < c.middle && at >= c.middle && at - s.lastAt < 20)
+            Say("t %.1f apex at %.0f m passed at lateral %.2f (inside %+.0f)", time, c.middle, lateral, c.sign);
+    s.lastAt = at;
     const float turn = bend - (headingErr - headingWant) / (v * kHeadingTime);
     s.leanWant = std::clamp(MthRadToDegF(std::atan(speed * speed * turn / kG)), -kMaxLean, kMaxLean);
 
@@ -436,7 +487,7 @@ void Ride(const PluginRunTelemetry& t, float time)
 
     // Speed: the plan a little ahead, held with the throttle and the brake.
     float plan = std::min(At(s.along + static_cast<int>(speed * 0.5f)).speed, here.speed + 2.0f);
-    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f)
+    if (std::fabs(lateral - want) > 6.0f || std::fabs(headingErr) > 0.5f)
         plan = std::min(plan, 8.0f);
     const float leaned = std::fabs(s.leanHad);
     s.throttle = speed < plan - 0.5f && leaned < 35.0f;
@@ -444,8 +495,8 @@ void Ride(const PluginRunTelemetry& t, float time)
 
     if (time - s.lastReport >= 1.0f || time < s.lastReport) {
         s.lastReport = time;
-        Say("t %.1f along %.0f m speed %.1f lateral %.1f heading %.2f lean %.1f/%.1f", time, s.along * kStep, speed,
-            lateral, headingErr, s.leanHad, s.leanWant);
+        Say("t %.1f along %.0f m speed %.1f lateral %.1f (wanted %.1f) heading %.2f lean %.1f/%.1f", time,
+            s.along * kStep, speed, lateral, want, headingErr, s.leanHad, s.leanWant);
         Say("  frame %.0f ms input %.2f target %.1f lean read %.1f", s.frameTime * 1000, s.input, s.target,
             t.chassisAngle2);
     }
@@ -573,6 +624,10 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
     char path[1024];
     std::snprintf(path, sizeof path, "%s/keyrider.log", userDataFolder && userDataFolder[0] ? userDataFolder : ".");
     s.log = std::fopen(path, "w");
+    if (const char* apex = std::getenv("KEYRIDER_APEX")) {
+        const float m = std::strtof(apex, nullptr);
+        s.apex = m == m ? std::clamp(m, -20.0f, 20.0f) : 0.0f;
+    }
     if (std::getenv("KEYRIDER_TRACE")) {
         std::snprintf(path, sizeof path, "%s/keyrider_trace.txt",
                       userDataFolder && userDataFolder[0] ? userDataFolder : ".");
@@ -616,6 +671,7 @@ PLUGIN_EXPORT void RunStart()
     s.crashedSince = s.lostSince = 0;
     s.reset = KrReset{};
     s.joined = 0;
+    s.startedAt = 0;
     s.forcing = 0;
 }
 
@@ -673,6 +729,16 @@ PLUGIN_EXPORT void RaceClassification(void* data, int size, void*, int)
     PluginRaceClassification r;
     std::memcpy(&r, data, sizeof r);
     KrStartTick(&s.start, r.session, r.state);
+}
+
+PLUGIN_EXPORT void RaceCommunication(void* data, int size)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceCommunication)))
+        return;
+    PluginRaceCommunication c;
+    std::memcpy(&c, data, sizeof c);
+    Say("race message: rider %d kind %d status %d reason %d offence %d lap %d penalty type %d seconds %d", c.raceNumber,
+        c.kind, c.status, c.reason, c.offence, c.offenceLap, c.penaltyType, c.penaltySeconds);
 }
 
 PLUGIN_EXPORT void RunLap(void* data, int size)

@@ -30,6 +30,5 @@ void KrStartTick(KrStart* s, int session, int state)
 
 int KrStartHold(const KrStart* s)
 {
-    return s->session == kRace &&
-           (s->state == PLUGIN_STATE_PRE_START || s->state == PLUGIN_STATE_COMPLETE_OR_START);
+    return s->session == kRace && (s->state == PLUGIN_STATE_PRE_START || s->state == PLUGIN_STATE_COMPLETE_OR_START);
 }

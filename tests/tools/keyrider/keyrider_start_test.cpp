@@ -24,8 +24,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"a testing day rides at once",
-     {{SESSION, 1, PLUGIN_STATE_RUNNING, 0}, {TICK, 1, PLUGIN_STATE_RUNNING, 0}}},
+    {"a testing day rides at once", {{SESSION, 1, PLUGIN_STATE_RUNNING, 0}, {TICK, 1, PLUGIN_STATE_RUNNING, 0}}},
     {"practice rides out of the pit; so does the session's end",
      {{SESSION, 1, PLUGIN_STATE_WAITING, 0},
       {STATE, 1, PLUGIN_STATE_RUNNING, 0},
