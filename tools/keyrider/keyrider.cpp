@@ -15,6 +15,8 @@
 // KEYRIDER_APEX=m: it rides each corner that far inside the centre line at
 // the apex (6.6 puts a wheel on the demo circuit's apex kerbs), to see that
 // such laps count. It logs the race's status and penalty messages too.
+// KEYRIDER_TOPSPEED=m/s rides slower than its 16 m/s, steadier on a slow
+// display.
 //
 // KEYRIDER_FALLS="m,m,...": at each of these metres along the line, once,
 // it throws the bike over with the lean key held and throttle open, to see
@@ -38,7 +40,7 @@ namespace {
 
 constexpr float kG = 9.81f;
 constexpr float kStep = 1.0f;        // m between the line's points
-constexpr float kTopSpeed = 16.0f;   // m/s
+constexpr float kTopSpeed = 16.0f;   // m/s; KEYRIDER_TOPSPEED lowers it
 constexpr float kCornerLean = 16.0f; // degrees the speed plan allows in a bend
 constexpr float kBraking = 2.5f;     // m/s/s the speed plan brakes at
 constexpr float kMaxLean = 28.0f;    // most the path asks for
@@ -112,7 +114,8 @@ struct {
         float middle, half, sign;
     };
     std::vector<Corner> corners;
-    float lastAt; // m along the line at the last record
+    float lastAt;   // m along the line at the last record
+    float topSpeed; // m/s the plan allows at most
     // Falls asked for by KEYRIDER_FALLS, in metres along the line.
     std::vector<float> falls;
     size_t nextFall;
@@ -270,7 +273,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
     for (int i = 0; i < n; i++) {
         s.line[i].curvature = smooth[i];
         const float k = std::fabs(smooth[i]);
-        s.line[i].speed = k > 1e-4f ? std::min(kTopSpeed, std::sqrt(kG * tanLean / k)) : kTopSpeed;
+        s.line[i].speed = k > 1e-4f ? std::min(s.topSpeed, std::sqrt(kG * tanLean / k)) : s.topSpeed;
     }
     // Braking ahead of each bend: twice round, so the bend after the line's
     // end reaches back over its start.
@@ -624,6 +627,12 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
     char path[1024];
     std::snprintf(path, sizeof path, "%s/keyrider.log", userDataFolder && userDataFolder[0] ? userDataFolder : ".");
     s.log = std::fopen(path, "w");
+    s.topSpeed = kTopSpeed;
+    if (const char* top = std::getenv("KEYRIDER_TOPSPEED")) {
+        const float v = std::strtof(top, nullptr);
+        if (v >= 5.0f && v < kTopSpeed)
+            s.topSpeed = v;
+    }
     if (const char* apex = std::getenv("KEYRIDER_APEX")) {
         const float m = std::strtof(apex, nullptr);
         s.apex = m == m ? std::clamp(m, -20.0f, 20.0f) : 0.0f;
