@@ -15,6 +15,9 @@
 // KEYRIDER_APEX=m: it rides each corner that far inside the centre line at
 // the apex (6.6 puts a wheel on the demo circuit's apex kerbs), to see that
 // such laps count. It logs the race's status and penalty messages too.
+// KEYRIDER_PICKUP=1: after a fall it taps the reset key, and the game stands
+// the bike up where it lies, as a racer picks his bike up; only when that
+// does not bring it back does it hold the key for the reset beside the track.
 // KEYRIDER_TOPSPEED=m/s rides slower than its 16 m/s, steadier on a slow
 // display.
 //
@@ -116,6 +119,9 @@ struct {
     std::vector<Corner> corners;
     float lastAt;   // m along the line at the last record
     float topSpeed; // m/s the plan allows at most
+    int pickup;     // KEYRIDER_PICKUP
+    float tapAt;    // s, when the reset key was tapped to pick the bike up
+    int tapped;     // since this fall
     // Falls asked for by KEYRIDER_FALLS, in metres along the line.
     std::vector<float> falls;
     size_t nextFall;
@@ -410,14 +416,20 @@ void Ride(const PluginRunTelemetry& t, float time)
         s.forcing = 0;
         if (s.crashedSince == 0)
             s.crashedSince = time;
+        if (s.pickup && !s.tapped && !s.reset.active && time - s.crashedSince > 3.0f && t.speed <= KR_STOPPED) {
+            s.tapped = 1;
+            s.tapAt = time;
+            Say("t %.1f picked up where it lies at %.1f %.1f", time, x, z);
+        }
         // Back on the bike after a while, as a person would ask for it.
-        if (!s.reset.active && time - s.crashedSince > 3.0f)
+        if (!s.reset.active && time - s.crashedSince > (s.pickup ? 8.0f : 3.0f))
             StartReset(time);
         HoldReset();
         s.lastTime = time;
         return;
     }
     s.crashedSince = 0;
+    s.tapped = 0;
     if (s.reset.active) {
         HoldReset();
         s.lastTime = time;
@@ -602,7 +614,7 @@ void SetFrameKeys()
     SetKey(LEFT, choice < 0);
     SetKey(UP, s.throttle);
     SetKey(DOWN, s.brake);
-    SetKey(RESET, KrResetKey(&s.reset, s.lastTime, s.speed));
+    SetKey(RESET, KrResetKey(&s.reset, s.lastTime, s.speed) || (s.tapped && s.lastTime - s.tapAt < 0.4f));
 }
 
 } // namespace
@@ -628,6 +640,7 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
     std::snprintf(path, sizeof path, "%s/keyrider.log", userDataFolder && userDataFolder[0] ? userDataFolder : ".");
     s.log = std::fopen(path, "w");
     s.topSpeed = kTopSpeed;
+    s.pickup = std::getenv("KEYRIDER_PICKUP") != nullptr;
     if (const char* top = std::getenv("KEYRIDER_TOPSPEED")) {
         const float v = std::strtof(top, nullptr);
         if (v >= 5.0f && v < kTopSpeed)
