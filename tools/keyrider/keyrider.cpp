@@ -9,6 +9,18 @@
 // It writes "keyrider.log" in the user-data folder: the line it built, a
 // line each second on where the bike is, and each lap the program reports.
 //
+// In a race it holds the bike on its grid slot, throttle shut and front brake
+// on, through the pre-start and the start sequence, and rides at the start.
+//
+// KEYRIDER_APEX=m: it rides each corner that far inside the centre line at
+// the apex (6.6 puts a wheel on the demo circuit's apex kerbs), to see that
+// such laps count. It logs the race's status and penalty messages too.
+// KEYRIDER_PICKUP=1: after a fall it taps the reset key, and the game stands
+// the bike up where it lies, as a racer picks his bike up; only when that
+// does not bring it back does it hold the key for the reset beside the track.
+// KEYRIDER_TOPSPEED=m/s rides slower than its 16 m/s, steadier on a slow
+// display.
+//
 // KEYRIDER_FALLS="m,m,...": at each of these metres along the line, once,
 // it throws the bike over with the lean key held and throttle open, to see
 // where the game's reset puts it back (the reset lines say where).
@@ -20,6 +32,7 @@
 #include "engine/core/maths.h"
 #include "interface/plugin_api.h"
 #include "tools/keyrider/keyrider_reset.h"
+#include "tools/keyrider/keyrider_start.h"
 
 #include <SDL.h>
 
@@ -35,7 +48,7 @@ namespace {
 
 constexpr float kG = 9.81f;
 constexpr float kStep = 1.0f;        // m between the line's points
-constexpr float kTopSpeed = 16.0f;   // m/s
+constexpr float kTopSpeed = 16.0f;   // m/s; KEYRIDER_TOPSPEED lowers it
 constexpr float kCornerLean = 16.0f; // degrees the speed plan allows in a bend
 constexpr float kBraking = 2.5f;     // m/s/s the speed plan brakes at
 constexpr float kMaxLean = 28.0f;    // most the path asks for
@@ -66,6 +79,7 @@ constexpr float kLostLateral = 40.0f; // m
 constexpr float kLostHeading = 2.0f;  // rad
 constexpr float kLostFor = 2.0f;      // s
 constexpr float kStuckFor = 8.0f;     // s under walking pace, throttle open
+constexpr float kLaunchFor = 4.0f;    // s straight ahead off the grid
 
 struct Point {
     float x, z;
@@ -89,7 +103,10 @@ struct {
     // Recovery: crashed or lost since, and the reset.
     float crashedSince, lostSince;
     KrReset reset;
-    int joined; // has been on the line since the run or the reset began
+    KrStart start;
+    int holding;     // on the grid, waiting for the start
+    float startedAt; // s, when the start released it
+    int joined;      // has been on the line since the run or the reset began
     // Once a frame: the measured frame time and the model of the game's
     // lean input and lean target under the keys chosen.
     double lastDraw;
@@ -98,6 +115,18 @@ struct {
     int leanKey; // -1 left, 0 none, 1 right
     int keys[5]; // held: left, right, up, down, reset
     int laps;
+    // KEYRIDER_APEX: m towards the inside at each apex, and the corners as
+    // (middle, half length, turn sign) along the line.
+    float apex;
+    struct Corner {
+        float middle, half, sign;
+    };
+    std::vector<Corner> corners;
+    float lastAt;   // m along the line at the last record
+    float topSpeed; // m/s the plan allows at most
+    int pickup;     // KEYRIDER_PICKUP
+    float tapAt;    // s, when the reset key was tapped to pick the bike up
+    int tapped;     // since this fall
     // Falls asked for by KEYRIDER_FALLS, in metres along the line.
     std::vector<float> falls;
     size_t nextFall;
@@ -258,7 +287,7 @@ void BuildLine(int count, const PluginTrackSegment* seg)
     for (int i = 0; i < n; i++) {
         s.line[i].curvature = smooth[i];
         const float k = std::fabs(smooth[i]);
-        s.line[i].speed = k > 1e-4f ? std::min(kTopSpeed, std::sqrt(kG * tanLean / k)) : kTopSpeed;
+        s.line[i].speed = k > 1e-4f ? std::min(s.topSpeed, std::sqrt(kG * tanLean / k)) : s.topSpeed;
     }
     // Braking ahead of each bend: twice round, so the bend after the line's
     // end reaches back over its start.
@@ -268,8 +297,33 @@ void BuildLine(int count, const PluginTrackSegment* seg)
             s.line[i].speed = std::min(s.line[i].speed, std::sqrt(next * next + 2 * kBraking * kStep));
         }
     }
+    s.corners.clear();
+    float start = 0;
+    for (int i = 0; i < count; i++) {
+        if (seg[i].type != 0 && seg[i].radius != 0) {
+            const float middle = start + seg[i].length / 2;
+            const float bend = At(static_cast<int>(middle / kStep)).curvature;
+            s.corners.push_back({middle, seg[i].length / 2, bend > 0 ? 1.0f : -1.0f});
+        }
+        start += seg[i].length;
+    }
     Say("line: %d segments, %d points, %.0f m, heading convention %d, arc sign %.0f", count, n, s.length, best,
         turnSign);
+}
+
+// The offset KEYRIDER_APEX asks for at a distance along the line: towards
+// each corner's inside, most at its middle, taken up and let go over 60 m
+// beyond its ends (an S-bend's halves cancel where they meet).
+float ApexOffset(float at)
+{
+    float offset = 0;
+    for (const auto& c : s.corners) {
+        float d = std::fabs(at - c.middle);
+        d = std::min(d, std::fabs(s.length - d));
+        const float w = std::clamp(1.0f - d / (c.half + 60.0f), 0.0f, 1.0f);
+        offset += c.sign * s.apex * w * w * (3 - 2 * w);
+    }
+    return offset;
 }
 
 void Locate(float x, float z)
@@ -339,6 +393,22 @@ void Ride(const PluginRunTelemetry& t, float time)
     // The lean the bike has, signed as the lean keys' input (right positive).
     s.leanHad = -t.roll;
     const float x = t.position[0], z = t.position[2];
+    const int hold = KrStartHold(&s.start);
+    if (hold != s.holding)
+        Say(hold ? "t %.1f held on the grid at %.1f %.1f" : "t %.1f the start: riding from %.1f %.1f", time, x, z);
+    if (s.holding && !hold)
+        s.startedAt = time;
+    s.holding = hold;
+    if (hold) {
+        // Standing in the slot, so neither lost nor stuck: the race would
+        // take a reset from the grid as a rider leaving it.
+        s.throttle = 0;
+        s.brake = 1;
+        s.leanWant = 0;
+        s.lostSince = s.crashedSince = 0;
+        s.lastTime = time;
+        return;
+    }
     if (KrResetSee(&s.reset, KrSample{time, x, z, t.speed, t.crashed})) {
         s.located = 0;
         Locate(x, z);
@@ -354,14 +424,20 @@ void Ride(const PluginRunTelemetry& t, float time)
         s.forcing = 0;
         if (s.crashedSince == 0)
             s.crashedSince = time;
+        if (s.pickup && !s.tapped && !s.reset.active && time - s.crashedSince > 3.0f && t.speed <= KR_STOPPED) {
+            s.tapped = 1;
+            s.tapAt = time;
+            Say("t %.1f picked up where it lies at %.1f %.1f", time, x, z);
+        }
         // Back on the bike after a while, as a person would ask for it.
-        if (!s.reset.active && time - s.crashedSince > 3.0f)
+        if (!s.reset.active && time - s.crashedSince > (s.pickup ? 8.0f : 3.0f))
             StartReset(time);
         HoldReset();
         s.lastTime = time;
         return;
     }
     s.crashedSince = 0;
+    s.tapped = 0;
     if (s.reset.active) {
         HoldReset();
         s.lastTime = time;
@@ -383,9 +459,14 @@ void Ride(const PluginRunTelemetry& t, float time)
     const float speed = t.speed;
     const float dx = std::sin(here.heading), dz = std::cos(here.heading);
     const float lateral = (x - here.x) * dz - (z - here.z) * dx;
+    const float v = std::max(speed, 3.0f);
     // Off the line where KEYRIDER_WIDE asks: the path is followed at that
     // offset, so the bike runs wide and comes back as the offset does.
-    const float offLine = at >= s.wideFrom && at < s.wideTo ? lateral - s.wideOffset : lateral;
+    // Elsewhere, with KEYRIDER_APEX, on each apex's kerb, aimed at the offset
+    // a little ahead: closing on it takes seconds.
+    const bool runningWide = at >= s.wideFrom && at < s.wideTo;
+    const float want = runningWide ? s.wideOffset : s.apex != 0 ? ApexOffset(at + v) : 0.0f;
+    const float offLine = lateral - want;
     // Where the chassis points: its forward axis, the rotation's third column.
     const float heading = std::atan2(t.orientation[2], t.orientation[8]);
     const float headingErr = Wrap(heading - here.heading);
@@ -396,12 +477,19 @@ void Ride(const PluginRunTelemetry& t, float time)
     // the offset in a few seconds, at a shallow angle from far off (out of
     // the pit lane). Quicker swings rock the bike: its lean answers the
     // keys about half a second late.
-    const float v = std::max(speed, 3.0f);
     const int lead = static_cast<int>(0.6f * speed / kStep);
     float bend = 0;
     for (int i = lead; i <= lead + 4; i++)
         bend += At(s.along + i).curvature / 5;
-    const float headingWant = -std::clamp(offLine / (v * kCloseTime), -0.35f, 0.35f);
+    // Off the grid straight ahead, as a racer starts: a turn towards the
+    // line from a standstill throws the bike over.
+    const bool launching = s.startedAt > 0 && time - s.startedAt < kLaunchFor;
+    const float headingWant = launching ? 0.0f : -std::clamp(offLine / (v * kCloseTime), -0.35f, 0.35f);
+    // Where each apex was passed, for the check of laps ridden on the kerbs.
+    for (const auto& c : s.corners)
+        if (s.lastAt < c.middle && at >= c.middle && at - s.lastAt < 20)
+            Say("t %.1f apex at %.0f m passed at lateral %.2f (inside %+.0f)", time, c.middle, lateral, c.sign);
+    s.lastAt = at;
     const float turn = bend - (headingErr - headingWant) / (v * kHeadingTime);
     s.leanWant = std::clamp(MthRadToDegF(std::atan(speed * speed * turn / kG)), -kMaxLean, kMaxLean);
 
@@ -430,7 +518,7 @@ void Ride(const PluginRunTelemetry& t, float time)
     // Slowed for a stretch ridden wide, from a braking distance before it:
     // steered off the line at full pace the bike falls.
     const bool wide = at >= s.wideFrom - 40.0f && at < s.wideTo;
-    if (std::fabs(lateral) > 6.0f || std::fabs(headingErr) > 0.5f || wide)
+    if (std::fabs(offLine) > 6.0f || std::fabs(headingErr) > 0.5f || wide)
         plan = std::min(plan, 8.0f);
     const float leaned = std::fabs(s.leanHad);
     s.throttle = speed < plan - 0.5f && leaned < 35.0f;
@@ -438,8 +526,8 @@ void Ride(const PluginRunTelemetry& t, float time)
 
     if (time - s.lastReport >= 1.0f || time < s.lastReport) {
         s.lastReport = time;
-        Say("t %.1f along %.0f m speed %.1f lateral %.1f heading %.2f lean %.1f/%.1f", time, s.along * kStep, speed,
-            lateral, headingErr, s.leanHad, s.leanWant);
+        Say("t %.1f along %.0f m speed %.1f lateral %.1f (wanted %.1f) heading %.2f lean %.1f/%.1f", time,
+            s.along * kStep, speed, lateral, want, headingErr, s.leanHad, s.leanWant);
         Say("  frame %.0f ms input %.2f target %.1f lean read %.1f", s.frameTime * 1000, s.input, s.target,
             t.chassisAngle2);
     }
@@ -464,6 +552,17 @@ void SetFrameKeys()
         s.frameTime = s.frameTime > 0 ? s.frameTime + (dt - s.frameTime) * 0.2f : dt;
     if (!s.riding) {
         ReleaseAll();
+        s.input = s.target = 0;
+        s.leanKey = 0;
+        return;
+    }
+    if (s.holding) {
+        // No lean key: the bike stands upright in its slot.
+        SetKey(LEFT, 0);
+        SetKey(RIGHT, 0);
+        SetKey(UP, 0);
+        SetKey(DOWN, 1);
+        SetKey(RESET, 0);
         s.input = s.target = 0;
         s.leanKey = 0;
         return;
@@ -531,7 +630,7 @@ void SetFrameKeys()
     SetKey(LEFT, choice < 0);
     SetKey(UP, s.throttle);
     SetKey(DOWN, s.brake);
-    SetKey(RESET, KrResetKey(&s.reset, s.lastTime, s.speed));
+    SetKey(RESET, KrResetKey(&s.reset, s.lastTime, s.speed) || (s.tapped && s.lastTime - s.tapAt < 0.4f));
 }
 
 } // namespace
@@ -556,6 +655,17 @@ PLUGIN_EXPORT int Startup(const char* userDataFolder)
     char path[1024];
     std::snprintf(path, sizeof path, "%s/keyrider.log", userDataFolder && userDataFolder[0] ? userDataFolder : ".");
     s.log = std::fopen(path, "w");
+    s.topSpeed = kTopSpeed;
+    s.pickup = std::getenv("KEYRIDER_PICKUP") != nullptr;
+    if (const char* top = std::getenv("KEYRIDER_TOPSPEED")) {
+        const float v = std::strtof(top, nullptr);
+        if (v >= 5.0f && v < kTopSpeed)
+            s.topSpeed = v;
+    }
+    if (const char* apex = std::getenv("KEYRIDER_APEX")) {
+        const float m = std::strtof(apex, nullptr);
+        s.apex = m == m ? std::clamp(m, -20.0f, 20.0f) : 0.0f;
+    }
     if (std::getenv("KEYRIDER_TRACE")) {
         std::snprintf(path, sizeof path, "%s/keyrider_trace.txt",
                       userDataFolder && userDataFolder[0] ? userDataFolder : ".");
@@ -607,6 +717,7 @@ PLUGIN_EXPORT void RunStart()
     s.crashedSince = s.lostSince = 0;
     s.reset = KrReset{};
     s.joined = 0;
+    s.startedAt = 0;
     s.forcing = 0;
 }
 
@@ -637,6 +748,43 @@ PLUGIN_EXPORT int Draw(int state, int* quadCount, void** quads, int* textCount, 
     if (state == PLUGIN_DRAW_ONTRACK)
         SetFrameKeys();
     return 0;
+}
+
+PLUGIN_EXPORT void RaceSession(void* data, int size)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceSession)))
+        return;
+    PluginRaceSession r;
+    std::memcpy(&r, data, sizeof r);
+    KrStartSession(&s.start, r.session, r.state);
+}
+
+PLUGIN_EXPORT void RaceSessionState(void* data, int size)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceSessionState)))
+        return;
+    PluginRaceSessionState r;
+    std::memcpy(&r, data, sizeof r);
+    KrStartSessionState(&s.start, r.session, r.state);
+}
+
+PLUGIN_EXPORT void RaceClassification(void* data, int size, void*, int)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceClassification)))
+        return;
+    PluginRaceClassification r;
+    std::memcpy(&r, data, sizeof r);
+    KrStartTick(&s.start, r.session, r.state);
+}
+
+PLUGIN_EXPORT void RaceCommunication(void* data, int size)
+{
+    if (size < static_cast<int>(sizeof(PluginRaceCommunication)))
+        return;
+    PluginRaceCommunication c;
+    std::memcpy(&c, data, sizeof c);
+    Say("race message: rider %d kind %d status %d reason %d offence %d lap %d penalty type %d seconds %d", c.raceNumber,
+        c.kind, c.status, c.reason, c.offence, c.offenceLap, c.penaltyType, c.penaltySeconds);
 }
 
 PLUGIN_EXPORT void RunLap(void* data, int size)

@@ -1,6 +1,9 @@
 #include "tools/trackgen/timing_file.h"
 
 #include "tools/trackgen/cfg_writer.h"
+#include "tools/trackgen/track_lines.h"
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -28,6 +31,35 @@ TgnTimingLine AcrossPitLane(const TgnDescription& desc, const TgnSurface& surfac
 }
 
 } // namespace
+
+int TgnCheckTimingSpans(const TgnDescription& desc, const TgnSurface& surface, std::string* error)
+{
+    const TgnTiming& t = desc.timing;
+    if (!t.present)
+        return 0;
+    std::vector<std::pair<std::string, TgnTimingLine>> lines = {{"the finish line", t.finish},
+                                                                {"the speed trap", t.speedTrap}};
+    for (size_t i = 0; i < t.splits.size(); i++)
+        lines.push_back({"split " + std::to_string(i + 1), t.splits[i]});
+    for (const TgnCheckpoint& c : t.checkpoints)
+        lines.push_back({"the checkpoint", c.line});
+    const float L = surface.mainFileLength;
+    for (const auto& [name, l] : lines) {
+        float d = L > 0 ? std::fmod(l.distance, L) : 0;
+        if (d < 0)
+            d += L;
+        const float left = TgnTrackEdge(desc, surface, d, 0), right = TgnTrackEdge(desc, surface, d, 1);
+        if (l.left > left || l.right < right) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "%s at %g m spans %g to %g m: it must reach the track's edges there, %g and %g m",
+                          name.c_str(), l.distance, l.left, l.right, left, right);
+            *error = text;
+            return 1;
+        }
+    }
+    return 0;
+}
 
 void TgnGridSlot(const TgnTiming& t, int n, float* distance, float* lateral)
 {

@@ -140,27 +140,6 @@ float EdgeOf(const TgnDescription& desc, int i, int side)
     return side == 1 ? e : -e;
 }
 
-// The track's edge at a distance. Where it changes width at a joint the
-// change runs inside the wider segment, so the line never leaves the track.
-float Edge(const TgnDescription& desc, const TgnSurface& surface, float d, int side)
-{
-    const std::vector<CentreSegment>& segs = Segments(surface);
-    const int n = static_cast<int>(segs.size());
-    int i = 0;
-    while (i + 1 < n && d > segs[i].startDistance + segs[i].length)
-        i++;
-    const float here = EdgeOf(desc, i, side);
-    const float intoSeg = d - segs[i].startDistance;
-    const float leftSeg = segs[i].startDistance + segs[i].length - d;
-    const float before = EdgeOf(desc, (i + n - 1) % n, side);
-    const float after = EdgeOf(desc, (i + 1) % n, side);
-    if (intoSeg < kEdgeRamp && std::fabs(before) < std::fabs(here))
-        return before + (here - before) * intoSeg / kEdgeRamp;
-    if (leftSeg < kEdgeRamp && std::fabs(after) < std::fabs(here))
-        return after + (here - after) * leftSeg / kEdgeRamp;
-    return here;
-}
-
 template <typename OffsetAt> TgnTrackLine Sample(const char* file, float L, float step, OffsetAt offsetAt)
 {
     TgnTrackLine line;
@@ -181,6 +160,27 @@ float TgnRacingOffset(const TgnDescription& desc, const TgnSurface& surface, flo
     return Between(RacingKeys(desc, surface), surface.mainFileLength, distance);
 }
 
+// Where the track changes width at a joint the change runs inside the wider
+// segment, so an edge line never leaves the track.
+float TgnTrackEdge(const TgnDescription& desc, const TgnSurface& surface, float d, int side)
+{
+    const std::vector<CentreSegment>& segs = Segments(surface);
+    const int n = static_cast<int>(segs.size());
+    int i = 0;
+    while (i + 1 < n && d > segs[i].startDistance + segs[i].length)
+        i++;
+    const float here = EdgeOf(desc, i, side);
+    const float intoSeg = d - segs[i].startDistance;
+    const float leftSeg = segs[i].startDistance + segs[i].length - d;
+    const float before = EdgeOf(desc, (i + n - 1) % n, side);
+    const float after = EdgeOf(desc, (i + 1) % n, side);
+    if (intoSeg < kEdgeRamp && std::fabs(before) < std::fabs(here))
+        return before + (here - before) * intoSeg / kEdgeRamp;
+    if (leftSeg < kEdgeRamp && std::fabs(after) < std::fabs(here))
+        return after + (here - after) * leftSeg / kEdgeRamp;
+    return here;
+}
+
 int TgnBuildTrackLines(const TgnDescription& desc, const TgnSurface& surface, std::vector<TgnTrackLine>* out,
                        std::string* error)
 {
@@ -198,8 +198,8 @@ int TgnBuildTrackLines(const TgnDescription& desc, const TgnSurface& surface, st
         out->push_back(Sample("pitlane.tl", L, kLineStep, [&](float d) { return Between(keys, L, d); }));
     out->push_back(Sample("minrace.tl", L, kEdgeStep, [&](float) { return -desc.asphalt[0]; }));
     out->push_back(Sample("maxrace.tl", L, kEdgeStep, [&](float) { return desc.asphalt[1]; }));
-    out->push_back(Sample("checkleft.tl", L, kEdgeStep, [&](float d) { return Edge(desc, surface, d, 0); }));
-    out->push_back(Sample("checkright.tl", L, kEdgeStep, [&](float d) { return Edge(desc, surface, d, 1); }));
+    out->push_back(Sample("checkleft.tl", L, kEdgeStep, [&](float d) { return TgnTrackEdge(desc, surface, d, 0); }));
+    out->push_back(Sample("checkright.tl", L, kEdgeStep, [&](float d) { return TgnTrackEdge(desc, surface, d, 1); }));
     return 0;
 }
 

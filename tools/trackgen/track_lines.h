@@ -27,6 +27,11 @@ int TgnBuildTrackLines(const TgnDescription& desc, const TgnSurface& surface, st
 // through every corner, held 1 m inside the asphalt.
 float TgnRacingOffset(const TgnDescription& desc, const TgnSurface& surface, float distance);
 
+// The track's edge on side 0 (negative, returned negative) or 1 at a centre
+// distance in [0, lap): the asphalt and a kerb or painted band along it, as
+// "checkleft.tl" and "checkright.tl" follow it.
+float TgnTrackEdge(const TgnDescription& desc, const TgnSurface& surface, float distance, int side);
+
 // The bytes of a "TL " file: "TL \0", int count, count x (float distance,
 // float offset), little-endian.
 std::vector<uint8_t> TgnTrackLineBytes(const TgnTrackLine& line);

@@ -48,6 +48,8 @@ int main(int argc, char** argv)
         TgnSurface surface;
         if (TgnBuildCircuit(desc, &surface, &error))
             return Fail(std::string(argv[2]) + ": " + error);
+        if (TgnCheckTimingSpans(desc, surface, &error))
+            return Fail(std::string(argv[2]) + ": " + error);
         // The scene beside the description places what a bike can hit.
         std::string scene = argv[2];
         scene = scene.substr(0, scene.find_last_of('/') + 1) + "modelgen.txt";

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "engine/core/mem.h"
 #include "game/race/race_entries.h"
@@ -177,12 +178,12 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
     EXPECT_EQ(gRaceNotifyHook, &RaceDriverHook);
 
     // The main straight runs from (0, 0) along +z, lateral offsets along +x:
-    // the timing lines reach 3 m past the asphalt edges.
+    // the finish line reaches 14 m past the asphalt edges.
     const struct {
         const TimingLine* line;
         float along, left, right;
     } lines[] = {
-        {&e.finishLine, 760, -9, 9},
+        {&e.finishLine, 760, -20, 20},
         {&e.pitIn, 155, -24.3f, -14.3f},
         {&e.pitOut, 595, -24.3f, -14.3f},
     };
@@ -231,9 +232,9 @@ TEST_F(RaceTimingTest, InitReadsTheGeneratedTimingFile)
     EXPECT_NEAR(e.timeAllowance, 132303, 3);
 
     // Byte sum of the packed geometry, worked from the file's values.
-    const float packed[] = {760, -9,   9,  2560, -9,  9,      1200,   -9,   9,      1700,   -9,
-                            9,   2400, -9, 9,    155, -24.3f, -14.3f, 595,  -24.3f, -14.3f, 839,
-                            -6,  6,    2,  1864, -6,  6,      1.5f,   2871, -6,     6,      1};
+    const float packed[] = {760, -20,  20,  2560, -20,   20,     1200,   -20,  20,     1700,   -20,
+                            20,  2400, -20, 20,   155,   -24.3f, -14.3f, 595,  -24.3f, -14.3f, 839,
+                            -40, 8.2f, 2,   1864, -8.2f, 8.2f,   1.5f,   2871, -20,    8.2f,   1};
     uint32_t sum = 0;
     for (float v : packed)
         sum += Bytes(v);
@@ -384,8 +385,8 @@ TEST_F(RaceTimingTest, TimedLapsMissingAMarkAreInvalid)
         std::function<float(float)> lateral;
         bool reset;
     } cases[] = {
-        {"missed split", [](float d) { return d > 1690 && d < 1710 ? 12.0f : 0.0f; }, false},
-        {"cut hairpin", [](float d) { return d > 830 && d < 850 ? -10.0f : 0.0f; }, false},
+        {"missed split", [](float d) { return d > 1690 && d < 1710 ? 25.0f : 0.0f; }, false},
+        {"cut hairpin", [](float d) { return d > 830 && d < 850 ? 10.0f : 0.0f; }, false},
         {"reset", [](float) { return 0.0f; }, true},
     };
     for (const auto& c : cases) {
@@ -461,11 +462,11 @@ TEST_F(RaceTimingTest, RaceLapsWithoutAMarkAreNotRecordedAndCutsCostTime)
     EXPECT_EQ(lapStart, 0);
 
     // A split missed: no lap at all, and the lap clock runs on.
-    Ride(n, 770, 760 + length + 5, 60, 1, [](float d) { return d > 2390 && d < 2410 ? 12.0f : 0.0f; });
+    Ride(n, 770, 760 + length + 5, 60, 1, [](float d) { return d > 2390 && d < 2410 ? 25.0f : 0.0f; });
     EXPECT_EQ(t.laps, 0);
     EXPECT_EQ(gRaceSrv.entries[0].pos.lapStart, lapStart);
     // A cut S-bend: recorded, invalid, its penalty reported.
-    Ride(n, 765, 760 + length + 5, 60, 1, [](float d) { return d > 1855 && d < 1875 ? 9.0f : 0.0f; });
+    Ride(n, 765, 760 + length + 5, 60, 1, [](float d) { return d > 1855 && d < 1875 ? 10.0f : 0.0f; });
     ASSERT_EQ(t.laps, 1);
     EXPECT_FLOAT_EQ(lastCheckpointSeconds, 1.5f);
     EXPECT_EQ(t.lapRecords[0].flags, 1);
@@ -481,6 +482,70 @@ TEST_F(RaceTimingTest, RaceLapsWithoutAMarkAreNotRecordedAndCutsCostTime)
     EXPECT_EQ(t.lapRecords[1].flags, 0);
     EXPECT_EQ(t.bestLap, 2);
     EXPECT_EQ(gRaceSrv.sessions[RACE_SESSION_RACE].leaderLaps, 2);
+}
+
+// Laps an honest rider may ride: a wheel on the kerb at every checkpoint,
+// on the inside or the outside, and every line crossed on the grass or the
+// gravel beside the track. Each is timed, valid and costs nothing.
+struct WideLap {
+    const char* what;
+    std::function<float(float)> lateral;
+};
+
+// lateral where d lies within 15 m of one of the distances, else 0.
+std::function<float(float)> Near(std::vector<float> at, float lateral)
+{
+    return [at, lateral](float d) {
+        for (float a : at)
+            if (std::fabs(d - a) < 15)
+                return lateral;
+        return 0.0f;
+    };
+}
+
+const std::vector<float> kCheckpoints = {839, 1864, 2871};
+const std::vector<float> kLines = {760, 1200, 1700, 2400, 2560};
+const WideLap kWideLaps[] = {
+    {"a wheel on each checkpoint's positive kerb", Near(kCheckpoints, 7.1f)},
+    {"a wheel on each checkpoint's negative kerb", Near(kCheckpoints, -7.1f)},
+    {"every line crossed on the grass, positive side", Near(kLines, 11.0f)},
+    {"every line crossed on the grass, negative side", Near(kLines, -11.0f)},
+    {"through the hairpin's gravel", Near({839}, -30.0f)},
+};
+
+TEST_F(RaceTimingTest, TimedLapsOnTheKerbsOrWideAreValid)
+{
+    const int n = OpenTesting();
+    const float length = RaceDriverLapLength();
+    RaceTiming& t = gRaceSrv.testing.timing[0];
+    Ride(n, 750, 770, 60, 0);
+    for (const WideLap& c : kWideLaps) {
+        const int before = t.laps;
+        Ride(n, 770, 760 + length + 10, 60, 0, c.lateral);
+        ASSERT_EQ(t.laps, before + 1) << c.what;
+        EXPECT_NEAR(t.lapRecords[before].lapTime, length / 60, 2e-3) << c.what;
+        EXPECT_EQ(RaceIsLapValid(&t.lapRecords[before]), 1) << c.what;
+    }
+}
+
+TEST_F(RaceTimingTest, RaceLapsOnTheKerbsOrWideCountWithoutPenalty)
+{
+    const int n = OpenRace(10);
+    const float length = RaceDriverLapLength();
+    RaceTiming& t = gRaceSrv.sessions[RACE_SESSION_RACE].timing[0];
+    Ride(n, 750, 770, 60, 1);
+    for (const WideLap& c : kWideLaps) {
+        const int before = t.laps;
+        lastCheckpointSeconds = -1;
+        Ride(n, 770, 760 + length + 10, 60, 1, c.lateral);
+        ASSERT_EQ(t.laps, before + 1) << c.what;
+        EXPECT_EQ(t.lapRecords[before].flags, 0) << c.what;
+        EXPECT_EQ(lastCheckpointSeconds, 0) << c.what;
+        EXPECT_EQ(RaceIsLapFilled(&t.lapRecords[before]), 1) << c.what;
+    }
+    // Inside the kerb at the apex is still a cut.
+    Ride(n, 770, 760 + length + 10, 60, 1, Near({839}, 10.0f));
+    EXPECT_FLOAT_EQ(lastCheckpointSeconds, 2);
 }
 
 TEST_F(RaceTimingTest, APassThroughThePitLaneCompletesItsLap)

@@ -1,6 +1,7 @@
 #include "tools/trackgen/camera_file.h"
 #include "tools/trackgen/circuit.h"
 #include "tools/trackgen/description.h"
+#include "tools/trackgen/timing_file.h"
 
 #include "engine/physics/centre_line.h"
 
@@ -239,5 +240,35 @@ TEST(TrackDescription, LoopsThatCannotCloseOrHoldTheirPitLane)
         TgnSurface s;
         EXPECT_EQ(TgnBuildCircuit(d, &s, &error), 1) << c.body;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// Timing lines and checkpoints must take the kerb as track, as the check
+// lines do: one that stops on the asphalt or the kerb is refused by name.
+TEST(TrackDescription, TimingLinesReachTheTrackEdges)
+{
+    const std::string timing = "asphalt 5 5\n"
+                               "speedtrap 50 -5 6\nsplit 60 -5 6\nsplit 70 -5 6\nsplit 80 -5 6\n";
+    struct Case {
+        const char* lines;
+        const char* message; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"finish 10 -5 6\ncheckpoint 90 -5 6 2\n", nullptr},
+        {"finish 10 -5 5.9\ncheckpoint 90 -5 6 2\n", "the finish line at 10 m spans -5 to 5.9 m"},
+        {"finish 10 -4.9 6\ncheckpoint 90 -5 6 2\n", "the finish line at 10 m spans -4.9 to 6 m"},
+        {"finish 10 -5 6\ncheckpoint 90 -5 5.5 2\n", "the checkpoint at 90 m spans -5 to 5.5 m"},
+    };
+    for (const Case& c : cases) {
+        TgnDescription d;
+        TgnSurface s;
+        std::string error;
+        ASSERT_EQ(Parse(std::string(kHead) + timing + c.lines + kLoop, &d, &error), 0) << error;
+        ASSERT_EQ(TgnBuildCircuit(d, &s, &error), 0) << error;
+        error.clear();
+        EXPECT_EQ(TgnCheckTimingSpans(d, s, &error), c.message ? 1 : 0) << c.lines;
+        if (c.message) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        }
     }
 }
