@@ -67,7 +67,8 @@ void RecvBatchMove(RecvBatch* b, int to, int from)
 {
     const int32_t length = b->slots[from].length;
     const size_t bytes = static_cast<size_t>(length < kSockSlotBytes ? length : kSockSlotBytes);
-    memmove(b->bytes + static_cast<size_t>(to) * kSockSlotBytes, b->bytes + static_cast<size_t>(from) * kSockSlotBytes, bytes);
+    memmove(b->bytes + static_cast<size_t>(to) * kSockSlotBytes, b->bytes + static_cast<size_t>(from) * kSockSlotBytes,
+            bytes);
     b->slots[to].length = length;
     b->slots[to].addr = b->slots[from].addr;
 }
