@@ -107,6 +107,22 @@ const Vec3* AsVec3(const float* v)
     return reinterpret_cast<const Vec3*>(v);
 }
 
+// A frame's move and a line whose spans along one axis lie this far apart
+// cannot cross: every sample tests a dozen lines, nearly all of them far
+// from the bike, and this spares them the intersection. The margin is far
+// wider than the intersection's rounding (it refuses crossings at under a
+// thousandth of a radian), so no crossing it finds is lost.
+constexpr float kApartMargin = 0.5f;
+
+inline bool Apart(float a0, float a1, float b0, float b1)
+{
+    const bool aLow = a0 < a1;
+    const float aMin = aLow ? a0 : a1, aMax = aLow ? a1 : a0;
+    const bool bLow = b0 < b1;
+    const float bMin = bLow ? b0 : b1, bMax = bLow ? b1 : b0;
+    return aMax + kApartMargin < bMin || bMax + kApartMargin < aMin;
+}
+
 int* BehindFlagOf(RacePositionState* pos, int which, int split)
 {
     switch (which) {
@@ -411,11 +427,13 @@ void RaceLineSide(const float* point, const float* a, const float* b, float* sid
     *side = n.x * (point[0] - a[0]) + n.z * (point[2] - a[2]);
 }
 
-int RaceCrossLine(const RacePositionState* pos, const TimingLine* line, int* backward, float* fraction)
+[[gnu::always_inline]] static inline int CrossLine(const RacePositionState* pos, const TimingLine* line, int* backward,
+                                                   float* fraction)
 {
     *backward = 0;
     *fraction = 0;
-    if (pos->held)
+    if (pos->held || Apart(pos->prevPosition[0], pos->position[0], line->endA[0], line->endB[0]) ||
+        Apart(pos->prevPosition[2], pos->position[2], line->endA[2], line->endB[2]))
         return 0;
     float s, t;
     if (MthSegIntersect2D(AsVec3(pos->prevPosition), AsVec3(pos->position), AsVec3(line->endA), AsVec3(line->endB), &s,
@@ -442,6 +460,11 @@ int RaceCrossLine(const RacePositionState* pos, const TimingLine* line, int* bac
     return 1;
 }
 
+int RaceCrossLine(const RacePositionState* pos, const TimingLine* line, int* backward, float* fraction)
+{
+    return CrossLine(pos, line, backward, fraction);
+}
+
 int RaceTestLine(RaceEvent* event, RacePositionState* pos, int which, int split, float* fraction, int* behindFlag)
 {
     const TimingLine* line = LineOf(event, which, split);
@@ -452,7 +475,7 @@ int RaceTestLine(RaceEvent* event, RacePositionState* pos, int which, int split,
         return 0;
     int backward;
     float f;
-    if (!RaceCrossLine(pos, line, &backward, &f))
+    if (!CrossLine(pos, line, &backward, &f))
         return 0;
     int cancels = 0;
     if (!backward) {
@@ -504,7 +527,7 @@ void RaceCheckCheckpoint(RaceEvent* event, RacePositionState* pos, int index)
         return;
     int backward;
     float fraction;
-    if (RaceCrossLine(pos, &event->checkpoints[index].line, &backward, &fraction) && !backward)
+    if (CrossLine(pos, &event->checkpoints[index].line, &backward, &fraction) && !backward)
         pos->checkpointPassed[index] = 1;
 }
 
@@ -599,12 +622,12 @@ int RaceCheckPitLane(RaceEvent* event, RacePositionState* pos, int* speeding, fl
     *topSpeed = 0;
     int backward;
     float fraction;
-    if (RaceCrossLine(pos, &event->pitIn, &backward, &fraction)) {
+    if (CrossLine(pos, &event->pitIn, &backward, &fraction)) {
         pos->inPitLane = 1;
         pos->pitTopSpeed = pos->speed;
         return 0;
     }
-    if (pos->inPitLane && RaceCrossLine(pos, &event->pitOut, &backward, &fraction)) {
+    if (pos->inPitLane && CrossLine(pos, &event->pitOut, &backward, &fraction)) {
         pos->inPitLane = 0;
         *speeding = static_cast<double>(pos->pitTopSpeed) > RACE_PIT_SPEED_LIMIT ? 1 : 0;
         *topSpeed = pos->pitTopSpeed;
