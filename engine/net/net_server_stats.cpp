@@ -189,17 +189,23 @@ void NetServerTellDueRefusals(const NetAddress* from, NetRefusalEpisodes* kept, 
     }
 }
 
-void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last)
+// Ends a sweep of all: the count of times no line named, when due, told in
+// format, which takes the count and the lines a minute.
+static void EndSweep(LogOnceLines* all, int32_t now, int last, const char* format)
 {
     const int64_t unnamed = LogOnceSweepEnd(all, now, last);
     if (unnamed <= 0 || !sConsole)
         return;
     char line[160];
-    snprintf(line, sizeof line,
-             "Refused: %lld more requests since the line before, their senders not named (at most %d "
-             "such lines a minute)",
-             static_cast<long long>(unnamed), NET_REFUSAL_LINES);
+    snprintf(line, sizeof line, format, static_cast<long long>(unnamed), LOG_ONCE_LINES);
     sConsole(line);
+}
+
+void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last)
+{
+    EndSweep(all, now, last,
+             "Refused: %lld more requests since the line before, their senders not named (at most %d such lines a "
+             "minute)");
 }
 
 namespace {
@@ -260,15 +266,9 @@ void NetServerTellDueChat(const NetAddress* from, int clientId, int announcement
 
 void NetServerEndChatSweep(LogOnceLines* all, int32_t now, int last)
 {
-    const int64_t unnamed = LogOnceSweepEnd(all, now, last);
-    if (unnamed <= 0 || !sConsole)
-        return;
-    char line[160];
-    snprintf(line, sizeof line,
-             "Chat: %lld more lines dropped or queues overflowed since the line before, not named (at most %d "
-             "such lines a minute)",
-             static_cast<long long>(unnamed), LOG_ONCE_LINES);
-    sConsole(line);
+    EndSweep(all, now, last,
+             "Chat: %lld more lines dropped or queues overflowed since the line before, not named (at most %d such "
+             "lines a minute)");
 }
 
 void NetServerCountRelaysDropped(int chat, int count)
