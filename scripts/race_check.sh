@@ -51,7 +51,11 @@ Xvfb ":$n" -screen 0 1280x1024x24 -noreset >"$run/xvfb.txt" 2>&1 &
 pids+=($!)
 sleep 3
 export DISPLAY=":$n"
-(cd "$game" && exec env KEYRIDER_PICKUP=1 KEYRIDER_TOPSPEED="${KEYRIDER_TOPSPEED:-10}" KEYRIDER_APEX="${KEYRIDER_APEX:-6.6}" LP_NUM_THREADS=0 taskset -c "${RIDE_CPUS:-0-14}" ./morvale -log -clientport 54320 -directconnect 127.0.0.1:54310 >"$run/stdout.txt" 2>&1) &
+# RACE_PICKUP=0 leaves the pick-up out: every fall is then a reset to the
+# guide point, which a check of where resets land needs.
+pickup=(KEYRIDER_PICKUP=1)
+[ "${RACE_PICKUP:-1}" = 0 ] && pickup=()
+(cd "$game" && exec env "${pickup[@]}" KEYRIDER_TOPSPEED="${KEYRIDER_TOPSPEED:-10}" KEYRIDER_APEX="${KEYRIDER_APEX:-6.6}" LP_NUM_THREADS=0 taskset -c "${RIDE_CPUS:-0-14}" ./morvale -log -clientport 54320 -directconnect 127.0.0.1:54310 >"$run/stdout.txt" 2>&1) &
 pids+=($!)
 window=""
 for _ in $(seq 1 120); do
