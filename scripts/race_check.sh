@@ -57,14 +57,8 @@ pickup=(KEYRIDER_PICKUP=1)
 [ "${RACE_PICKUP:-1}" = 0 ] && pickup=()
 (cd "$game" && exec env "${pickup[@]}" KEYRIDER_TOPSPEED="${KEYRIDER_TOPSPEED:-10}" KEYRIDER_APEX="${KEYRIDER_APEX:-6.6}" LP_NUM_THREADS=0 taskset -c "${RIDE_CPUS:-0-14}" ./morvale -log -clientport 54320 -directconnect 127.0.0.1:54310 >"$run/stdout.txt" 2>&1) &
 pids+=($!)
-window=""
-for _ in $(seq 1 120); do
-  window=$(xdotool search --name "Morvale" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 1
-done
-[ -n "$window" ] || { echo "no window"; exit 1; }
-read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+. "$top/scripts/game_window.sh"
+game_window
 point() {
   local x=$((wx + $1)) y=$((wy + $2)) at
   at=$(xdotool getmouselocation | awk '{ print $1, $2 }')

@@ -79,14 +79,8 @@ mark() { echo "$(awk -v a="$(date +%s.%N)" -v b="$t0" 'BEGIN { printf "%.1f", a 
 : >"$run/phases.txt"
 
 # The main window, and clicks at window coordinates of a 1280 x 720 client.
-window=""
-for _ in $(seq 1 120); do
-  window=$(xdotool search --name "Morvale" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  sleep 1
-done
-[ -n "$window" ] || { echo "no window"; exit 1; }
-read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+. "$top/scripts/game_window.sh"
+game_window
 # Waits until the program has logged frames again (it answers), so that no
 # click is queued behind a frozen window.
 answering() {
