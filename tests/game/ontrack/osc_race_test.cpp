@@ -162,7 +162,7 @@ int Install()
     });
     FakeEngineSetHandler(EC_DRW_TEX_QUAD, [](const FakeCall* c) {
         const float* q = static_cast<const float*>(c->slots[1].p);
-        sQuad.assign(q, q + 8);
+        sQuad.assign(q, q + 12);
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_EDIT_ADD_PARAGRAPH, [](const FakeCall* c) {
@@ -667,10 +667,12 @@ TEST_F(OscRaceTest, GridGuideInThePreStartOnlyOutOfTheSlot)
                 box = FakeEngineGetCall(i);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(static_cast<uint32_t>(box->slots[4].i), c.box);
-        ASSERT_EQ(sQuad.size(), 8u);
+        ASSERT_EQ(sQuad.size(), 12u);
         // The footprint's front corners sit on the wheel: right of the
-        // centre by its lateral offset.
+        // centre by its lateral offset. Points are x, y, z.
         EXPECT_NEAR(sQuad[0], 0.1f + 0.09375f * (c.lateral - 0.1f), 1e-4f);
+        EXPECT_NEAR(sQuad[9], 0.1f + 0.09375f * (c.lateral + 0.1f), 1e-4f);
+        EXPECT_EQ(sQuad[2], 0.0f);
     }
 }
 
