@@ -283,7 +283,10 @@ void PlaceCaret(EditState* e)
     }
 }
 
-void ApplyTyped(EditState* e, EditReport* report)
+// How many codes of the queue it took: a field that stays active stops after
+// an Enter, so that its owner takes the line before the keys typed behind it
+// go in; they wait for the next frame.
+int ApplyTyped(EditState* e, EditReport* report)
 {
     GuiFrameState& g = gGuiFrame;
     const TypedTextQueue* q = InpTypedText();
@@ -327,7 +330,7 @@ void ApplyTyped(EditState* e, EditReport* report)
             g.actionAccept = 0;
             if (!e->keepActive)
                 GuiEditStopTyping(e);
-            break;
+            return i + 1;
         case 27:
             report->escape = 1;
             if (!e->keepActive) {
@@ -354,6 +357,7 @@ void ApplyTyped(EditState* e, EditReport* report)
             break;
         }
     }
+    return q->count;
 }
 
 void FreeBuffers(EditState* e)
@@ -457,8 +461,14 @@ EditReport GuiEditUpdate(EditState* e)
         r.clickedOff = 1;
     }
     if (e->active) {
-        ApplyTyped(e, &r);
-        InpTypedText()->count = 0;
+        TypedTextQueue* q = InpTypedText();
+        const int taken = ApplyTyped(e, &r);
+        if (e->active && taken < q->count) {
+            std::memmove(q->codes, q->codes + taken, static_cast<size_t>(q->count - taken) * sizeof q->codes[0]);
+            q->count -= taken;
+        } else {
+            q->count = 0;
+        }
     }
     return r;
 }

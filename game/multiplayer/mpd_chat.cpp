@@ -381,6 +381,8 @@ int MpdChatProc(int dialog, int message, int arg, const char* item)
         EngGuiSetItemState(GamDialogItem(dialog, "ID_CLIENTS"), 1);
         return 1;
     case GUI_MSG_ACTIVATE:
+        // What is typed once the window is open is chat: no click first.
+        EngGuiSetItemState(GamDialogItem(dialog, "ID_CHATTEXT"), 1);
         ShowClients();
         return 1;
     case GUI_MSG_CHECKBOX:

@@ -38,6 +38,7 @@ RaceStartHelp gRaceStartHelp;
 namespace {
 
 bool sViewMade;
+int sRetireDialog; // "retire_confirm", over the pause panel
 
 constexpr float PRESSED = 0.5f;
 constexpr int VOTE_YES = 2, VOTE_NO = 1;
@@ -167,6 +168,7 @@ int OscRaceEnter(int)
 
     GamOpenDialog(&s.hudDialog, "idd_multi_hud", OscRaceHudProc);
     GamOpenDialog(&s.panelDialog, "test_panel", OscRacePanelProc);
+    GamOpenDialog(&sRetireDialog, "retire_confirm", OscRetireConfirmProc);
     EngGuiDialogShow(s.hudDialog, 2, 0);
     if (paused)
         EngGuiDialogShow(s.panelDialog, 1, 0);
@@ -236,6 +238,8 @@ int OscRaceLeave()
     if (h.font)
         EngFntRelease(h.font);
     h = RaceStartHelp{};
+    GamCloseDialog(sRetireDialog);
+    sRetireDialog = 0;
     OscFreeScreen(&gOscRace, &sViewMade);
     EngGuiShowPointer(1);
     return 0;
@@ -265,6 +269,22 @@ int BackToPit()
     return 1;
 }
 
+// From the warm-up lap until his flag the server retires a rider who leaves
+// the track, and he cannot come back into that race.
+bool LeavingRetires()
+{
+    if (gRaceCli.header.kind != RACE_KIND_RACE_WEEKEND)
+        return false;
+    int session = 0, state = 0;
+    RaceCliGetCurrentSession(&session, &state);
+    if (session != RACE_SESSION_RACE ||
+        (state != RACE_PHASE_WARMUP_LAP && state != RACE_PHASE_START_SEQUENCE && state != RACE_PHASE_RUNNING))
+        return false;
+    const RiderSlot* local = CliLocalSlot();
+    int finished = 0;
+    return local && RaceCliIsEntryFinished(local->raceNumber, RACE_SESSION_RACE, &finished) == 0 && finished == 0;
+}
+
 } // namespace
 
 int OscRacePanelProc(int dialog, int message, int, const char* item)
@@ -290,14 +310,33 @@ int OscRacePanelProc(int dialog, int message, int, const char* item)
     case GUI_MSG_ESCAPE:
         return ContinueRiding(dialog);
     case GUI_MSG_ENTER:
-        return BackToPit();
+        // A key pressed out of habit must not end a race: only the button
+        // and its question do.
+        return LeavingRetires() ? 1 : BackToPit();
     case GUI_MSG_CLICK:
         if (Is(item, "ID_CONTINUE"))
             return ContinueRiding(dialog);
-        if (Is(item, "ID_TOPIT"))
+        if (!Is(item, "ID_TOPIT"))
+            return 0;
+        if (!LeavingRetires())
             return BackToPit();
-        return 0;
+        EngGuiDialogShow(sRetireDialog, 1, 0);
+        return 1;
     default:
         return 0;
     }
+}
+
+int OscRetireConfirmProc(int dialog, int message, int, const char* item)
+{
+    if (message == GUI_MSG_CLICK && Is(item, "ID_YES")) {
+        EngGuiDialogHide(dialog);
+        return BackToPit();
+    }
+    // Enter is no answer: the question stands until a click or Escape.
+    if (message == GUI_MSG_ESCAPE || (message == GUI_MSG_CLICK && Is(item, "ID_NO"))) {
+        EngGuiDialogHide(dialog);
+        return 1;
+    }
+    return message == GUI_MSG_ENTER ? 1 : 0;
 }

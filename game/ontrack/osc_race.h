@@ -23,6 +23,9 @@ int OscRaceLeave();
 // everything; the history rebuilds its box when drawn.
 int OscRaceHudProc(int dialog, int message, int arg, const char* item);
 int OscRacePanelProc(int dialog, int message, int arg, const char* item);
+// "retire_confirm", asked before "To the pit" ends the rider's race: only a
+// click on Yes leaves; Escape and No go back to the panel, Enter does nothing.
+int OscRetireConfirmProc(int dialog, int message, int arg, const char* item);
 int OscPollHudProc(int dialog, int message, int arg, const char* item);
 int OscChatHistoryProc(int dialog, int message, int arg, const char* item);
 

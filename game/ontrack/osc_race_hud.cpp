@@ -288,13 +288,14 @@ void GridGuide(const RiderSlot& local, const Frame& fr)
     bike.m[7] = fr.wheel.y;
     bike.m[11] = fr.wheel.z;
     static const Vec3 corners[4] = {{-0.1f, 0.0f, 0.0f}, {-0.1f, 0.0f, -0.5f}, {0.1f, 0.0f, -0.5f}, {0.1f, 0.0f, 0.0f}};
-    float quad[8];
+    // The engine reads four points of x, y and z.
+    float quad[12] = {};
     for (int i = 0; i < 4; ++i) {
         Vec3 w;
         Mat4TransformPoint(&w, &bike, &corners[i]);
         const Vec3 p = ToSlot(f, w);
-        quad[2 * i] = CX + K * p.x;
-        quad[2 * i + 1] = CY - K * p.z * aspect;
+        quad[3 * i] = CX + K * p.x;
+        quad[3 * i + 1] = CY - K * p.z * aspect;
     }
     if (gRaceStartHelp.bikeSprite)
         EngDrwTexQuad(gRaceStartHelp.bikeSprite, quad, static_cast<int>(WHITE));

@@ -1,8 +1,9 @@
 // Hosting through the interface: the host set-up page fills the record the
 // hosted start takes; the race set-up done as its page will do it, the bike
 // choice starts the in-program server, a netload bot joins it, and in the
-// race pit the chat overlay carries a line each way, lists the bot with its
-// ping and kicks it.
+// race pit the chat overlay covers the page under it, takes what is typed
+// once it opens, carries a line each way (lines typed faster than the frames
+// come arrive whole and in order), lists the bot with its ping and kicks it.
 #include "tests/support/ui_drive.h"
 
 #include "engine/gui/gui_records.h"
@@ -63,6 +64,56 @@ protected:
             if (l == line)
                 return true;
         return false;
+    }
+    // Pushes the keys of the lines, Enter after each, keysPerFrame presses
+    // with their releases (a character's with its text) between two frames.
+    void TypeFast(const std::vector<std::string>& lines, int keysPerFrame)
+    {
+        int pushed = 0;
+        const auto key = [&](SDL_Scancode code, const char* text) {
+            SDL_Event e{};
+            e.key.keysym.scancode = code;
+            e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+            e.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            SDL_PushEvent(&e);
+            if (text) {
+                SDL_Event t{};
+                t.type = SDL_TEXTINPUT;
+                SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+                SDL_PushEvent(&t);
+            }
+            e.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+            if (++pushed % keysPerFrame == 0)
+                UiStep(&ui_);
+        };
+        for (const std::string& line : lines) {
+            for (const char c : line) {
+                const char text[2] = {c, '\0'};
+                key(SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(c)), text);
+            }
+            key(SDL_SCANCODE_RETURN, nullptr);
+        }
+        UiStep(&ui_, 2);
+    }
+    // The texts the bot heard that hold the mark, in order.
+    std::vector<std::string> Heard(const std::string& mark) const
+    {
+        std::vector<std::string> out;
+        const std::string log = ReadFile(Bots() + "/out.txt");
+        for (size_t at = log.find(" heard "); at != std::string::npos; at = log.find(" heard ", at + 1)) {
+            const size_t end = log.find('\n', at);
+            if (end == std::string::npos)
+                break;
+            const std::string line = log.substr(at, end - at);
+            // "heard <id>: <name>: <text>"
+            const size_t text = line.rfind(": ");
+            if (text != std::string::npos && line.find(mark, text) != std::string::npos)
+                out.push_back(line.substr(text + 2));
+        }
+        return out;
     }
     // A dialog's rectangle (UI units) compared with its golden picture.
     void CompareDialog(float x1, float y1, float x2, float y2, const std::string& name)
@@ -169,8 +220,31 @@ TEST_F(HostingTest, AHostedEventTakesABotWhoseChatGoesBothWaysAndWhoIsKicked)
         << ReadFile(Bots() + "/out.txt");
     EXPECT_TRUE(Holds(Paragraphs("idd_chat", "ID_CHATTABLE"), " > Bot 0:"));
 
-    // A typed line reaches the bot.
-    ASSERT_TRUE(UiClick(&ui_, "idd_chat", "ID_CHATTEXT"));
+    // The window and the client list cover the Event page under them: no
+    // strip of it shows between the two.
+    {
+        int width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
+        const std::vector<Rgba> frame = UiScreenshot(&ui_, &width, &height);
+        ASSERT_FALSE(frame.empty());
+        UiToWindow(0.49f, 0.42f, &left, &top);
+        UiToWindow(0.53f, 0.88f, &right, &bottom);
+        int uncovered = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const Rgba& p = frame[static_cast<size_t>(y) * width + x];
+                uncovered += std::abs(p.r - 14) + std::abs(p.g - 18) + std::abs(p.b - 24) > 12;
+            }
+        const Rgba& mid = frame[static_cast<size_t>((top + bottom) / 2) * width + (left + right) / 2];
+        EXPECT_EQ(uncovered, 0) << "of " << (right - left) * (bottom - top) << "; " << int(mid.r) << " " << int(mid.g)
+                                << " " << int(mid.b);
+        std::filesystem::create_directories(MORVALE_BINARY_DIR "/ui_drive");
+        std::filesystem::copy_file(Game() + "/uishots/screen000.tga",
+                                   MORVALE_BINARY_DIR "/ui_drive/hosting_chat_over_event.tga",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    // A line typed as soon as the window is open, with no click into its
+    // field, reaches the bot.
     UiText(&ui_, "Welcome to the grid");
     UiKey(&ui_, SDL_SCANCODE_RETURN);
     EXPECT_TRUE(Steps(60, [&] {
@@ -178,6 +252,24 @@ TEST_F(HostingTest, AHostedEventTakesABotWhoseChatGoesBothWaysAndWhoIsKicked)
                ReadFile(Bots() + "/out.txt").find(": Welcome to the grid") != std::string::npos;
     })) << ReadFile(Bots() + "/out.txt");
     EXPECT_EQ(UiItemText("idd_chat", "ID_CHATTEXT"), "");
+
+    // Typed faster than the frames come (a key and an Enter a frame, as at
+    // 40 ms a key and 18 frames a second; a dozen keys a frame, as at 5 ms):
+    // each line arrives whole and on its own, in the order typed.
+    for (const int keysPerFrame : {2, 12}) {
+        const std::string mark = "k" + std::to_string(keysPerFrame) + "/";
+        const std::vector<std::string> lines = {mark + "d40g0n1", mark + "g0n2d4", mark + "third"};
+        TypeFast(lines, keysPerFrame);
+        std::vector<std::string> heard;
+        EXPECT_TRUE(Steps(60, [&] {
+            heard = Heard(mark);
+            return heard.size() >= lines.size();
+        })) << ReadFile(Bots() + "/out.txt");
+        EXPECT_EQ(heard, lines) << ReadFile(Bots() + "/out.txt");
+        EXPECT_EQ(UiItemText("idd_chat", "ID_CHATTEXT"), "");
+        // The server's chat allowance refills between the two.
+        Steps(2, [] { return false; });
+    }
 
     // The bot is listed with its ping once synchronised; Kick removes it.
     const int id = botId();

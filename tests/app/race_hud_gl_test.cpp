@@ -7,13 +7,15 @@
 // beside the main straight the rider sees the bots' bikes pass with their
 // name tags over them; a poll he starts with a "!" command in the chat
 // input shows its panel with his yes; Escape and the pit button come back to
-// the pit, still connected.
+// the pit, still connected. In the race the same panel asks before the pit
+// button retires the rider, and Enter leaves him racing.
 #include "tests/support/ui_drive.h"
 
 #include "engine/scene/scn_cull.h"
 #include "engine/scene/scn_view.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/ontrack/osc_race.h"
+#include "game/race/race_event.h"
 #include "game/shell/game_main.h"
 #include "game/shell/screens.h"
 #include "interface/engine_call.h"
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 int RaceHudSetHideNames(int hide);
 
@@ -122,6 +125,16 @@ protected:
         }
         return ReadFile(dir_ + "/server/out.txt").find(text) != std::string::npos;
     }
+    // The program started from a user's install (the track's scene, its
+    // ambience and models, loads only from the whole folder), joining the
+    // server at address.
+    void Join(const std::string& address)
+    {
+        ASSERT_TRUE(LayOutInstall(Game(), 640, 360));
+        ui_.onTrack = true;
+        UiStart(&ui_, Game(), UiDefaultProfile() + "[gfx]\ndrawdistance=400\nanisotropic=0\n",
+                "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
+    }
     std::string Game() const { return dir_ + "/game"; }
     UiDrive ui_;
     pid_t server_ = 0;
@@ -132,12 +145,7 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
 {
     const std::string address = StartServer();
     ASSERT_FALSE(HasFatalFailure());
-    // A user's install: the track's scene (its ambience and models) loads
-    // only from the whole folder.
-    ASSERT_TRUE(LayOutInstall(Game(), 640, 360));
-    ui_.onTrack = true;
-    UiStart(&ui_, Game(), UiDefaultProfile() + "[gfx]\ndrawdistance=400\nanisotropic=0\n",
-            "-directconnect " + address + " -clientport " + std::to_string(FreePort()) + " -log");
+    Join(address);
     ASSERT_FALSE(HasFatalFailure());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(400);
     while (UiTopScreen() != "multi_pit" && std::chrono::steady_clock::now() < end)
@@ -343,6 +351,105 @@ TEST_F(RaceHudTest, PracticeOnTheRaceScreenWithChatAndAPoll)
     UiStep(&ui_, 30);
     EXPECT_EQ(UiTopScreen(), "multi_pit");
     EXPECT_FALSE(ServerSays("Disconnection: ", 100)) << ReadFile(dir_ + "/server/out.txt");
+}
+
+// In the race, going back to the pit retires the rider: Escape then Enter
+// on the panel leaves him racing, "To the pit" asks first, Enter is no
+// answer to the question, and only Yes takes him to the pit, retired.
+// Practice's pit button leaves at once, and the race comes by the rider's
+// own "!start race" from the pit's chat, typed as soon as it opens.
+TEST_F(RaceHudTest, InTheRaceThePitButtonAsksBeforeRetiringAndEnterLeavesTheRiderRacing)
+{
+    const std::string address = StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    Join(address);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto stepUntil = [&](int seconds, const auto& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            if (!UiStep(&ui_))
+                return false;
+        return done();
+    };
+    const auto phase = [] {
+        int session = 0, state = 0;
+        RaceCliGetCurrentSession(&session, &state);
+        return std::pair{session, state};
+    };
+    ASSERT_TRUE(stepUntil(400, [] { return UiTopScreen() == "multi_pit"; })) << ReadLog(Game());
+    UiStep(&ui_, 5);
+
+    // Practice: Escape, then Enter, back in the pit at once.
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_TOTRACK"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "mtrackm")) << UiTopScreen();
+    UiStep(&ui_, 30);
+    UiKeyTap(&ui_, SDL_SCANCODE_ESCAPE, 3);
+    ASSERT_TRUE(UiVisible("test_panel"));
+    UiKeyTap(&ui_, SDL_SCANCODE_RETURN, 3);
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multi_pit", 60)) << UiTopScreen();
+    UiStep(&ui_, 5);
+
+    ASSERT_TRUE(UiClick(&ui_, "idd_chatswitch", "ID_CHAT"));
+    UiStep(&ui_, 2);
+    UiText(&ui_, "!start race");
+    UiKeyTap(&ui_, SDL_SCANCODE_RETURN);
+    // The poll of the only rider passes when it closes.
+    ASSERT_TRUE(stepUntil(60, [&] { return phase().first == RACE_SESSION_RACE; }))
+        << ReadFile(dir_ + "/server/out.txt");
+    ASSERT_TRUE(UiClick(&ui_, "idd_chatswitch", "ID_CHAT"));
+    UiStep(&ui_, 2);
+    ASSERT_TRUE(UiClick(&ui_, "idd_multi_pit", "ID_TOTRACK"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "mtrackm")) << UiTopScreen();
+    const RiderSlot* me = CliLocalSlot();
+    ASSERT_NE(me, nullptr);
+    const int number = me->raceNumber;
+    const auto status = [&] {
+        int st = 0, reason = 0;
+        RaceCliGetEntryStatus(number, RACE_SESSION_RACE, &st, &reason);
+        return st;
+    };
+    // Standing in the grid slot, the rider is ready: the start sequence.
+    ASSERT_TRUE(stepUntil(
+        90, [&] { return phase().second == RACE_PHASE_START_SEQUENCE || phase().second == RACE_PHASE_RUNNING; }))
+        << phase().second << "\n"
+        << ReadFile(dir_ + "/server/out.txt");
+    ASSERT_EQ(status(), 0);
+
+    // Escape, then Enter as a person at a low frame rate presses it.
+    UiKeyTap(&ui_, SDL_SCANCODE_ESCAPE, 3);
+    ASSERT_TRUE(UiVisible("test_panel"));
+    UiKeyTap(&ui_, SDL_SCANCODE_RETURN, 60);
+    EXPECT_EQ(UiTopScreen(), "mtrackm");
+    EXPECT_EQ(status(), 0);
+    EXPECT_FALSE(UiVisible("retire_confirm"));
+
+    // The pit button asks; Enter does not answer, Escape keeps him racing.
+    ASSERT_TRUE(UiClick(&ui_, "test_panel", "ID_TOPIT"));
+    ASSERT_TRUE(UiVisible("retire_confirm"));
+    EXPECT_EQ(UiItemText("retire_confirm", "ID_QUESTION"), "Retire from the race?");
+    {
+        // The question as the rider sees it stays in the build folder.
+        int width = 0, height = 0;
+        ASSERT_FALSE(UiScreenshot(&ui_, &width, &height).empty());
+        std::filesystem::create_directories(MORVALE_BINARY_DIR "/ui_drive");
+        std::filesystem::copy_file(Game() + "/uishots/screen000.tga",
+                                   MORVALE_BINARY_DIR "/ui_drive/race_retire_question.tga",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    UiKeyTap(&ui_, SDL_SCANCODE_RETURN, 30);
+    EXPECT_TRUE(UiVisible("retire_confirm"));
+    EXPECT_EQ(UiTopScreen(), "mtrackm");
+    UiKeyTap(&ui_, SDL_SCANCODE_ESCAPE, 3);
+    EXPECT_FALSE(UiVisible("retire_confirm"));
+    EXPECT_TRUE(UiVisible("test_panel"));
+    EXPECT_EQ(UiTopScreen(), "mtrackm");
+    EXPECT_EQ(status(), 0);
+
+    // Yes: in the pit, retired.
+    ASSERT_TRUE(UiClick(&ui_, "test_panel", "ID_TOPIT"));
+    ASSERT_TRUE(UiClick(&ui_, "retire_confirm", "ID_YES"));
+    ASSERT_TRUE(UiWaitScreen(&ui_, "multi_pit", 60)) << UiTopScreen();
+    EXPECT_TRUE(stepUntil(30, [&] { return status() == RIDER_STATUS_RET; })) << status();
 }
 
 } // namespace

@@ -162,7 +162,7 @@ int Install()
     });
     FakeEngineSetHandler(EC_DRW_TEX_QUAD, [](const FakeCall* c) {
         const float* q = static_cast<const float*>(c->slots[1].p);
-        sQuad.assign(q, q + 8);
+        sQuad.assign(q, q + 12);
         return 0;
     });
     FakeEngineSetHandler(EC_GUI_EDIT_ADD_PARAGRAPH, [](const FakeCall* c) {
@@ -526,8 +526,12 @@ TEST_F(OscRaceTest, BikeThatKeepsBreakingDownIsTakenOutUnlessALapWentCleanBetwee
     OscClearTakenOutMessage();
 }
 
-TEST_F(OscRaceTest, PanelGreysReplayAndSettingsAndEnterLeaves)
+TEST_F(OscRaceTest, PanelGreysReplayAndSettingsAndEnterLeavesOutsideTheRace)
 {
+    Reset();
+    gRaceCli.currentSession = RACE_SESSION_QUALIFY;
+    gRaceCli.sessions[RACE_SESSION_QUALIFY].active = 1;
+    gRaceCli.sessions[RACE_SESSION_QUALIFY].state = RACE_PHASE_RUNNING;
     const int panel = Named(sItems, "test_panel", 0x1000);
     OscRacePanelProc(panel, GUI_MSG_OPEN, 0, nullptr);
     int greyed = 0;
@@ -542,6 +546,54 @@ TEST_F(OscRaceTest, PanelGreysReplayAndSettingsAndEnterLeaves)
     EXPECT_EQ(FakeEngineCountOf(EC_NET_SET_PAUSED), 0);
     EXPECT_EQ(OscRacePanelProc(panel, GUI_MSG_ENTER, 0, nullptr), 1);
     EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), 1);
+}
+
+// From the warm-up lap to his flag a rider who leaves is retired: there
+// the pit button asks first and Enter leaves nothing; before and after, and
+// outside the race, both leave at once.
+TEST_F(OscRaceTest, PitButtonAsksBeforeRetiringAndEnterNeverRetires)
+{
+    const struct {
+        int state;
+        int finished;
+        bool asks;
+    } cases[] = {
+        {RACE_PHASE_RUNNING, 0, true},    {RACE_PHASE_WARMUP_LAP, 0, true}, {RACE_PHASE_START_SEQUENCE, 0, true},
+        {RACE_PHASE_RUNNING, 1, false},   {RACE_PHASE_PRE_START, 0, false}, {RACE_PHASE_SIGHTING_LAP, 0, false},
+        {RACE_PHASE_RACE_OVER, 1, false},
+    };
+    const int panel = Named(sItems, "test_panel", 0x1000);
+    const int question = Named(sItems, "retire_confirm", 0x1000);
+    for (const auto& c : cases) {
+        Reset(c.state);
+        gRaceCli.sessions[RACE_SESSION_RACE].timing[0].finished = c.finished;
+        EXPECT_EQ(OscRacePanelProc(panel, GUI_MSG_ENTER, 0, nullptr), 1) << c.state;
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), c.asks ? 0 : 1) << c.state;
+        Reset(c.state);
+        gRaceCli.sessions[RACE_SESSION_RACE].timing[0].finished = c.finished;
+        EXPECT_EQ(OscRacePanelProc(panel, GUI_MSG_CLICK, 0, "ID_TOPIT"), 1) << c.state;
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), c.asks ? 0 : 1) << c.state;
+        EXPECT_EQ(FakeEngineCountOf(EC_GUI_DIALOG_SHOW), c.asks ? 1 : 0) << c.state;
+    }
+
+    // The question: Enter is no answer, Escape and No keep him racing, Yes
+    // leaves.
+    const struct {
+        int message;
+        const char* item;
+        int hides, leaves;
+    } answers[] = {
+        {GUI_MSG_ENTER, nullptr, 0, 0},
+        {GUI_MSG_ESCAPE, nullptr, 1, 0},
+        {GUI_MSG_CLICK, "ID_NO", 1, 0},
+        {GUI_MSG_CLICK, "ID_YES", 1, 1},
+    };
+    for (const auto& a : answers) {
+        Reset();
+        EXPECT_EQ(OscRetireConfirmProc(question, a.message, 0, a.item), 1) << a.message;
+        EXPECT_EQ(FakeEngineCountOf(EC_GUI_DIALOG_HIDE), a.hides) << a.message;
+        EXPECT_EQ(FakeEngineCountOf(EC_BIKE_DISABLE), a.leaves) << a.message;
+    }
 }
 
 TEST_F(OscRaceTest, RemoteRiderTaggedWithPlaceNameAndPing)
@@ -667,10 +719,12 @@ TEST_F(OscRaceTest, GridGuideInThePreStartOnlyOutOfTheSlot)
                 box = FakeEngineGetCall(i);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(static_cast<uint32_t>(box->slots[4].i), c.box);
-        ASSERT_EQ(sQuad.size(), 8u);
+        ASSERT_EQ(sQuad.size(), 12u);
         // The footprint's front corners sit on the wheel: right of the
-        // centre by its lateral offset.
+        // centre by its lateral offset. Points are x, y, z.
         EXPECT_NEAR(sQuad[0], 0.1f + 0.09375f * (c.lateral - 0.1f), 1e-4f);
+        EXPECT_NEAR(sQuad[9], 0.1f + 0.09375f * (c.lateral + 0.1f), 1e-4f);
+        EXPECT_EQ(sQuad[2], 0.0f);
     }
 }
 

@@ -133,6 +133,7 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_gallery.png",
                                      "./testing_hud.png",
                                      "./test_panel.png",
+                                     "./retire_confirm.png",
                                      "./idd_multi_hud.png",
                                      "./IDD_POLL_HUD.png",
                                      "./IDD_CHAT_HISTORY.png"}));
