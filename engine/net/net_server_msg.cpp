@@ -106,6 +106,7 @@ void Announce(NetPeer* p, int to)
 {
     if (!AnnounceAllowed(p)) {
         p->announceHeld = std::max(p->announceHeld, to);
+        gSrv.relaysHeld = 1;
         return;
     }
     p->announceHeld = ANNOUNCE_NONE;
@@ -278,6 +279,7 @@ int HandleEnteringInfo(NetPeer* p, BinBuffer* r)
         SendEntityData(e, p->clientId);
     } else {
         p->entitiesHeld |= bit;
+        gSrv.relaysHeld = 1;
     }
     Raise(NET_SRV_EV_ENTITY_DATA, key, 0, 0);
     return 0;
@@ -674,11 +676,17 @@ int NetServerClosePoll()
 
 void netsrv::ReleaseHeldRelays()
 {
+    if (!gSrv.relaysHeld)
+        return;
+    gSrv.relaysHeld = 0;
     for (int i = 0; i < gSrv.maxClients; ++i) {
         NetPeer* p = &gSrv.peers[i];
-        if ((!p->announceHeld && !p->entitiesHeld) || p->state < NET_PEER_CONNECTED ||
-            !ChatAllowed(&p->relayOwed, &p->relayAt))
+        if ((!p->announceHeld && !p->entitiesHeld) || p->state < NET_PEER_CONNECTED)
             continue;
+        if (!ChatAllowed(&p->relayOwed, &p->relayAt)) {
+            gSrv.relaysHeld = 1;
+            continue;
+        }
         if (p->announceHeld)
             SendAnnouncement(p, p->announceHeld);
         p->announceHeld = ANNOUNCE_NONE;

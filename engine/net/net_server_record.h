@@ -115,6 +115,9 @@ struct ServerRecord {
     int32_t consoleChatAt;
     LogOnce consoleChatOnce;
     LogOnceLines chatLines;
+    // Some peer's client or entity data waits for its allowance: the sweep
+    // looks at the peers only then.
+    int32_t relaysHeld;
 };
 
 extern ServerRecord gSrv;
