@@ -48,6 +48,50 @@ void RemoveBytes(NetChannelBytes* b, int offset, int count)
     b->length -= count;
 }
 
+// One mark: block number, class, bytes.
+constexpr int MARK_SIZE = 12;
+
+// Counts bytes of class cls in block number. Uncounted when memory runs out:
+// the message itself is queued.
+void Mark(ReliableChannel* ch, int32_t number, int cls, int bytes)
+{
+    NetChannelBytes* m = &ch->classMarks;
+    if (m->length > 0) {
+        uint8_t* last = m->data + m->length - MARK_SIZE;
+        if (NetLoadS32(last) == number && NetLoadS32(last + 4) == cls) {
+            NetStoreS32(last + 8, NetLoadS32(last + 8) + bytes);
+            ch->classBytes[cls] += bytes;
+            return;
+        }
+    }
+    if (Reserve(m, m->length + MARK_SIZE) != 0)
+        return;
+    uint8_t* at = m->data + m->length;
+    NetStoreS32(at, number);
+    NetStoreS32(at + 4, cls);
+    NetStoreS32(at + 8, bytes);
+    m->length += MARK_SIZE;
+    ch->classBytes[cls] += bytes;
+}
+
+// The block was acknowledged: its classed bytes are no longer held.
+void Unmark(ReliableChannel* ch, int32_t number)
+{
+    NetChannelBytes* m = &ch->classMarks;
+    int at = 0;
+    while (at < m->length) {
+        const int32_t n = NetLoadS32(m->data + at);
+        if (n > number)
+            return;
+        if (n == number) {
+            ch->classBytes[NetLoadS32(m->data + at + 4)] -= NetLoadS32(m->data + at + 8);
+            RemoveBytes(m, at, MARK_SIZE);
+            continue;
+        }
+        at += MARK_SIZE;
+    }
+}
+
 // The newest outgoing block is the last one; walk to it from the front.
 void FindNewestOffset(ReliableChannel* ch)
 {
@@ -145,6 +189,8 @@ void ReceiveAcks(ReliableChannel* ch, BinBuffer* reader)
                 break;
             if (n == number) {
                 RemoveBytes(&ch->outgoing, offset, size);
+                if (ch->classMarks.length > 0)
+                    Unmark(ch, number);
                 break;
             }
             offset += size;
@@ -167,43 +213,130 @@ int NetChannelInit(ReliableChannel* ch, int socket, const NetAddress* peer)
     return 0;
 }
 
-int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length)
+namespace {
+
+int QueueMessage(ReliableChannel* ch, const void* bytes, int length, int cls)
 {
     if (!ch || length < 0 || length > NET_CHANNEL_MAX_MESSAGE || (length > 0 && !bytes))
+        return 1;
+    // Past a refused message the peer could only be given a stream with a
+    // hole in it.
+    if (ch->overflowed)
         return 1;
     NetChannelBytes* out = &ch->outgoing;
     if (out->length > NET_CHANNEL_QUEUE_MAX - OUT_HEADER - 4 - length) {
         ch->overflowed = 1;
         return 1;
     }
+    bool appended = false;
     if (out->length > 0) {
         uint8_t* newest = out->data + ch->newestOffset;
         const int32_t payload = NetLoadS32(newest);
         if (NetLoadS32(newest + 8) == NEVER_SENT && payload + length + 4 <= NET_CHANNEL_MAX_PAYLOAD) {
-            if (Reserve(out, out->length + 4 + length) != 0)
+            if (Reserve(out, out->length + 4 + length) != 0) {
+                ch->overflowed = 1;
                 return 1;
+            }
             newest = out->data + ch->newestOffset;
             NetStoreS32(out->data + out->length, length);
             if (length > 0)
                 memcpy(out->data + out->length + 4, bytes, static_cast<size_t>(length));
             out->length += 4 + length;
             NetStoreS32(newest, payload + 4 + length);
-            return 0;
+            appended = true;
         }
     }
-    if (Reserve(out, out->length + OUT_HEADER + 4 + length) != 0)
-        return 1;
-    uint8_t* block = out->data + out->length;
-    ch->blockCounter += 1;
-    NetStoreS32(block, 4 + length);
-    NetStoreS32(block + 4, ch->blockCounter);
-    NetStoreS32(block + 8, NEVER_SENT);
-    NetStoreS32(block + OUT_HEADER, length);
-    if (length > 0)
-        memcpy(block + OUT_HEADER + 4, bytes, static_cast<size_t>(length));
-    ch->newestOffset = out->length;
-    out->length += OUT_HEADER + 4 + length;
+    if (!appended) {
+        if (Reserve(out, out->length + OUT_HEADER + 4 + length) != 0) {
+            ch->overflowed = 1;
+            return 1;
+        }
+        uint8_t* block = out->data + out->length;
+        ch->blockCounter += 1;
+        NetStoreS32(block, 4 + length);
+        NetStoreS32(block + 4, ch->blockCounter);
+        NetStoreS32(block + 8, NEVER_SENT);
+        NetStoreS32(block + OUT_HEADER, length);
+        if (length > 0)
+            memcpy(block + OUT_HEADER + 4, bytes, static_cast<size_t>(length));
+        ch->newestOffset = out->length;
+        out->length += OUT_HEADER + 4 + length;
+    }
+    if (cls >= 0 && cls < NET_CHANNEL_CLASSES)
+        Mark(ch, NetLoadS32(out->data + ch->newestOffset + 4), cls, 4 + length);
     return 0;
+}
+
+// Finds the newest never-sent message starting with key: its block's and
+// its own offsets, or 1 when there is none. The newest, as a key may come
+// back after a message that ended it (an entity slot used again). Never-sent
+// blocks are the newest ones: blocks go out oldest first.
+int FindUnsent(const ReliableChannel* ch, const void* key, int keyLength, int* outBlock, int* outMessage)
+{
+    const NetChannelBytes* out = &ch->outgoing;
+    int found = 0;
+    int offset = 0;
+    while (offset < out->length && NetLoadS32(out->data + offset + 8) != NEVER_SENT)
+        offset += OUT_HEADER + NetLoadS32(out->data + offset);
+    for (; offset < out->length; offset += OUT_HEADER + NetLoadS32(out->data + offset)) {
+        const int end = offset + OUT_HEADER + NetLoadS32(out->data + offset);
+        for (int m = offset + OUT_HEADER; m < end; m += 4 + NetLoadS32(out->data + m)) {
+            if (NetLoadS32(out->data + m) >= keyLength && memcmp(out->data + m + 4, key, keyLength) == 0) {
+                *outBlock = offset;
+                *outMessage = m;
+                found = 1;
+            }
+        }
+    }
+    return found ? 0 : 1;
+}
+
+} // namespace
+
+int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length)
+{
+    return QueueMessage(ch, bytes, length, -1);
+}
+
+int NetChannelQueueAs(ReliableChannel* ch, const void* bytes, int length, int cls)
+{
+    return QueueMessage(ch, bytes, length, cls);
+}
+
+int NetChannelQueueLatest(ReliableChannel* ch, const void* bytes, int length, int keyLength)
+{
+    if (!ch || length < 0 || length > NET_CHANNEL_MAX_MESSAGE || (length > 0 && !bytes) || keyLength <= 0 ||
+        keyLength > length || ch->overflowed)
+        return QueueMessage(ch, bytes, length, -1);
+    int block = 0, m = 0;
+    if (FindUnsent(ch, bytes, keyLength, &block, &m) != 0)
+        return QueueMessage(ch, bytes, length, -1);
+    NetChannelBytes* out = &ch->outgoing;
+    const int old = NetLoadS32(out->data + m);
+    const int payload = NetLoadS32(out->data + block);
+    const int delta = length - old;
+    if (payload + delta <= NET_CHANNEL_MAX_PAYLOAD) {
+        if (delta > 0 && (out->length > NET_CHANNEL_QUEUE_MAX - delta || Reserve(out, out->length + delta) != 0)) {
+            ch->overflowed = 1;
+            return 1;
+        }
+        const int tail = m + 4 + old;
+        memmove(out->data + tail + delta, out->data + tail, static_cast<size_t>(out->length - tail));
+        NetStoreS32(out->data + m, length);
+        if (length > 0)
+            memcpy(out->data + m + 4, bytes, static_cast<size_t>(length));
+        NetStoreS32(out->data + block, payload + delta);
+        out->length += delta;
+        if (ch->newestOffset > block)
+            ch->newestOffset += delta;
+        return 0;
+    }
+    // No room where the old copy stood: it goes, and this one comes last.
+    RemoveBytes(out, m, 4 + old);
+    NetStoreS32(out->data + block, payload - 4 - old);
+    if (ch->newestOffset > block)
+        ch->newestOffset -= 4 + old;
+    return QueueMessage(ch, bytes, length, -1);
 }
 
 int NetChannelUpdate(ReliableChannel* ch, int nowMs, int elapsedMs)
@@ -338,6 +471,8 @@ int NetChannelReset(ReliableChannel* ch)
     ch->incoming.length = 0;
     ch->ackCount = 0;
     ch->overflowed = 0;
+    ch->classMarks.length = 0;
+    memset(ch->classBytes, 0, sizeof(ch->classBytes));
     return 0;
 }
 
@@ -347,6 +482,8 @@ int NetChannelFree(ReliableChannel* ch)
         return 1;
     ReleaseBytes(&ch->outgoing);
     ReleaseBytes(&ch->incoming);
+    ReleaseBytes(&ch->classMarks);
+    memset(ch->classBytes, 0, sizeof(ch->classBytes));
     MemFree(ch->acks);
     ch->acks = nullptr;
     ch->ackCount = 0;

@@ -38,6 +38,9 @@ constexpr int NET_CHANNEL_RATE = 50000;
 // far above a join's whole synchronisation, so that only a peer that stops
 // acknowledging, or a flood its owner let through, reaches it.
 constexpr int NET_CHANNEL_QUEUE_MAX = 4 * 1024 * 1024;
+// Classes an owner may count its messages by (NetChannelQueueAs), so that
+// a bound on what it relays ignores what it says itself.
+constexpr int NET_CHANNEL_CLASSES = 2;
 
 // A growable byte buffer of the channel; grows in steps of 1000 bytes and is
 // reused, so steady traffic allocates nothing.
@@ -68,9 +71,15 @@ struct ReliableChannel {
     int32_t ackCapacity;
     int32_t* acks;         // numbers to acknowledge, in arrival order
     int32_t lastDelivered; // number of the last block wholly delivered
-    // A message was refused for NET_CHANNEL_QUEUE_MAX: the peer misses it,
-    // so its owner ends the connection.
+    // A message was refused (NET_CHANNEL_QUEUE_MAX, or no memory): the peer
+    // misses it, so every later one is refused too, never delivered past
+    // the hole, until its owner ends the connection.
     int32_t overflowed;
+    // Bytes of the messages queued with each class, sent or not, until their
+    // blocks are acknowledged; and the marks that say which blocks hold
+    // them, {block number, class, bytes} each, in block order.
+    int32_t classBytes[NET_CHANNEL_CLASSES];
+    NetChannelBytes classMarks;
 };
 
 // Binds the channel to a socket and peer: block counter 1 (the first block
@@ -83,6 +92,17 @@ int NetChannelInit(ReliableChannel* ch, int socket, const NetAddress* peer);
 // outgoing blocks would pass NET_CHANNEL_QUEUE_MAX (overflowed is then set)
 // or when memory runs out (nothing is queued then).
 int NetChannelQueue(ReliableChannel* ch, const void* bytes, int length);
+
+// NetChannelQueue, the message counted in classBytes[cls] until its block is
+// acknowledged (cls outside 0..NET_CHANNEL_CLASSES-1: not counted).
+int NetChannelQueueAs(ReliableChannel* ch, const void* bytes, int length, int cls);
+
+// NetChannelQueue for a message that only its newest copy matters of: a
+// queued, never-sent message whose first keyLength bytes are the same is
+// replaced by this one (in its place while its block has room, else
+// removed and this one appended), so a sender repeating itself holds one
+// copy of the queue however often it repeats. The same results.
+int NetChannelQueueLatest(ReliableChannel* ch, const void* bytes, int length, int keyLength);
 
 // Sends the never-sent blocks and those unacknowledged for 800 ms, oldest
 // first, within the rate budget of elapsedMs. Returns 1 without sending when

@@ -300,6 +300,15 @@ void CheckSilence(NetClient* c)
 {
     if (c->local || c->state <= NET_CLIENT_CONNECTING)
         return;
+    // A channel that refused a message takes no more: the server would only
+    // get a stream with a hole in it, so the connection ends here.
+    if (c->channel.overflowed) {
+        Fail(c, NET_REFUSE_TIMEOUT, 0, 0);
+        PlatLogError("network: %d MB to the server went unacknowledged; the connection is closed",
+                     NET_CHANNEL_QUEUE_MAX >> 20);
+        Raise(c, NET_CLI_EV_DISCONNECT_INFO, -1, 0);
+        return;
+    }
     int32_t quietSince = c->lastHeard;
     if (c->state == NET_CLIENT_IN_WORLD || c->channel.outgoing.length == 0) {
         c->pending = 0;

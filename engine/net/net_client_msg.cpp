@@ -84,6 +84,20 @@ int ListClient(NetClient* c, BinBuffer* r, int fromList)
     int n = 0;
     if (ReadBlock(r, NET_CLIENT_DATA_MAX, &bytes, &n) != 0)
         return Malformed(c);
+    // A known id is the same rider told again (listed and announced, or
+    // announced twice): its data is the newer, it keeps its slot and the
+    // state it reached, and the game reloads it as a rider joining.
+    if (NetListedClient* known = Listed(c, id, NET_LISTED_CONNECTED)) {
+        memcpy(known->data, bytes, static_cast<size_t>(n));
+        known->dataLength = n;
+        const int entered = state > NET_LISTED_CONNECTED && known->state == NET_LISTED_CONNECTED;
+        if (entered)
+            known->state = NET_LISTED_ENTERED;
+        Raise(c, NET_CLI_EV_CHANGE_INFO, id, 0);
+        if (entered)
+            Raise(c, NET_CLI_EV_ENTERED, id, 1);
+        return 0;
+    }
     NetListedClient* l = FreeSlot(c);
     if (!l)
         return 1;

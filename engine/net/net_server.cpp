@@ -64,6 +64,7 @@ void FreePeer(NetPeer* p)
     // Its held chat's untold repeats go to the count.
     LogOnceForget(&p->chatOnce, &gSrv.chatLines);
     LogOnceForget(&p->relayOnce, &gSrv.chatLines);
+    LogOnceForget(&p->passedOnce, &gSrv.chatLines);
     NetChannelFree(&p->channel);
     NetByteListFree(&p->checkBuffers);
     memset(p, 0, sizeof(*p));
@@ -335,6 +336,10 @@ int NetServerChangeWorld(const void* description, int length)
     for (int i = 0; i < PeerSlots(); ++i) {
         if (gSrv.peers[i].state > NET_PEER_CONNECTED)
             gSrv.peers[i].state = NET_PEER_CONNECTED;
+        // Every client forgets its list with the old world and is listed
+        // again once it is ready in the new one.
+        gSrv.peers[i].awaitingReady = gSrv.peers[i].state == NET_PEER_CONNECTED;
+        gSrv.peers[i].announceHeld = 0;
         NetByteListEmpty(&gSrv.peers[i].checkBuffers);
     }
     ClearPoll();
@@ -417,10 +422,13 @@ int NetServerRelay(const void* message, int length, int fromId, int toId, int qu
         if ((p->state != NET_PEER_SYNCING && p->state != NET_PEER_ENTERED) ||
             p->clientId != (toId != 0 ? toId : p->clientId) || (toId == 0 && p->clientId == fromId))
             continue;
-        if (p->channel.outgoing.length >= queueLimit)
+        const int cls = queueLimit == NET_RELAY_CHAT_QUEUE ? NET_RELAY_CLASS_CHAT : NET_RELAY_CLASS_DATA;
+        if (p->channel.classBytes[cls] >= queueLimit) {
             ++passed;
-        else
-            NetChannelQueue(&p->channel, message, length);
+            NetServerTellRelayPassed(&p->address, p->clientId, &p->passedOnce, &gSrv.chatLines, gSrv.time);
+        } else {
+            NetChannelQueueAs(&p->channel, message, length, cls);
+        }
     }
     if (passed > 0)
         NetServerCountRelaysDropped(queueLimit == NET_RELAY_CHAT_QUEUE, passed);

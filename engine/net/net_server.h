@@ -62,11 +62,16 @@ constexpr int NET_CHAT_TEXT_MAX = 99;
 // the quick-chat keys; past that a line is dropped and counted.
 constexpr int NET_CHAT_LINES_PER_S = 3;
 constexpr int NET_CHAT_BURST = 8;
-// A rider's reliable queue (bytes, sent or not) at which what other peers
-// sent stops being relayed to it: chat first, then the data one peer sends
-// another. The server's own messages are queued whatever it holds.
+// What other peers sent, held in a rider's reliable queue (bytes, sent or
+// not), at which more of it stops being relayed to it: chat first, then the
+// data one peer sends another. The server's own messages are queued
+// whatever it holds.
 constexpr int NET_RELAY_CHAT_QUEUE = 16 * 1024;
 constexpr int NET_RELAY_QUEUE = 64 * 1024;
+// The channel classes those bounds count: only what peers sent, over all
+// senders together, never the server's own messages.
+constexpr int NET_RELAY_CLASS_CHAT = 0;
+constexpr int NET_RELAY_CLASS_DATA = 1;
 // Polls: one every minute at most, closed after 15 s.
 constexpr int NET_POLL_SPACING_MS = 60000;
 constexpr int NET_POLL_LENGTH_MS = 15000;
@@ -234,9 +239,20 @@ struct NetPeer {
     LogOnce chatOnce;
     // The same allowance for what it sends that goes to everybody (its
     // client data, its entity data): once a world, from an honest client.
+    // What comes past it is held, not lost: the newest data goes out when
+    // the allowance has room again (announceHeld: the client data;
+    // entitiesHeld: bit slot per entity).
     int32_t relayOwed;
     int32_t relayAt;
     LogOnce relayOnce;
+    int32_t announceHeld;
+    uint64_t entitiesHeld;
+    // A change of world left it to send READY again. Admitted (announced
+    // at its admission) or ready again, it is listed to every peer that
+    // synchronises from then on, whatever state it has reached itself.
+    int32_t awaitingReady;
+    // The episode of other riders' chat and data passed over for this one.
+    LogOnce passedOnce;
     ReliableChannel channel;
 };
 
@@ -301,9 +317,10 @@ int NetServerSendToOthers(const void* message, int length, int clientId);
 // Queues the message on the first slot in state 3 or 4 with that id.
 int NetServerSendTo(const void* message, int length, int clientId);
 // What peer fromId sent, relayed to the slots in state 3 or 4 other than
-// it (toId 0) or to the one of toId, passing over each whose reliable queue holds
-// queueLimit bytes or more (NET_RELAY_CHAT_QUEUE for chat, else
-// NET_RELAY_QUEUE). The number passed over.
+// it (toId 0) or to the one of toId, passing over (counted and told) each
+// whose reliable queue holds queueLimit bytes or more of relays of the same
+// class (NET_RELAY_CHAT_QUEUE for chat, else NET_RELAY_QUEUE). The number
+// passed over.
 int NetServerRelay(const void* message, int length, int fromId, int toId, int queueLimit);
 int NetServerCountEntered();
 // Peer slot i (0-based) for tests and the server's own services; null past

@@ -79,14 +79,46 @@ int AnnounceAllowed(NetPeer* p)
     return 0;
 }
 
-// Client data to others or all as a newly listed client.
-void Announce(NetPeer* p, int exceptId)
+// To every peer in state 3 or 4 but exceptId, where a queued copy not yet
+// sent (the same first keyLength bytes: id and sender) gives way to it: a
+// receiver holds one copy of each sender's data however often it is sent.
+void SendLatestToOthers(const uint8_t* message, int length, int keyLength, int exceptId)
 {
-    if (!AnnounceAllowed(p))
-        return;
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* o = &gSrv.peers[i];
+        if ((o->state == NET_PEER_SYNCING || o->state == NET_PEER_ENTERED) && o->clientId != exceptId)
+            NetChannelQueueLatest(&o->channel, message, length, keyLength);
+    }
+}
+
+enum AnnounceTo { ANNOUNCE_NONE = 0, ANNOUNCE_OTHERS = 1, ANNOUNCE_ALL = 2 };
+
+void SendAnnouncement(NetPeer* p, int to)
+{
     uint8_t out[12 + NET_CLIENT_DATA_SIZE];
     const int n = Build(out, {NET_MSG_WRONGDATA_END, p->clientId}, p->clientData, p->clientDataLength);
-    NetServerSendToOthers(out, n, exceptId);
+    SendLatestToOthers(out, n, 8, to == ANNOUNCE_ALL ? 0 : p->clientId);
+}
+
+// Client data to others or all as a newly listed client; past the allowance
+// held until it has room, the newest data then.
+void Announce(NetPeer* p, int to)
+{
+    if (!AnnounceAllowed(p)) {
+        p->announceHeld = std::max(p->announceHeld, to);
+        gSrv.relaysHeld = 1;
+        return;
+    }
+    p->announceHeld = ANNOUNCE_NONE;
+    SendAnnouncement(p, to);
+}
+
+static_assert(NET_MAX_ENTITIES <= 64, "entitiesHeld holds a bit per entity slot");
+
+void SendEntityData(const NetEntity* e, int ownerId)
+{
+    uint8_t out[12 + NET_ENTITY_DATA_SIZE];
+    SendLatestToOthers(out, Build(out, {NET_MSG_ENTITY_CLIENTSETDATA, e->key}, e->data, e->dataLength), 8, ownerId);
 }
 
 int HandleReady(NetPeer* p, BinBuffer* r)
@@ -106,7 +138,10 @@ int HandleReady(NetPeer* p, BinBuffer* r)
     }
     uint8_t out[8 + NET_CLIENT_DATA_SIZE];
     Queue(p, out, Build(out, {NET_MSG_READYANSWER}, p->clientData, p->clientDataLength));
-    Announce(p, p->clientId);
+    // Peers synchronising or in the world hear of it now; those still to
+    // synchronise find it in their list.
+    p->awaitingReady = 0;
+    Announce(p, ANNOUNCE_OTHERS);
     return 0;
 }
 
@@ -126,9 +161,14 @@ int HandleNew(NetPeer* p)
             continue;
         Queue(p, out, Build(out, {NET_MSG_ENTITY_CLIENTSETDATA, e.key}, e.data, e.dataLength));
     }
+    // Every client admitted or ready in this world: one that has not sent
+    // its own NEW yet was announced to nobody who synchronises after it. A
+    // hub announces none of the servers it admits.
     for (int i = 0; i < gSrv.maxClients; ++i) {
         const NetPeer* o = &gSrv.peers[i];
-        if (o == p || (o->state != NET_PEER_SYNCING && o->state != NET_PEER_ENTERED))
+        const int listed = o->state == NET_PEER_SYNCING || o->state == NET_PEER_ENTERED ||
+                           (o->state == NET_PEER_CONNECTED && !o->awaitingReady && !gSrv.linkMode);
+        if (o == p || !listed)
             continue;
         const int entered = o->state == NET_PEER_ENTERED ? 2 : 1;
         Queue(p, out, Build(out, {NET_MSG_CLIENTS_LIST, o->clientId, entered}, o->clientData, o->clientDataLength));
@@ -216,7 +256,7 @@ int HandleChangeRequest(NetPeer* p, BinBuffer* r)
         return 0;
     }
     Queue(p, out, Build(out, {NET_MSG_CHANGEANSWER, 0}, p->clientData, p->clientDataLength));
-    Announce(p, 0);
+    Announce(p, ANNOUNCE_ALL);
     Raise(NET_SRV_EV_CHANGED, p->clientId, 0, 0);
     return 0;
 }
@@ -233,9 +273,14 @@ int HandleEnteringInfo(NetPeer* p, BinBuffer* r)
         return 1;
     memcpy(e->data, bytes, static_cast<size_t>(n));
     e->dataLength = n;
-    uint8_t out[12 + NET_ENTITY_DATA_SIZE];
-    if (AnnounceAllowed(p))
-        NetServerSendToOthers(out, Build(out, {NET_MSG_ENTITY_CLIENTSETDATA, key}, bytes, n), p->clientId);
+    const uint64_t bit = uint64_t{1} << (e - gSrv.entities);
+    if (AnnounceAllowed(p)) {
+        p->entitiesHeld &= ~bit;
+        SendEntityData(e, p->clientId);
+    } else {
+        p->entitiesHeld |= bit;
+        gSrv.relaysHeld = 1;
+    }
     Raise(NET_SRV_EV_ENTITY_DATA, key, 0, 0);
     return 0;
 }
@@ -629,6 +674,31 @@ int NetServerClosePoll()
     return 0;
 }
 
+void netsrv::ReleaseHeldRelays()
+{
+    if (!gSrv.relaysHeld)
+        return;
+    gSrv.relaysHeld = 0;
+    for (int i = 0; i < gSrv.maxClients; ++i) {
+        NetPeer* p = &gSrv.peers[i];
+        if ((!p->announceHeld && !p->entitiesHeld) || p->state < NET_PEER_CONNECTED)
+            continue;
+        if (!ChatAllowed(&p->relayOwed, &p->relayAt)) {
+            gSrv.relaysHeld = 1;
+            continue;
+        }
+        if (p->announceHeld)
+            SendAnnouncement(p, p->announceHeld);
+        p->announceHeld = ANNOUNCE_NONE;
+        for (const NetEntity& e : gSrv.entities) {
+            const uint64_t bit = uint64_t{1} << (&e - gSrv.entities);
+            if ((p->entitiesHeld & bit) && e.inUse && e.owner == p->clientId)
+                SendEntityData(&e, p->clientId);
+        }
+        p->entitiesHeld = 0;
+    }
+}
+
 void netsrv::TellDueChat(int last)
 {
     LogOnceLines* all = &gSrv.chatLines;
@@ -638,6 +708,7 @@ void netsrv::TellDueChat(int last)
             continue;
         NetServerTellDueChat(&p.address, p.clientId, 0, &p.chatOnce, all, gSrv.time, last);
         NetServerTellDueChat(&p.address, p.clientId, 1, &p.relayOnce, all, gSrv.time, last);
+        NetServerTellDueRelayPassed(&p.address, p.clientId, &p.passedOnce, all, gSrv.time, last);
     }
     NetServerTellDueChat(nullptr, 0, 0, &gSrv.consoleChatOnce, all, gSrv.time, last);
     NetServerEndChatSweep(all, gSrv.time, last);

@@ -115,6 +115,9 @@ struct ServerRecord {
     int32_t consoleChatAt;
     LogOnce consoleChatOnce;
     LogOnceLines chatLines;
+    // Some peer's client or entity data waits for its allowance: the sweep
+    // looks at the peers only then.
+    int32_t relaysHeld;
 };
 
 extern ServerRecord gSrv;
@@ -166,6 +169,9 @@ void SampleEntities();
 void TellDueRefusals(int last);
 // The same for the chat held past its allowance.
 void TellDueChat(int last);
+// Sends the client and entity data held past their senders' allowance
+// where it has room again: once a sweep, the newest data.
+void ReleaseHeldRelays();
 
 // The upstream link to a hub (net_server_upstream.cpp).
 // A start's host record (or none: no upstream, ready). 1 when it is unusable.

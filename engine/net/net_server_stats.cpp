@@ -232,8 +232,8 @@ void WriteChatHeld(const NetAddress* from, int clientId, int announcement, int u
     char line[sizeof who + 192];
     if (announcement)
         snprintf(line, sizeof line,
-                 "Chat: %s sends its data to everybody more than %d times a second; the rest is "
-                 "not passed on%s",
+                 "Chat: %s sends its data to everybody more than %d times a second; its newest is "
+                 "passed on as the allowance refills%s",
                  who, NET_CHAT_LINES_PER_S, more);
     else
         snprintf(line, sizeof line, "Chat: %s says more than %d lines a second; the rest are dropped%s", who,
@@ -274,6 +274,40 @@ void NetServerEndChatSweep(LogOnceLines* all, int32_t now, int last)
 void NetServerCountRelaysDropped(int chat, int count)
 {
     (chat ? sStats.chatRelaysDropped : sStats.relaysDropped) += count;
+}
+
+namespace {
+
+void WriteRelayPassed(const NetAddress* to, int clientId, int unsaid)
+{
+    char who[NET_ADDRESS_TEXT_SIZE + 32];
+    FormatPeer(to, clientId, who, sizeof who);
+    char more[64] = "";
+    if (unsaid > 0)
+        snprintf(more, sizeof more, " (and %d more since the line before)", unsaid);
+    char line[sizeof who + 192];
+    snprintf(line, sizeof line,
+             "Relays: other riders' chat or data is passed over for %s, whose queue holds as much of it as it "
+             "may%s",
+             who, more);
+    sConsole(line);
+}
+
+} // namespace
+
+void NetServerTellRelayPassed(const NetAddress* to, int clientId, LogOnce* once, LogOnceLines* all, int32_t now)
+{
+    int unsaid = 0;
+    if (LogOnceMet(once, all, now, &unsaid) && sConsole)
+        WriteRelayPassed(to, clientId, unsaid);
+}
+
+void NetServerTellDueRelayPassed(const NetAddress* to, int clientId, LogOnce* once, LogOnceLines* all, int32_t now,
+                                 int last)
+{
+    int unsaid = 0;
+    if (LogOnceDue(once, all, now, last, &unsaid) && sConsole)
+        WriteRelayPassed(to, clientId, unsaid);
 }
 
 void NetServerTellOverflow(const NetAddress* from, int clientId, LogOnceLines* all, int32_t now)

@@ -116,6 +116,14 @@ void NetServerTellDueChat(const NetAddress* from, int clientId, int announcement
 void NetServerEndChatSweep(LogOnceLines* all, int32_t now, int last);
 // Relays passed over at a rider's full queue: chat 1 for chat lines.
 void NetServerCountRelaysDropped(int chat, int count);
+// A relay passed over for the receiver to (its queue holds its bound of
+// relays): told "Relays: ..." once an episode of that receiver (once), its
+// repeats by the sweep, within the lines of all.
+void NetServerTellRelayPassed(const NetAddress* to, int clientId, LogOnce* once, LogOnceLines* all, int32_t now);
+// The untold repeats of that episode that fell due, in a sweep of the
+// server's tick or, last, at its stop.
+void NetServerTellDueRelayPassed(const NetAddress* to, int clientId, LogOnce* once, LogOnceLines* all, int32_t now,
+                                 int last);
 // A peer dropped for its reliable queue passing the channel's bound:
 // counted and told "Dropped: ...", within the lines of all.
 void NetServerTellOverflow(const NetAddress* from, int clientId, LogOnceLines* all, int32_t now);

@@ -155,6 +155,14 @@ void CheckTimeouts()
         // A queue at its bound has lost a message: the peer cannot follow.
         if (p->channel.overflowed) {
             NetServerTellOverflow(&p->address, p->clientId, &gSrv.chatLines, gSrv.time);
+            // Its channel takes nothing more: the drop goes as a datagram of
+            // its own, so that the client learns it is gone.
+            uint8_t drop[16];
+            NetStoreS32(drop, NET_MSG_DROP);
+            NetStoreS32(drop + 4, NET_REFUSE_GAME);
+            NetStoreS32(drop + 8, 0);
+            NetStoreS32(drop + 12, 0);
+            SendAnswer(p->socket, &p->address, drop, sizeof(drop));
             NetServerDropPeer(p, NET_DROP_REFUSED);
             continue;
         }
@@ -295,6 +303,7 @@ void SweepPeers()
             NetServerHandleMessage(p, &r);
         }
     }
+    ReleaseHeldRelays();
     CheckTimeouts();
     SendChecks();
     CheckPing();

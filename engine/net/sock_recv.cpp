@@ -1,5 +1,6 @@
 // Receiving: the batches a UDP socket's datagrams come off in, the loopback
 // queues' receiving end, and the well-formed check every datagram passes.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/mem.h"
@@ -221,11 +222,15 @@ int SockDrain(int handle)
     b->count = left;
     b->next = 0;
     int taken = 0;
-    for (;;) {
+    // Malformed ones take no room, so they bound the drain as they bound
+    // UdpRecv: a flood of them must not keep the caller busy.
+    int skipped = 0;
+    while (skipped < kMaxSkippedPerRecv) {
         if (b->count == b->room && (b->room >= kDrainMaxRoom || RecvBatchResize(b, b->room * 2) != 0))
             break;
         RecvBatchAim(b, 0);
-        const int n = PlatSockRecvMany(e->system, b->slots + b->count, b->room - b->count);
+        const int want = std::min(b->room - b->count, kMaxSkippedPerRecv - skipped);
+        const int n = PlatSockRecvMany(e->system, b->slots + b->count, want);
         if (n <= 0)
             break;
         // Malformed ones are passed over here, as UdpRecv would, and take
@@ -237,6 +242,7 @@ int SockDrain(int handle)
                 gSockTable.received += length;
                 e->received += length;
                 ++gSockTable.dropped;
+                ++skipped;
                 continue;
             }
             if (kept != i)

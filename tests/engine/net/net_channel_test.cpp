@@ -179,6 +179,11 @@ TEST_F(NetChannelTest, HoldsNoMoreThanItsBoundForAPeerThatNeverAcknowledges)
     EXPECT_EQ(queued, NET_CHANNEL_QUEUE_MAX / (12 + NET_CHANNEL_MAX_PAYLOAD));
     EXPECT_LE(sender.outgoing.length, NET_CHANNEL_QUEUE_MAX);
     EXPECT_EQ(sender.overflowed, 1);
+    // Past the refused one nothing is taken, however small: the peer would
+    // get a stream with a hole in it.
+    const Bytes small = Message(4, 9);
+    EXPECT_EQ(NetChannelQueue(&sender, small.data(), 4), 1);
+    EXPECT_EQ(NetChannelQueueLatest(&sender, small.data(), 4, 4), 1);
     // What was queued still goes out whole, in order.
     NetChannelSetHeard(&sender, 0);
     NetChannelUpdate(&sender, 0, 30);
@@ -189,6 +194,95 @@ TEST_F(NetChannelTest, HoldsNoMoreThanItsBoundForAPeerThatNeverAcknowledges)
     NetChannelReset(&sender);
     EXPECT_EQ(sender.overflowed, 0);
     EXPECT_EQ(NetChannelQueue(&sender, big.data(), NET_CHANNEL_MAX_MESSAGE), 0);
+}
+
+// A message keyed by its first 8 bytes (id, sender) and a tag after them.
+Bytes Keyed(int id, int from, int tag, int length = 20)
+{
+    Bytes m = NetTestInts({id, from, tag});
+    m.resize(static_cast<size_t>(length), static_cast<uint8_t>(tag));
+    return m;
+}
+
+TEST_F(NetChannelTest, ANewerCopyReplacesTheQueuedOneNotYetSent)
+{
+    const Bytes a = Keyed(1, 0, 1), b = Keyed(2, 0, 2);
+    const Bytes x1 = Keyed(24, 7, 10), x2 = Keyed(24, 7, 11), x3 = Keyed(24, 7, 12);
+    const Bytes other = Keyed(24, 8, 13), longer = Keyed(24, 7, 14, 900), filler = Keyed(3, 0, 15, 900);
+    struct Step {
+        const Bytes* message;
+        bool latest;
+        bool sendAfter; // the queue goes out after this one
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<const Bytes*> delivered;
+    };
+    const Case cases[] = {
+        {"replaced in its place", {{&a, 0, 0}, {&x1, 1, 0}, {&b, 0, 0}, {&x2, 1, 0}, {&x3, 1, 0}}, {&a, &x3, &b}},
+        {"another key kept", {{&x1, 1, 0}, {&other, 1, 0}, {&x2, 1, 0}}, {&x2, &other}},
+        {"a sent copy stays", {{&x1, 1, 1}, {&x2, 1, 0}, {&x3, 1, 0}}, {&x1, &x3}},
+        {"longer, in its place", {{&a, 0, 0}, {&x1, 1, 0}, {&b, 0, 0}, {&longer, 1, 0}}, {&a, &longer, &b}},
+        // 900 more bytes do not fit the old copy's block: it goes, the new
+        // one comes last.
+        {"no room in its block",
+         {{&a, 0, 0}, {&x1, 1, 0}, {&b, 0, 0}, {&filler, 0, 0}, {&longer, 1, 0}},
+         {&a, &b, &filler, &longer}},
+    };
+    int now = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Bytes> sent;
+        for (const Step& st : c.steps) {
+            const int length = static_cast<int>(st.message->size());
+            EXPECT_EQ(st.latest ? NetChannelQueueLatest(&sender, st.message->data(), length, 8)
+                                : NetChannelQueue(&sender, st.message->data(), length),
+                      0);
+            if (st.sendAfter) {
+                for (const Bytes& d : SendAt(now += 30))
+                    sent.push_back(d);
+            }
+        }
+        for (const Bytes& d : SendAt(now += 30))
+            sent.push_back(d);
+        for (const Bytes& d : sent)
+            Receive(&receiver, d);
+        std::vector<Bytes> want;
+        for (const Bytes* m : c.delivered)
+            want.push_back(*m);
+        EXPECT_EQ(Deliver(&receiver), want);
+        // Every block numbered in turn: nothing is missing in between.
+        NetChannelSendAcks(&receiver);
+        for (const Bytes& d : NetTestTake(client))
+            Receive(&sender, d);
+        EXPECT_EQ(sender.outgoing.length, 0);
+    }
+}
+
+TEST_F(NetChannelTest, CountsClassedBytesUntilTheirBlocksAreAcknowledged)
+{
+    const Bytes chat = Message(100, 1), own = Message(1000, 2), data = Message(700, 3);
+    NetChannelQueueAs(&sender, chat.data(), 100, 0);
+    NetChannelQueue(&sender, own.data(), 1000);
+    NetChannelQueueAs(&sender, chat.data(), 100, 0); // block 2 with the first
+    NetChannelQueueAs(&sender, data.data(), 700, 1); // block 3
+    NetChannelQueueAs(&sender, chat.data(), 100, 0); // block 3 too
+    NetChannelQueueAs(&sender, chat.data(), 100, 5); // no such class: not counted
+    EXPECT_EQ(sender.classBytes[0], 3 * 104);
+    EXPECT_EQ(sender.classBytes[1], 704);
+    const std::vector<Bytes> sent = SendAt(30);
+    ASSERT_EQ(sent.size(), 1u); // block 3 waits for the next budget
+    // Block 2 acknowledged: only block 3's bytes are held.
+    Receive(&sender, NetTestInts({NET_PACKET_ACK, 2, -1}));
+    EXPECT_EQ(sender.classBytes[0], 104);
+    EXPECT_EQ(sender.classBytes[1], 704);
+    Receive(&sender, NetTestInts({NET_PACKET_ACK, 3, -1}));
+    EXPECT_EQ(sender.classBytes[0], 0);
+    EXPECT_EQ(sender.classBytes[1], 0);
+    NetChannelQueueAs(&sender, chat.data(), 100, 0);
+    NetChannelReset(&sender);
+    EXPECT_EQ(sender.classBytes[0], 0);
 }
 
 TEST_F(NetChannelTest, HoldsLaterBlocksUntilTheGapIsFilled)

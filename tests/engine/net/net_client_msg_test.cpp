@@ -113,6 +113,57 @@ TEST_F(ClientMessageTest, ListedClientsJoinEnterChangeAndLeave)
     EXPECT_EQ(ping, 0); // only connected
 }
 
+// A known id told again is the same rider: one slot, the newer data, the
+// state it reached kept, and the game told of a rider joining.
+TEST_F(ClientMessageTest, AKnownIdToldAgainKeepsItsOneSlot)
+{
+    const NetTestBytes joined = Cat({NetTestInts({NET_MSG_WRONGDATA_END, 30, 1}), {5}});
+    const NetTestBytes again = Cat({NetTestInts({NET_MSG_WRONGDATA_END, 30, 2}), {6, 7}});
+    const NetTestBytes listedEntered = Cat({NetTestInts({NET_MSG_CLIENTS_LIST, 30, 2, 1}), {8}});
+    const NetTestBytes entered = NetTestInts({NET_MSG_WRONGDATA_ENDACK, 30});
+    struct Case {
+        const char* what;
+        std::vector<NetTestBytes> messages;
+        int state;
+        uint8_t first;
+        std::vector<Raised> raised;
+    };
+    const Case cases[] = {
+        {"announced twice",
+         {joined, again},
+         NET_LISTED_CONNECTED,
+         6,
+         {{NET_CLI_EV_LISTED, 30, 0, {}}, {NET_CLI_EV_CHANGE_INFO, 30, 0, {}}}},
+        {"announced, then listed entered",
+         {joined, listedEntered},
+         NET_LISTED_ENTERED,
+         8,
+         {{NET_CLI_EV_LISTED, 30, 0, {}}, {NET_CLI_EV_CHANGE_INFO, 30, 0, {}}, {NET_CLI_EV_ENTERED, 30, 1, {}}}},
+        {"entered, announced again",
+         {joined, entered, again},
+         NET_LISTED_ENTERED,
+         6,
+         {{NET_CLI_EV_LISTED, 30, 0, {}}, {NET_CLI_EV_ENTERED, 30, 0, {}}, {NET_CLI_EV_CHANGE_INFO, 30, 0, {}}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        memset(c->listed, 0, sizeof(c->listed));
+        gRaised.clear();
+        for (const NetTestBytes& m : k.messages)
+            EXPECT_EQ(Handle(m), 0);
+        int slots = 0;
+        for (const NetListedClient& l : c->listed) {
+            if (l.state == NET_LISTED_FREE)
+                continue;
+            ++slots;
+            EXPECT_EQ(l.state, k.state);
+            EXPECT_EQ(l.data[0], k.first);
+        }
+        EXPECT_EQ(slots, 1);
+        EXPECT_EQ(gRaised, k.raised);
+    }
+}
+
 TEST_F(ClientMessageTest, ChatAndDataCarryTheWholeSenderId)
 {
     List(300, 2);

@@ -225,6 +225,18 @@ TEST_F(ClientTest, OutsideTheWorldOnlyAnUnansweredBlockCountsTheSilence)
     EXPECT_EQ(gLeft, (std::vector<std::pair<int, int>>{{-1, 0}}));
 }
 
+// A queue to the server that refused a message ends the connection as the
+// server's goodbye does: nothing more could be delivered whole.
+TEST_F(ClientTest, AQueueThatRefusedAMessageEndsTheConnection)
+{
+    IntoTheWorld();
+    c->channel.overflowed = 1; // what NET_CHANNEL_QUEUE_MAX unacknowledged leaves
+    EXPECT_NE(NetClientSendChatOn(c, "lost?", -1), 0);
+    NetClientTickOn(c, 30);
+    EXPECT_EQ(c->state, NET_CLIENT_CLOSED);
+    EXPECT_EQ(gLeft, (std::vector<std::pair<int, int>>{{-1, 0}}));
+}
+
 // A client whose game port another socket holds (a server on the same
 // machine, on the default port or on the one "-clientport" gave) does not
 // start, and says so at once with the port, so that a join waiting on it

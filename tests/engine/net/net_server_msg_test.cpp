@@ -418,19 +418,26 @@ int OnFloodClient(int type, int, int, const void*)
     return 0;
 }
 
-TEST(FloodTest, TwoPeersChattingSixHundredLinesASecondLeaveTenRidersTheirMessages)
+// Starts a server for UDP clients on 127.0.0.1; the packed address to join.
+std::vector<uint8_t> StartUdpServer(int maxClients, NetServerCallback callback)
 {
     NetInit(NET_BASE_PORT, 0);
     NetServerClear(0);
     NetClientSetPort(0, 0);
     NetClientSetClientPort(0);
     ServerSettings settings = {};
-    settings.maxClients = 16;
+    settings.maxClients = maxClients;
     settings.sessionBlobLength = 16;
-    ASSERT_EQ(NetServerStart(&settings, OnServer), 0);
+    EXPECT_EQ(NetServerStart(&settings, callback), 0);
     char text[32];
     snprintf(text, sizeof text, "127.0.0.1:%u", static_cast<unsigned>(NetTestBoundPort(NetServerGetUdpSocket())));
-    const std::vector<uint8_t> target = Packed(text);
+    return Packed(text);
+}
+
+TEST(FloodTest, TwoPeersChattingSixHundredLinesASecondLeaveTenRidersTheirMessages)
+{
+    const std::vector<uint8_t> target = StartUdpServer(16, OnServer);
+    ASSERT_TRUE(NetServerIsRunning());
     auto flood = std::make_unique<Flooded>();
     gFlood = flood.get();
     const auto frame = [&](const std::function<void(int)>& before) {
@@ -495,6 +502,147 @@ TEST(FloodTest, TwoPeersChattingSixHundredLinesASecondLeaveTenRidersTheirMessage
     gFlood = nullptr;
     NetStopServer();
     NetShutdown();
+}
+
+struct Crowd {
+    int current = -1; // the client ticking: callbacks carry no context
+    int finished[10] = {};
+    std::vector<int> heard[10]; // senders of the chat each client got
+    NetClient clients[10];
+};
+Crowd* gCrowd;
+
+int OnCrowdClient(int type, int, int, const void* record)
+{
+    const int n = gCrowd->current;
+    if (type == NET_CLI_EV_FINISH)
+        ++gCrowd->finished[n];
+    if (type == NET_CLI_EV_CHAT) {
+        int32_t sender = 0;
+        memcpy(&sender, record, 4);
+        gCrowd->heard[n].push_back(sender);
+    }
+    return 0;
+}
+
+// Riders that join in one frame, and again after a world change, each list
+// every other once, entered, and hear each one's chat.
+TEST(CrowdTest, RidersJoiningInOneFrameEachListAllTheOthers)
+{
+    for (const int riders : {2, 10}) {
+        SCOPED_TRACE(riders);
+        const std::vector<uint8_t> target = StartUdpServer(16, OnServer);
+        ASSERT_TRUE(NetServerIsRunning());
+        auto crowd = std::make_unique<Crowd>();
+        gCrowd = crowd.get();
+        const auto frame = [&] {
+            SockFlushDelayed(30);
+            NetServerTick(30);
+            for (int n = 0; n < riders; ++n) {
+                crowd->current = n;
+                NetClientTickOn(&crowd->clients[n], 30);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+        const auto runUntil = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 400 && !done(); ++i)
+                frame();
+        };
+        const auto allFinished = [&](int times) {
+            for (int n = 0; n < riders; ++n) {
+                if (crowd->finished[n] < times)
+                    return false;
+            }
+            return true;
+        };
+        const auto allEntered = [&] {
+            for (int n = 0; n < riders; ++n) {
+                NetPeer* p = nullptr;
+                if (NetServerFindPeer(&p, crowd->clients[n].clientId) != 0 || p->state != NET_PEER_ENTERED)
+                    return false;
+            }
+            return true;
+        };
+        const auto enterAll = [&] {
+            for (int n = 0; n < riders; ++n) {
+                NetClientSetEnteringDataOn(&crowd->clients[n], kBlob.data(), static_cast<int>(kBlob.size()));
+                NetClientEnterOn(&crowd->clients[n]);
+            }
+            runUntil(allEntered);
+            ASSERT_TRUE(allEntered());
+        };
+        const auto checkLists = [&] {
+            for (int n = 0; n < riders; ++n) {
+                SCOPED_TRACE(n);
+                const NetClient& c = crowd->clients[n];
+                for (int m = 0; m < riders; ++m) {
+                    int listed = 0, entered = 0;
+                    for (const NetListedClient& l : c.listed) {
+                        listed += l.state != NET_LISTED_FREE && l.clientId == crowd->clients[m].clientId;
+                        entered += l.state == NET_LISTED_ENTERED && l.clientId == crowd->clients[m].clientId;
+                    }
+                    EXPECT_EQ(listed, m == n ? 0 : 1) << m;
+                    EXPECT_EQ(entered, m == n ? 0 : 1) << m;
+                }
+            }
+        };
+        const auto checkChat = [&] {
+            for (int n = 0; n < riders; ++n)
+                crowd->heard[n].clear();
+            for (int n = 0; n < riders; ++n)
+                NetClientSendChatOn(&crowd->clients[n], "hello", -1);
+            runUntil([&] {
+                for (int n = 0; n < riders; ++n) {
+                    if (static_cast<int>(crowd->heard[n].size()) < riders - 1)
+                        return false;
+                }
+                return true;
+            });
+            for (int n = 0; n < riders; ++n) {
+                std::vector<int> others;
+                for (int m = 0; m < riders; ++m) {
+                    if (m != n)
+                        others.push_back(crowd->clients[m].clientId);
+                }
+                std::sort(crowd->heard[n].begin(), crowd->heard[n].end());
+                EXPECT_EQ(crowd->heard[n], others) << n;
+            }
+        };
+        // All in one frame.
+        for (int n = 0; n < riders; ++n) {
+            const uint8_t data[3] = {'r', static_cast<uint8_t>('a' + n), 0};
+            ASSERT_EQ(NetClientStartOn(&crowd->clients[n], target.data(), nullptr, data, 3, "", 0, OnCrowdClient), 0);
+        }
+        runUntil([&] { return allFinished(1); });
+        ASSERT_TRUE(allFinished(1));
+        enterAll();
+        checkLists();
+        checkChat();
+        // A new world: every client ready again in one frame.
+        uint8_t blob[16] = {9};
+        ASSERT_EQ(NetServerChangeWorld(blob, 16), 0);
+        runUntil([&] {
+            for (int n = 0; n < riders; ++n) {
+                if (crowd->clients[n].state != NET_CLIENT_WORLD_CHANGED)
+                    return false;
+            }
+            return true;
+        });
+        for (int n = 0; n < riders; ++n) {
+            const uint8_t data[3] = {'s', static_cast<uint8_t>('a' + n), 0};
+            NetClientSetDataOn(&crowd->clients[n], data, 3);
+        }
+        runUntil([&] { return allFinished(2); });
+        ASSERT_TRUE(allFinished(2));
+        enterAll();
+        checkLists();
+        checkChat();
+        for (int n = 0; n < riders; ++n)
+            NetClientDisconnectOn(&crowd->clients[n]);
+        gCrowd = nullptr;
+        NetStopServer();
+        NetShutdown();
+    }
 }
 
 class PeerMessageTest : public testing::Test {
@@ -770,19 +918,22 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     const NetTestBytes line = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
     const NetTestBytes ready = NetTestInts({NET_MSG_READY, 2, 0x4142});
     // A peer's and the console's lines alike, and a peer's client data to
-    // everybody: a burst, then the rate.
+    // everybody: a burst, then the rate; the client data, whose newest copy
+    // alone matters, is held once in the receiver's queue.
     struct Case {
         int id, sender;
         std::function<void()> say;
         const char* named;
+        int burst, later;
     };
     const Case cases[] = {
         {NET_MSG_CHAT_INFO, 300, [&] { Handle(a, line); },
-         "(client 300) says more than 3 lines a second; the rest are dropped"},
+         "(client 300) says more than 3 lines a second; the rest are dropped", NET_CHAT_BURST,
+         NET_CHAT_BURST + NET_CHAT_LINES_PER_S},
         {NET_MSG_CHAT_INFO, -1, [] { NetServerSendChatInfo("hi", -1); },
-         "Chat: the console says more than 3 lines a second"},
+         "Chat: the console says more than 3 lines a second", NET_CHAT_BURST, NET_CHAT_BURST + NET_CHAT_LINES_PER_S},
         {NET_MSG_WRONGDATA_END, 300, [&] { Handle(a, ready); },
-         "(client 300) sends its data to everybody more than 3 times a second"},
+         "(client 300) sends its data to everybody more than 3 times a second", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
@@ -791,11 +942,11 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
         netsrv::gSrv.time += 10000;
         for (int i = 0; i < 50; ++i)
             c.say();
-        EXPECT_EQ(CountFrom(b, c.id, c.sender), NET_CHAT_BURST);
+        EXPECT_EQ(CountFrom(b, c.id, c.sender), c.burst);
         netsrv::gSrv.time += 1000;
         for (int i = 0; i < 50; ++i)
             c.say();
-        EXPECT_EQ(CountFrom(b, c.id, c.sender), NET_CHAT_BURST + NET_CHAT_LINES_PER_S);
+        EXPECT_EQ(CountFrom(b, c.id, c.sender), c.later);
         // Named once in the episode, whatever it sends.
         ASSERT_EQ(gConsole.size(), 1u);
         EXPECT_NE(gConsole[0].find(c.named), std::string::npos) << gConsole[0];
@@ -812,40 +963,78 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     NetServerSetConsole(nullptr);
 }
 
-TEST_F(PeerMessageTest, ARiderWithAFullQueueMissesWhatPeersSentButNotTheServersMessages)
+TEST_F(PeerMessageTest, ARiderMissesWhatPeersSentOnlyPastItsBoundOfRelays)
 {
+    NetServerSetConsole(ToConsole);
+    gConsole.clear();
     NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
     NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
     const std::vector<uint8_t> payload(1000, 1);
     const NetTestBytes chat = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
     const NetTestBytes data = Cat({NetTestInts({NET_MSG_DATA, 301, 0, 2}), Bytes({7, 8})});
+    const NetTestBytes bigData = Cat({NetTestInts({NET_MSG_DATA, 301, 0, 1000}), NetTestBytes(1000, 3)});
     const auto count = [&](int id) {
         int n = 0;
         for (const std::vector<int>& m : NetTestQueued(b->channel, 1))
             n += m[0] == id;
         return n;
     };
-    // Chat stops first, then data; the server's own messages always go.
+    const auto sayChat = [&] {
+        a->chatOwed = 0;
+        Handle(a, chat);
+    };
+    // The server's own messages (a world synchronising) hold back nothing;
+    // relayed chat stops at its bound, relayed data at its own; the
+    // server's own messages always go.
     struct Case {
-        int fill;
+        const char* what;
+        std::function<bool()> filled;
+        std::function<void()> fill;
         int chats, datas;
     };
-    for (const Case& c :
-         {Case{NET_RELAY_CHAT_QUEUE - 2000, 1, 1}, Case{NET_RELAY_CHAT_QUEUE, 0, 1}, Case{NET_RELAY_QUEUE, 0, 0}}) {
-        SCOPED_TRACE(c.fill);
-        b->channel.outgoing.length = 0;
-        a->chatOwed = 0;
-        while (b->channel.outgoing.length < c.fill)
-            NetServerSendGameMessage(301, 1, 0, payload.data(), static_cast<int>(payload.size()));
+    const Case cases[] = {
+        {"server's own", [&] { return b->channel.outgoing.length >= 2 * NET_RELAY_QUEUE; },
+         [&] { NetServerSendGameMessage(301, 1, 0, payload.data(), static_cast<int>(payload.size())); }, 1, 1},
+        {"relayed chat", [&] { return b->channel.classBytes[NET_RELAY_CLASS_CHAT] >= NET_RELAY_CHAT_QUEUE; }, sayChat,
+         0, 1},
+        {"relayed data", [&] { return b->channel.classBytes[NET_RELAY_CLASS_DATA] >= NET_RELAY_QUEUE; },
+         [&] { Handle(a, bigData); }, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetChannelReset(&b->channel);
+        while (!c.filled())
+            c.fill();
+        const int chats = count(NET_MSG_CHAT_INFO), datas = count(NET_MSG_DATA_INFO);
         const int games = count(NET_MSG_GAME_MESSAGE);
-        Handle(a, chat);
+        sayChat();
         Handle(a, data);
         NetServerBroadcastGameMessage(1, 0, payload.data(), 4);
         ASSERT_EQ(NetServerSendChatInfo("from the server", -1), 0);
-        EXPECT_EQ(count(NET_MSG_CHAT_INFO), c.chats + 1);
-        EXPECT_EQ(count(NET_MSG_DATA_INFO), c.datas);
+        EXPECT_EQ(count(NET_MSG_CHAT_INFO), chats + c.chats + 1);
+        EXPECT_EQ(count(NET_MSG_DATA_INFO), datas + c.datas);
         EXPECT_EQ(count(NET_MSG_GAME_MESSAGE), games + 1);
     }
+    // What was passed over is told, naming the receiver, not kept silent.
+    ASSERT_FALSE(gConsole.empty());
+    EXPECT_NE(gConsole[0].find("Relays: other riders' chat or data is passed over for"), std::string::npos)
+        << gConsole[0];
+    EXPECT_NE(gConsole[0].find("(client 301)"), std::string::npos) << gConsole[0];
+    // Acknowledged, the relays no longer count.
+    NetTestBytes acks = NetTestInts({NET_PACKET_ACK});
+    for (int n = 2; n <= b->channel.blockCounter; ++n) {
+        const NetTestBytes one = NetTestInts({n});
+        acks.insert(acks.end(), one.begin(), one.end());
+    }
+    const NetTestBytes end = NetTestInts({-1});
+    acks.insert(acks.end(), end.begin(), end.end());
+    BinBuffer r;
+    BufReaderInit(&r, acks.data(), static_cast<int>(acks.size()));
+    NetChannelReceive(&b->channel, &r);
+    EXPECT_EQ(b->channel.classBytes[NET_RELAY_CLASS_CHAT], 0);
+    EXPECT_EQ(b->channel.classBytes[NET_RELAY_CLASS_DATA], 0);
+    EXPECT_EQ(b->channel.outgoing.length, 0);
+    NetServerSetConsole(nullptr);
 }
 
 TEST_F(PeerMessageTest, AQueuePastItsBoundDropsItsPeerAlone)
@@ -854,6 +1043,11 @@ TEST_F(PeerMessageTest, AQueuePastItsBoundDropsItsPeerAlone)
     gConsole.clear();
     NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
     NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    // b listens where the test can hear what the server sends it.
+    const int bSocket = SockOpen(0, SOCK_KIND_UDP6_CIPHER);
+    ASSERT_GT(bSocket, 0);
+    b->address = NetTestLocalAddress(NetTestBoundPort(bSocket));
+    NetChannelInit(&b->channel, b->socket, &b->address);
     // b never acknowledges; a takes everything at once. b's room is made at
     // once: grown a step a message, the copies take seconds under the
     // sanitizer.
@@ -874,6 +1068,13 @@ TEST_F(PeerMessageTest, AQueuePastItsBoundDropsItsPeerAlone)
     EXPECT_EQ(b->state, NET_PEER_CLOSING);
     EXPECT_EQ(a->state, NET_PEER_ENTERED);
     EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_DROP, 301, NET_DROP_REFUSED, 0}), 1);
+    // Its channel takes no DROP: it comes as a datagram of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int drops = 0;
+    for (const NetTestBytes& d : NetTestTake(bSocket))
+        drops += d.size() == 16 && NetTestIntAt(d, 0) == NET_MSG_DROP && NetTestIntAt(d, 4) == NET_REFUSE_GAME;
+    EXPECT_EQ(drops, 1);
+    SockClose(bSocket);
     ASSERT_EQ(gConsole.size(), 1u);
     EXPECT_NE(gConsole[0].find("(client 301) - its reliable queue reached 4 MB"), std::string::npos) << gConsole[0];
     NetServerSetConsole(nullptr);
@@ -1058,3 +1259,206 @@ TEST_F(PeerMessageTest, CheckBuffersPastTheCapDropThePeer)
 }
 
 } // namespace
+
+// ---- Riders under load: 40 clients over UDP with the simulation's loss ----
+
+struct RiderLoad {
+    static constexpr int kMax = 41;
+    int current = -1; // the client ticking: callbacks carry no context
+    int finished[kMax] = {};
+    int keys[kMax] = {};          // the entity each rider owns
+    std::vector<int> heard[kMax]; // chat senders each client got
+    NetClient clients[kMax];
+    int count = 0;
+    std::vector<uint8_t> target;
+};
+RiderLoad* gLoad;
+
+int OnLoadServer(int type, int a, int, int)
+{
+    if (type == NET_SRV_EV_SYNC)
+        NetServerSetPeerInfo(a, kBlob.data(), static_cast<int>(kBlob.size()));
+    if (type == NET_SRV_EV_ENTERING) {
+        for (int n = 0; n < gLoad->count; ++n) {
+            if (gLoad->clients[n].clientId == a)
+                NetServerAllocEntity(&gLoad->keys[n], a);
+        }
+    }
+    return 0;
+}
+
+int OnLoadClient(int type, int, int, const void* record)
+{
+    const int n = gLoad->current;
+    if (type == NET_CLI_EV_FINISH)
+        gLoad->finished[n] = 1;
+    if (type == NET_CLI_EV_CHAT) {
+        int32_t sender = 0;
+        memcpy(&sender, record, 4);
+        gLoad->heard[n].push_back(sender);
+    }
+    return 0;
+}
+
+class RiderLoadTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        load = std::make_unique<RiderLoad>();
+        gLoad = load.get();
+        load->target = StartUdpServer(NET_MAX_PEERS, OnLoadServer);
+        ASSERT_TRUE(NetServerIsRunning());
+        const int words[] = {SCH_FLOAT};
+        const float params[] = {-1, 1, 0.01f};
+        ASSERT_EQ(NetServerSetStateSchema(nullptr, nullptr, words, params, 1), 0);
+    }
+    void TearDown() override
+    {
+        SockSetSimulation(0, 0);
+        for (int n = 0; n < load->count; ++n)
+            NetClientDisconnectOn(&load->clients[n]);
+        gLoad = nullptr;
+        NetStopServer();
+        NetShutdown();
+    }
+    void Frame(const std::function<void(int)>& before = [](int) {})
+    {
+        SockFlushDelayed(30);
+        NetServerTick(30);
+        for (int n = 0; n < load->count; ++n) {
+            before(n);
+            load->current = n;
+            NetClientTickOn(&load->clients[n], 30);
+        }
+        ++frame;
+        for (int i = 0; i < NET_MAX_PEERS; ++i)
+            longest = std::max(longest, NetServerGetPeer(i)->channel.outgoing.length);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    static NetPeer* PeerOf(const NetClient& c)
+    {
+        NetPeer* p = nullptr;
+        NetServerFindPeer(&p, c.clientId);
+        return p;
+    }
+    static int InWorld(const NetClient& c)
+    {
+        const NetPeer* p = PeerOf(c);
+        return p && p->state == NET_PEER_ENTERED && c.state == NET_CLIENT_IN_WORLD;
+    }
+    // Riders from..to-1 join together and enter, each publishing its
+    // entity data as a committed setup does.
+    void Join(int from, int to)
+    {
+        load->count = to;
+        for (int n = from; n < to; ++n) {
+            const uint8_t data[3] = {'r', static_cast<uint8_t>(n), 0};
+            ASSERT_EQ(NetClientStartOn(&load->clients[n], load->target.data(), nullptr, data, 3, "", 0, OnLoadClient),
+                      0);
+        }
+        const auto all = [&](const std::function<bool(int)>& f) {
+            for (int n = from; n < to; ++n) {
+                if (!f(n))
+                    return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < 600 && !all([&](int n) { return load->finished[n] != 0; }); ++i)
+            Frame();
+        for (int n = from; n < to; ++n) {
+            NetClientSetEnteringDataOn(&load->clients[n], kBlob.data(), static_cast<int>(kBlob.size()));
+            NetClientEnterOn(&load->clients[n]);
+        }
+        for (int i = 0; i < 600 && !all([&](int n) { return InWorld(load->clients[n]) != 0; }); ++i)
+            Frame();
+        ASSERT_TRUE(all([&](int n) { return InWorld(load->clients[n]) != 0; }));
+        for (int n = from; n < to; ++n)
+            Publish(n, 0);
+    }
+    // Rider n's entity data, 1300 bytes numbered seq.
+    void Publish(int n, int32_t seq)
+    {
+        std::vector<uint8_t> bytes(1300, static_cast<uint8_t>(n));
+        memcpy(bytes.data(), &seq, 4);
+        NetClientSendEnteringInfoOn(&load->clients[n], load->keys[n], static_cast<int>(bytes.size()), bytes.data());
+    }
+    // The riders in, settled, then 25 % loss from here on.
+    void InUnderLoss(int riders, int settle)
+    {
+        Join(0, riders);
+        for (int i = 0; i < settle; ++i)
+            Frame();
+        SockSetSimulation(20, 25);
+    }
+    std::unique_ptr<RiderLoad> load;
+    int frame = 0;
+    int longest = 0; // the longest reliable queue of any peer seen
+};
+
+TEST_F(RiderLoadTest, ThirtySendersOfDataBesideTenRidersUnderLossKeepQueuesBoundedAndEveryRiderIn)
+{
+    constexpr int kRiders = 40, kSenders = 30;
+    // 20 s at 25 % loss: the senders publish 3 times a second, each
+    // rider's queue would take 117 kB a second of it against 50 kB sent.
+    InUnderLoss(kRiders, 60);
+    longest = 0;
+    int32_t seq = 0;
+    for (int i = 0; i < 667; ++i) {
+        if (i % 11 == 0)
+            ++seq;
+        Frame([&](int n) {
+            if (n < kSenders && i % 11 == 0)
+                Publish(n, seq);
+        });
+    }
+    // Riders x their data, and what is in flight at the channel's rate.
+    EXPECT_LT(longest, 256 * 1024);
+    for (int n = 0; n < kRiders; ++n)
+        EXPECT_TRUE(InWorld(load->clients[n])) << n;
+    // Once the loss ends, every rider holds the newest data of every sender.
+    SockSetSimulation(0, 0);
+    for (int i = 0; i < 100; ++i)
+        Frame();
+    for (int n = kSenders; n < kRiders; ++n) {
+        for (int m = 0; m < kSenders; ++m) {
+            uint8_t bytes[NET_ENTITY_DATA_SIZE] = {};
+            int length = 0;
+            ASSERT_EQ(NetClientGetEntityDataOn(&load->clients[n], load->keys[m], &length, bytes), 0) << n << " " << m;
+            int32_t got = -1;
+            memcpy(&got, bytes, 4);
+            EXPECT_EQ(length, 1300);
+            EXPECT_EQ(got, seq) << n << " of " << m;
+        }
+    }
+}
+
+TEST_F(RiderLoadTest, ARiderSynchronisingAFortyRiderWorldUnderLossGetsEveryChatLine)
+{
+    constexpr int kRiders = 40, kChatters = 5;
+    InUnderLoss(kRiders, 30);
+    // The newcomer's queue fills with the world the server sends it; the
+    // chatters say a line every 450 ms, within their allowance.
+    const int newcomer = kRiders;
+    load->count = kRiders + 1;
+    const uint8_t data[3] = {'n', 'e', 0};
+    ASSERT_EQ(NetClientStartOn(&load->clients[newcomer], load->target.data(), nullptr, data, 3, "", 0, OnLoadClient),
+              0);
+    int said = 0, queued = 0;
+    for (int i = 0; i < 400 && (!load->finished[newcomer] || said < 20); ++i) {
+        const NetPeer* p = PeerOf(load->clients[newcomer]);
+        const bool syncing = p && p->state == NET_PEER_SYNCING;
+        if (p)
+            queued = std::max(queued, p->channel.outgoing.length);
+        Frame([&](int n) {
+            if (syncing && n < kChatters && frame % 15 == 0) {
+                NetClientSendChatOn(&load->clients[n], "on my way", -1);
+                ++said;
+            }
+        });
+    }
+    EXPECT_GT(queued, NET_RELAY_CHAT_QUEUE); // the world came as one long queue
+    for (int i = 0; i < 300 && static_cast<int>(load->heard[newcomer].size()) < said; ++i)
+        Frame();
+    EXPECT_EQ(static_cast<int>(load->heard[newcomer].size()), said);
+    EXPECT_GE(said, 20);
+}

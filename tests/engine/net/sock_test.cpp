@@ -837,5 +837,18 @@ TEST_F(SockTest, ADrainKeepsTheOrderAndPassesOverMalformedOnes)
     const int loop = SockOpen(0, SOCK_KIND_LOOPBACK);
     EXPECT_EQ(SockDrain(loop), 0);
     EXPECT_EQ(SockDrain(SOCK_MAX + 1), 0);
+    // A flood of malformed ones ends a drain at 64, as it ends a receive;
+    // what waits behind them is still there for the next.
+    const int64_t dropped = SockGetDroppedCount();
+    for (int i = 0; i < 200; ++i)
+        send("");
+    send("z");
+    EXPECT_EQ(SockDrain(h), 0);
+    EXPECT_EQ(SockGetDroppedCount() - dropped, 64);
+    EXPECT_EQ(SockDrain(h), 0);
+    EXPECT_EQ(SockDrain(h), 0);
+    EXPECT_EQ(SockDrain(h), 1);
+    EXPECT_EQ(SockGetDroppedCount() - dropped, 200);
+    EXPECT_EQ(Drain(h, 1), std::vector<std::string>{"z"});
     PlatSockClose(fd);
 }
