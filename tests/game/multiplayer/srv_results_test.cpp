@@ -95,6 +95,67 @@ TEST_F(SrvResultsTest, RidersWhoLeaveWithALapStayInEveryDocument)
     EXPECT_EQ(entries, 2u) << classification;
 }
 
+// The race numbers of one container of the XML file between from and the
+// container's end tag, in order.
+std::vector<int> XmlNumbers(const std::string& xml, size_t from, const char* container)
+{
+    const size_t begin = xml.find(std::string("<") + container + ">", from);
+    const size_t end = xml.find(std::string("</") + container + ">", begin);
+    std::vector<int> numbers;
+    for (size_t at = xml.find("<RaceNum>", begin); at < end; at = xml.find("<RaceNum>", at + 1))
+        numbers.push_back(std::atoi(xml.c_str() + at + 9));
+    return numbers;
+}
+
+// Riders who join after practice are not of it, however the entries move
+// after it: Dan joins in qualifying and rides, Eve joins and leaves without
+// a lap (her entry deleted), Fay joins last. At the race's end practice
+// still lists Ann, Bob and Cid once each in every table, as it did when it
+// ended; qualifying lists the five who were there.
+TEST_F(SrvResultsTest, PracticeWrittenAfterLateJoinersListsItsOwnRiders)
+{
+    Entries();
+    Practice();
+    ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_QUALIFY, 0), 0);
+    int dan = 0, eve = 0, fay = 0;
+    ASSERT_EQ(RaceSrvAddEntry(&dan, "Dan", "Demo 1000", "D1000", "Superbike", nullptr, "", 40, 4), 0);
+    ASSERT_EQ(RaceSrvAddEntry(&eve, "Eve", "Demo 1000", "D1000", "Superbike", nullptr, "", 41, 5), 0);
+    ASSERT_EQ(RaceSrvRemoveEntry(eve), 0);
+    ASSERT_EQ(RaceSrvAddEntry(&fay, "Fay", "Demo 1000", "D1000", "Superbike", nullptr, "", 42, 5), 0);
+    ASSERT_EQ(gRaceSrv.entryCount, 5);
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    Lap(7, 2, 97.25f, 97.25f, s, 70.0f);
+    Lap(dan, 2, 95.0f, 95.0f, s, 72.0f);
+    End(2, RACE_PHASE_SESSION_COMPLETE);
+    Race();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+
+    const std::string xml = Exported(".xml");
+    const size_t practice = xml.find("<Practice>"), qualify = xml.find("<Qualify>");
+    ASSERT_NE(practice, std::string::npos) << xml;
+    ASSERT_NE(qualify, std::string::npos) << xml;
+    const std::vector<int> own = {7, 12, 33};
+    for (const char* container : {"Classification", "Analysis"})
+        EXPECT_EQ(XmlNumbers(xml, practice, container), own) << container;
+    const std::vector<int> qualified = {40, 7, 12, 33, 42};
+    EXPECT_EQ(XmlNumbers(xml, qualify, "Classification"), qualified);
+
+    // The documents (one builder for the server's and the client's) stop at the
+    // session's riders: no row of a number 0, nobody twice.
+    for (const char* tail :
+         {"-practice_classification.html", "-practice_analysis.html", "-practice_ideallaptime.html"}) {
+        const std::string doc = Exported(tail);
+        for (const char* name : {"Dan", "Eve", "Fay"})
+            EXPECT_EQ(doc.find(name), std::string::npos) << name << " in " << tail << "\n" << doc;
+        for (const std::string& row : HtmlRows(doc))
+            EXPECT_EQ(row.find(" | 0 | "), std::string::npos) << tail << ": " << row;
+    }
+    const std::vector<std::string> rows = HtmlRows(Exported("-practice_classification.html"));
+    EXPECT_EQ(rows.size(), 1u + 3u + 3u) << "header, three riders, conditions";
+    const std::vector<std::string> ideal = HtmlRows(Exported("-practice_ideallaptime.html"));
+    EXPECT_EQ(ideal.size(), 2u * (1u + 3u)) << "two tables of a header and three ranks";
+}
+
 // Riders who leave the race are retired in the exported documents, with the
 // laps they completed: Ann, gone in her second lap of three, is two laps
 // down, not a finisher a lap short; Cid, gone before a lap, keeps his grid
