@@ -437,9 +437,11 @@ TEST_F(SrvResultsTest, AStateSaveStoppedAnywhereLeavesNoneOrAWholeFile)
     EXPECT_GT(whole, 0);
 }
 
-// A refused write is named on the console; the files after it are still
-// written.
-TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
+// A refused write is named on the console; the documents after it are
+// still written. The state is all or nothing: a layer refused leaves no
+// state file and takes back the parts already written, as does a tyre-sets
+// file refused after whole layers.
+TEST_F(SrvResultsTest, RefusedWritesAreNamedAndAStateIsAllOrNothing)
 {
     gDedSettings.exportIncremental = 1;
     gDedSettings.save = 1;
@@ -448,29 +450,34 @@ TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
     Rows();
     Practice();
     Qualify();
-    PlatFileSetFailHook([](int op, const char* path) {
+    static const char* sRefused;
+    sRefused = ".grv";
+    auto refuse = [](int op, const char* path) {
         const std::string p = path;
         return (op == PLAT_FILE_OPEN_WRITE || op == PLAT_FILE_RENAME) &&
-                       (p.find("qualify_analysis") != std::string::npos || p.find(".grv") != std::string::npos ||
-                        p.find("tyresets") != std::string::npos)
+                       (p.find("qualify_analysis") != std::string::npos || p.find(sRefused) != std::string::npos)
                    ? 1
                    : 0;
-    });
+    };
+    PlatFileSetFailHook(refuse);
     EXPECT_EQ(SrvSaveResults(0), 0);
     PlatFileSetFailHook(nullptr);
     const std::string stem = std::string("out/cup-") + kStamp + "-morvalepark";
     const std::string base = std::string("resume/") + kStamp + "-morvalepark";
-    EXPECT_EQ(gConsole,
-              (std::vector<std::string>{"Not written: " + stem + "-qualify_analysis.html",
-                                        "Not written: " + base + ".grv", "Not written: " + base + "-tyresets.ini"}));
+    EXPECT_EQ(gConsole, (std::vector<std::string>{"Not written: " + stem + "-qualify_analysis.html",
+                                                  "Not written: " + base + ".grv", "Not written: " + base + ".ini"}));
     EXPECT_TRUE(fs::exists(stem + "-qualify_ideallaptime.html"));
     EXPECT_TRUE(fs::exists(stem + ".xml"));
-    EXPECT_TRUE(fs::exists(base + ".mrb"));
-    const std::string ini = Read(base + ".ini");
-    EXPECT_EQ(ini.find("track_groove"), std::string::npos) << "no path to a layer that is not there";
-    EXPECT_NE(ini.find("track_marbles="), std::string::npos);
-    EXPECT_NE(ini.find("[qualify_classification]"), std::string::npos);
-    EXPECT_NE(ini.find("\n[tyresets]\nfile=\n"), std::string::npos) << "no path to a tyre-sets file not there";
+    EXPECT_EQ(Files("resume"), std::vector<std::string>{}) << "no state, and no part of one";
+
+    gConsole.clear();
+    sRefused = "tyresets";
+    PlatFileSetFailHook(refuse);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_EQ(std::vector<std::string>(gConsole.begin() + 1, gConsole.end()),
+              (std::vector<std::string>{"Not written: " + base + "-tyresets.ini", "Not written: " + base + ".ini"}));
+    EXPECT_EQ(Files("resume"), std::vector<std::string>{});
 }
 
 // A dedicated server started on the saved files gets the riders back with
@@ -507,6 +514,28 @@ TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
     EXPECT_EQ(ann.rearSetCount, 1);
     EXPECT_EQ(gSrvResume.entries[1].frontSetCount, 0);
     EXPECT_EQ(gSrvResume.entries[2].raceNumber, 33);
+    DedShutdown();
+
+    // What of the track it cannot give back is said: a layer the state does
+    // not name (as older saves left it after a refused write) or names but
+    // is not there. The riders come back all the same.
+    ASSERT_TRUE(fs::remove(base + ".mrb"));
+    std::string state = Read(base + ".ini");
+    const size_t groove = state.find("track_groove=");
+    ASSERT_NE(groove, std::string::npos) << state;
+    state.erase(groove, state.find('\n', groove) + 1 - groove);
+    Write(base + ".ini", state);
+    gConsole.clear();
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedResume.active, 1);
+    EXPECT_EQ(gSrvResume.count, 3);
+    const std::string file = "Resume file \"" + base + ".ini\" ";
+    for (const std::string& line :
+         {file + "names no groove layer: the track's own is used",
+          file + "names \"" + base + ".mrb\" as its marbles layer, which is missing: the track's own is used"})
+        EXPECT_NE(std::find(gConsole.begin(), gConsole.end(), line), gConsole.end()) << line;
+    for (const std::string& line : gConsole)
+        EXPECT_EQ(line.find("wetness"), std::string::npos) << line;
     DedShutdown();
 }
 
