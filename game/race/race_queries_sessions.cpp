@@ -173,7 +173,8 @@ int PlacesOf(const RaceEvent& e, const RaceSession& s)
 // Place of a number among the classified places of an order.
 int FindIn(const RaceEvent& e, const RaceSession& s, const int32_t* order, int raceNumber, int* place)
 {
-    for (int p = 0; p < PlacesOf(e, s); p++) {
+    const int places = PlacesOf(e, s);
+    for (int p = 0; p < places; p++) {
         if (order[p] == raceNumber && raceNumber != 0) {
             *place = p;
             return 0;
