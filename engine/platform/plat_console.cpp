@@ -2,14 +2,17 @@
 // quit signals.
 #include "engine/platform/plat_console.h"
 
+#include "engine/platform/plat_process.h"
 #include "engine/platform/plat_text.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static volatile sig_atomic_t sQuitSignals;
@@ -20,6 +23,7 @@ static struct {
     struct sigaction oldInt, oldTerm, oldPipe;
     std::string pending; // bytes of the line being typed
     int dropping;        // the line being typed overran pending: drop its rest
+    int outputStopped;   // the file standard output goes to took its last line
 } sCon;
 
 // Bytes of one typed line kept before the rest is dropped; the engine reads
@@ -169,11 +173,68 @@ static std::string TerminalText(const char* text)
     return utf8;
 }
 
+// Writes all of data at the descriptor's end; false when the file did not
+// take it whole, which is then cut back to where it was.
+static bool PutWhole(int fd, off_t at, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            if (done > 0 && ftruncate(fd, at) == 0)
+                lseek(fd, at, SEEK_SET);
+            errno = error;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Room kept below the file-size limit for the line that ends the output.
+static const off_t kEndLineRoom = 160;
+
+// Standard output kept in a file (a server started with "> console.txt")
+// takes whole lines only: below the file-size limit, room is kept for a
+// last line saying it stopped, and a line the disk takes in part is taken
+// back, so that what the file holds reads as the console showed it.
+static void WriteToFile(int fd, const struct stat& st, const std::string& line)
+{
+    if (sCon.outputStopped)
+        return;
+    const bool appending = (fcntl(fd, F_GETFL) & O_APPEND) != 0;
+    const off_t at = appending ? st.st_size : lseek(fd, 0, SEEK_CUR);
+    const int64_t limit = PlatFileSizeLimit();
+    char last[kEndLineRoom];
+    if (limit >= 0 && at + static_cast<off_t>(line.size()) + kEndLineRoom > limit) {
+        std::snprintf(last, sizeof last,
+                      "The console output reached the file-size limit (ulimit -f) of %lld bytes: nothing more is "
+                      "written here\n",
+                      static_cast<long long>(limit));
+    } else if (!PutWhole(fd, at, line)) {
+        std::snprintf(last, sizeof last, "The console output could not be written (%s): nothing more is written here\n",
+                      std::strerror(errno ? errno : EIO));
+    } else {
+        return;
+    }
+    // Tried once: a file that refused a write rarely takes the next one.
+    sCon.outputStopped = 1;
+    PutWhole(fd, at, last);
+}
+
 void PlatConsoleWrite(const char* text)
 {
-    const std::string line = TerminalText(text);
+    const std::string line = TerminalText(text) + '\n';
+    struct stat st;
+    std::fflush(stdout);
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        WriteToFile(STDOUT_FILENO, st, line);
+        return;
+    }
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

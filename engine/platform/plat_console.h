@@ -25,7 +25,9 @@ int PlatConsoleReadLine(char* out, int size);
 // Writes text and a line end to standard output and flushes it. The text is
 // turned into UTF-8 and control characters become '?': console lines carry
 // names and chat from remote players, who must not reach the terminal's
-// escape sequences.
+// escape sequences. Standard output kept in a file takes whole lines only
+// and ends, below the file-size limit or at a write it refuses, with a line
+// saying so; nothing more goes there.
 void PlatConsoleWrite(const char* text);
 
 // Shows title in the terminal's title bar when standard output is a terminal.

@@ -303,16 +303,45 @@ FILE* PlatFileOpenLog(const char* path)
     return WithFailingWrites(f, real, "w");
 }
 
+// What PlatFileOpenOwnLog said, for the server's log that opens after
+// log.txt was refused at start.
+static struct {
+    char lines[4][kRealPathSize + 80];
+    int count;
+} sOwnLogRefusals;
+
 FILE* PlatFileOpenOwnLog(const char* path)
 {
     FILE* f = PlatFileOpenLog(path);
     if (f)
         return f;
+    char line[sizeof(sOwnLogRefusals.lines[0])];
     if (errno == EWOULDBLOCK)
-        PlatLogError("%s is in use by another instance in this folder: running without it", path ? path : "");
+        std::snprintf(line, sizeof line, "%s is in use by another instance in this folder: running without it",
+                      path ? path : "");
     else
-        PlatLogError("Cannot create %s: running without it", path ? path : "");
+        std::snprintf(line, sizeof line, "Cannot create %s: running without it", path ? path : "");
+    PlatLogError("%s", line);
+    const int kept = static_cast<int>(sizeof(sOwnLogRefusals.lines) / sizeof(sOwnLogRefusals.lines[0]));
+    if (sOwnLogRefusals.count == kept) {
+        std::memmove(sOwnLogRefusals.lines[0], sOwnLogRefusals.lines[1], sizeof(sOwnLogRefusals.lines[0]) * (kept - 1));
+        --sOwnLogRefusals.count;
+    }
+    std::memcpy(sOwnLogRefusals.lines[sOwnLogRefusals.count++], line, sizeof line);
     return nullptr;
+}
+
+int PlatFileTakeOwnLogRefusal(char* out, int size)
+{
+    if (size > 0)
+        out[0] = 0;
+    if (sOwnLogRefusals.count == 0)
+        return 0;
+    std::snprintf(out, static_cast<size_t>(size > 0 ? size : 0), "%s", sOwnLogRefusals.lines[0]);
+    --sOwnLogRefusals.count;
+    std::memmove(sOwnLogRefusals.lines[0], sOwnLogRefusals.lines[1],
+                 sizeof(sOwnLogRefusals.lines[0]) * static_cast<size_t>(sOwnLogRefusals.count));
+    return 1;
 }
 
 FILE* PlatFileOpen(const char* path, const char* mode)

@@ -38,6 +38,10 @@ FILE* PlatFileOpenLog(const char* path);
 // a line on the error output says why (another instance in this folder holds
 // it, or it cannot be created) and the program runs on without it.
 FILE* PlatFileOpenOwnLog(const char* path);
+// The lines PlatFileOpenOwnLog printed, oldest first, each once (the last
+// few kept), so that a log opened later holds them as well: 1 with a line
+// in out (size bytes), 0 when none is waiting.
+int PlatFileTakeOwnLogRefusal(char* out, int size);
 
 // Last-write time of a plain file in 100-nanosecond units since 1601-01-01
 // UTC; 0, or 1 when the path is no readable plain file.

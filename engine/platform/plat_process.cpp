@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,4 +108,26 @@ void PlatSetAsideFileSizeSignal()
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     sigaction(SIGXFSZ, &ign, nullptr);
+    PlatReadFileSizeLimit();
+}
+
+static struct {
+    bool read;
+    int64_t bytes;
+} sFileSizeLimit;
+
+int64_t PlatReadFileSizeLimit()
+{
+    rlimit limit{};
+    sFileSizeLimit.read = true;
+    sFileSizeLimit.bytes = -1;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur <= static_cast<rlim_t>(INT64_MAX))
+        sFileSizeLimit.bytes = static_cast<int64_t>(limit.rlim_cur);
+    return sFileSizeLimit.bytes;
+}
+
+int64_t PlatFileSizeLimit()
+{
+    return sFileSizeLimit.read ? sFileSizeLimit.bytes : PlatReadFileSizeLimit();
 }

@@ -1,7 +1,9 @@
 // Process services of the Linux platform layer: the command line as one text,
-// the program's own folder, the user's Documents folder, and what a write past
-// the file-size limit does.
+// the program's own folder, the user's Documents folder, and the file-size
+// limit with what a write past it does.
 #pragma once
+
+#include <cstdint>
 
 // Joins argv[1..argc-1] with single blanks into out (size bytes, always ended
 // when size > 0), putting in double quotes every argument that is empty or
@@ -28,3 +30,11 @@ int PlatGetDocumentsFolder(char* out, int size);
 // the saves and logs already know what to do with a failed write. Process
 // wide; once at start-up.
 void PlatSetAsideFileSizeSignal();
+
+// The process's file-size limit in bytes (RLIMIT_FSIZE, soft), or -1 for
+// none; read by PlatReadFileSizeLimit, which start-up calls with the signal
+// set aside, or at the first ask. Logs keep room below it for their last
+// line, as below their own caps.
+int64_t PlatFileSizeLimit();
+// Reads the limit again (a test that set one); returns it as above.
+int64_t PlatReadFileSizeLimit();

@@ -4,6 +4,7 @@
 
 #include "engine/core/str.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_process.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr int kEndLineSize = STR_PATH_SIZE + 128;
 
 struct LogCap {
     FILE* file;
+    int64_t cap;     // the bytes it may hold: its own cap, or the file-size limit below it
+    bool byLimit;    // the file-size limit is the lower
     int64_t written; // bytes the file took
     int64_t whole;   // of them, up to the end of the last whole line
     bool stopped;    // the end line was written or tried: nothing more goes to the file
@@ -90,9 +93,14 @@ ssize_t LogCapWrite(void* cookie, const char* data, size_t size)
     if (cap->stopped || size == 0)
         return static_cast<ssize_t>(size);
     char line[kEndLineSize];
-    if (cap->written + static_cast<int64_t>(size) + kEndLineSize > SYS_LOG_MAX_BYTES) {
-        std::snprintf(line, sizeof(line), "%s reached its cap of %d MB: nothing more is written\n", cap->name,
-                      static_cast<int>(SYS_LOG_MAX_BYTES >> 20));
+    if (cap->written + static_cast<int64_t>(size) + kEndLineSize > cap->cap) {
+        if (cap->byLimit)
+            std::snprintf(line, sizeof(line),
+                          "%s reached the file-size limit (ulimit -f) of %lld bytes: nothing more is written\n",
+                          cap->name, static_cast<long long>(cap->cap));
+        else
+            std::snprintf(line, sizeof(line), "%s reached its cap of %d MB: nothing more is written\n", cap->name,
+                          static_cast<int>(SYS_LOG_MAX_BYTES >> 20));
         LogCapEnd(cap, line);
     } else if (!LogCapPut(cap, data, size)) {
         const int error = errno ? errno : EIO;
@@ -123,7 +131,12 @@ FILE* SysOpenCappedLog(const char* name)
     // Unbuffered: a write the disk refuses shows at once, with the bytes it
     // took.
     std::setvbuf(real, nullptr, _IONBF, 0);
-    auto* cap = new LogCap{real, 0, 0, false, '\n', ""};
+    // The limit as start-up read it: the room for the last line is kept
+    // below whichever of the two comes first, or that line would be the
+    // write the limit refuses.
+    const int64_t limit = PlatFileSizeLimit();
+    const bool byLimit = limit >= 0 && limit < SYS_LOG_MAX_BYTES;
+    auto* cap = new LogCap{real, byLimit ? limit : SYS_LOG_MAX_BYTES, byLimit, 0, 0, false, '\n', ""};
     StrCopy(cap->name, sizeof(cap->name), name);
     cookie_io_functions_t io = {nullptr, LogCapWrite, nullptr, LogCapClose};
     FILE* capped = fopencookie(cap, "w", io);

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// A capped log holds at most this many bytes: past it the file ends with a
-// line saying it reached its cap and whatever else is written is dropped.
+// A capped log holds at most this many bytes, or the process's file-size
+// limit when that is lower: past it the file ends with a line saying which
+// it reached and whatever else is written is dropped.
 constexpr int64_t SYS_LOG_MAX_BYTES = 64 << 20;
 
 // Opens name as one of the program's own logs (PlatFileOpenOwnLog: locked,

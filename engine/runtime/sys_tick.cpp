@@ -29,6 +29,7 @@
 #include "engine/net/sock.h"
 #include "engine/net/sock_sim.h"
 #include "engine/platform/plat_file.h"
+#include "engine/platform/plat_log.h"
 #include "interface/key_codes.h"
 
 #include <cstdio>
@@ -429,6 +430,22 @@ static const int kImgJpeg = 3;
 static const int kChannelsRgba = 1;
 static const int kRowsInBufferOrder = 2;
 
+// The image goes to a temporary beside its name and takes the name only
+// once whole: a file-size limit or a full disk would otherwise leave a
+// screenshot cut short under a name the next one skips. 0, or 1 after a
+// "Not written" line, with nothing left behind.
+static int WriteShotWhole(const char* path, int kind, int bitsOrQuality, const uint8_t* pixels, int width, int height)
+{
+    char temp[STR_PATH_SIZE + 40];
+    std::snprintf(temp, sizeof(temp), "%s.tmp", path);
+    if (ImgWrite(temp, kind, bitsOrQuality, pixels, width, height, 0, kChannelsRgba, kRowsInBufferOrder) == 0 &&
+        PlatReplaceFile(temp, path) == 0)
+        return 0;
+    PlatRemoveFile(temp);
+    PlatLogError("Not written: %s", path);
+    return 1;
+}
+
 int SysSaveScreenshot(const char* folder, int format)
 {
     if (format != SYS_SHOT_TGA && format != SYS_SHOT_JPEG)
@@ -448,11 +465,10 @@ int SysSaveScreenshot(const char* folder, int format)
     GlReadBackBuffer(width, height, pixels);
     char path[STR_PATH_SIZE + 32];
     ScreenshotPath(path, sizeof(path), folder, n, extension);
-    const int result = format == SYS_SHOT_TGA
-                           ? ImgWrite(path, kImgTga, 24, pixels, width, height, 0, kChannelsRgba, kRowsInBufferOrder)
-                           : ImgWrite(path, kImgJpeg, 90, pixels, width, height, 0, kChannelsRgba, kRowsInBufferOrder);
+    const int result = format == SYS_SHOT_TGA ? WriteShotWhole(path, kImgTga, 24, pixels, width, height)
+                                              : WriteShotWhole(path, kImgJpeg, 90, pixels, width, height);
     MemFree(pixels);
-    return result != 0 ? 1 : 0;
+    return result;
 }
 
 int SysScreenshotHighRes(const char* folder)
@@ -479,9 +495,9 @@ int SysScreenshotHighRes(const char* folder)
     RtReadPixels(width, height, pixels);
     char path[STR_PATH_SIZE + 32];
     ScreenshotPath(path, sizeof(path), folder, n, "tga");
-    ImgWrite(path, kImgTga, 24, pixels, width, height, 0, kChannelsRgba, kRowsInBufferOrder);
+    const int result = WriteShotWhole(path, kImgTga, 24, pixels, width, height);
     RtUnbind();
     RtDeleteOffscreen();
     MemFree(pixels);
-    return 0;
+    return result;
 }

@@ -71,7 +71,8 @@ int SysRequestScreenshot(const char* folder);
 // or -1 when all are taken.
 int SysFindScreenshotNumber(const char* folder, const char* extension);
 // Writes the back buffer into the folder; 0, or 1 for another format than
-// TGA or JPEG, no free number, or a failed write.
+// TGA or JPEG, no free number, or a failed write (said as "Not written: "
+// and the path on the error output; no file, not even part of one, left).
 int SysSaveScreenshot(const char* folder, int format);
 // EC_SYS_SCREENSHOT_HIGH_RES: renders and writes a high-resolution
 // screenshot at once; 0 or 1.

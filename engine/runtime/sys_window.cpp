@@ -13,6 +13,7 @@
 #include "engine/render/img_file.h"
 #include "engine/render/render.h"
 #include "engine/platform/plat_console.h"
+#include "engine/platform/plat_file.h"
 #include "engine/platform/plat_log.h"
 #include "engine/platform/plat_window.h"
 
@@ -306,6 +307,15 @@ int SysLogOpen(const char* fileName)
     // not empty the first one's log, and capped as it is: every console line
     // comes here, a peer's doings too.
     gTextLog = SysOpenCappedLog(fileName);
+    // A log.txt that another instance holds was said on the error output
+    // before this log opened: this log says it as well.
+    char refused[STR_PATH_SIZE + 96];
+    while (PlatFileTakeOwnLogRefusal(refused, sizeof refused)) {
+        if (gTextLog) {
+            std::fprintf(gTextLog, "%s\n", refused);
+            std::fflush(gTextLog);
+        }
+    }
     return gTextLog ? 0 : 1;
 }
 

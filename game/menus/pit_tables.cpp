@@ -137,6 +137,7 @@ void FillClassification(int dialog, int s)
     static const char* const kDsq[] = {"CC_JumpStart", "CC_TooManyOffences", "CC_RidethroughNotCleared", "CC_Director"};
     const int list = List(dialog, "ID_STANDINGS_TABLE");
     const int n = Entries();
+    int rows = 0;
     for (int i = 0; i < n; ++i) {
         int number = 0;
         if (RaceCliGetClassifiedEntry(s, i, &number) != 0 || number <= 0)
@@ -196,8 +197,9 @@ void FillClassification(int dialog, int s)
             Cell(list, i, 7, penaltyText);
         }
         Colour(list, i, 8, PitIsEntryPresent(number) ? 0 : 1);
+        rows = i + 1;
     }
-    EngGuiListTruncate(list, n);
+    EngGuiListTruncate(list, rows);
 }
 
 void FillStandings(int dialog, int s, int offTrackAlways)
@@ -315,8 +317,15 @@ void FillIdeal(int dialog, int s)
     }
     EngGuiListTruncate(ideal, rows);
 
+    // As many ranks as the session has riders: those who joined after it
+    // are in none of its orders.
     const int best = List(dialog, "ID_BESTSPLITTIMES_TABLE");
+    int ranks = 0;
     for (int i = 0; i < n; ++i) {
+        int first = 0;
+        if (RaceCliGetSectorRankEntry(s, 0, i, &first) != 0)
+            break;
+        ranks = i + 1;
         Number(best, i, 0, i + 1);
         for (int k = 0; k < 4; ++k) {
             int number = 0;
@@ -333,7 +342,7 @@ void FillIdeal(int dialog, int s)
                 Cell(best, i, 2 * k + 2, "--");
         }
     }
-    EngGuiListTruncate(best, n);
+    EngGuiListTruncate(best, ranks);
 }
 
 void FillPenalties(int dialog, int s)

@@ -127,3 +127,23 @@ int DedResumeFilesCut(const char* file, char* why, int size)
     }
     return 0;
 }
+
+void DedResumeTellMissingLayers(const char* file)
+{
+    for (const LayerKind& kind : kLayers) {
+        char path[300] = "";
+        EngIniReadString(file, "event", kind.key, path, sizeof path);
+        if (path[0] && EngSysFileExists(path))
+            continue;
+        char line[800];
+        if (path[0])
+            std::snprintf(line, sizeof line,
+                          "Resume file \"%.259s\" names \"%.259s\" as its %s layer, which is missing: the track's "
+                          "own is used",
+                          file, path, kind.word);
+        else
+            std::snprintf(line, sizeof line, "Resume file \"%.259s\" names no %s layer: the track's own is used", file,
+                          kind.word);
+        DedConsolePrint(line);
+    }
+}

@@ -108,6 +108,10 @@ int DedReadResume(const char* file);
 // there at all counting as whole (the track's own layer, no wear); else 1
 // with why, after the file's name, for the console.
 int DedResumeFilesCut(const char* file, char* why, int size);
+// Names on the console each surface layer a whole resume state does not
+// give back (ded_resume_files.cpp): one it does not name, or names but is
+// not there; the track's own is used for it.
+void DedResumeTellMissingLayers(const char* file);
 // The start's settings (ded_settings.cpp): server.ini or the "-set params"
 // file, global.ini and the main settings into gDedSettings, gDedRotation and
 // the event; a resume file the race keys name too. A number out of its range

@@ -534,6 +534,7 @@ int DedReadResume(const char* file)
     ReadText(file, "event", "track_groove", r.groovePath, sizeof r.groovePath);
     ReadText(file, "event", "track_marbles", r.marblesPath, sizeof r.marblesPath);
     ReadText(file, "event", "track_wet", r.wetPath, sizeof r.wetPath);
+    DedResumeTellMissingLayers(file);
     for (int i = 0; i < RESUME_ENTRIES_MAX; ++i) {
         char section[16], guid[20];
         std::snprintf(section, sizeof section, "entry%d", i);

@@ -249,14 +249,22 @@ void WriteTyreSets(IniOut* ini, const char* section, const char* prefix, const S
     }
 }
 
-void SaveLayer(int (*save)(int, const char*), IniOut* ini, const char* key, const char* path)
+// Parts of a state written so far, taken back when a later one fails.
+struct StateParts {
+    char paths[4][PATH_SIZE + 24];
+    int count;
+};
+
+bool SaveLayer(int (*save)(int, const char*), IniOut* ini, const char* key, const char* path, StateParts* parts)
 {
     if (save(SERVER_WORLD, path) != 0) {
         NotWritten(path);
-        // The resume then starts from the track's own layer, not a missing file.
-        return;
+        EngSysRemoveFile(path); // what a limit or a full disk left of it
+        return false;
     }
     ini->Text("event", key, path);
+    StrCopy(parts->paths[parts->count++], sizeof parts->paths[0], path);
+    return true;
 }
 
 void SaveEventState(int session, const Stamp& s, const char* track)
@@ -268,18 +276,21 @@ void SaveEventState(int session, const Stamp& s, const char* track)
     SrvMakeFolders(d.saveDir);
     char path[PATH_SIZE + 16];
     std::snprintf(path, sizeof path, "%s.ini", base);
-    // The state file is committed last, once its layers and tyre sets are
-    // on disk: a whole one never names a companion still being written.
+    // All or nothing: the state file is committed last, and only once every
+    // layer and tyre-sets file it names is whole on disk. A state naming
+    // fewer would resume the weekend over a fresh track without a word.
     IniOut ini(path);
     ini.Text("event", "track_id", gSrvEvent.trackId);
     ini.Text("event", "track_layout", gSrvEvent.layoutId);
+    StateParts parts{};
     char layer[PATH_SIZE + 16];
+    bool whole = true;
     std::snprintf(layer, sizeof layer, "%s.grv", base);
-    SaveLayer(EngPhyTrackSaveGroove, &ini, "track_groove", layer);
+    whole = SaveLayer(EngPhyTrackSaveGroove, &ini, "track_groove", layer, &parts) && whole;
     std::snprintf(layer, sizeof layer, "%s.mrb", base);
-    SaveLayer(EngPhyTrackSaveMarbles, &ini, "track_marbles", layer);
+    whole = SaveLayer(EngPhyTrackSaveMarbles, &ini, "track_marbles", layer, &parts) && whole;
     std::snprintf(layer, sizeof layer, "%s.wet", base);
-    SaveLayer(EngPhyTrackSaveWet, &ini, "track_wet", layer);
+    whole = SaveLayer(EngPhyTrackSaveWet, &ini, "track_wet", layer, &parts) && whole;
     int n = 0;
     for (const ServerClient& c : gSrvClients) {
         // A rider whose entry was dropped holds no number to reserve; number
@@ -301,16 +312,17 @@ void SaveEventState(int session, const Stamp& s, const char* track)
     int qualify = 0;
     RaceSrvIsSessionActive(RACE_SESSION_QUALIFY, &qualify);
     if (session < RACE_SESSION_RACE && qualify) {
+        // Qualifying's own riders: those who joined after it hold no place.
+        int numbers[RACE_MAX_ENTRIES] = {};
         int count = 0;
-        RaceSrvGetEntryCount(&count);
+        while (count < RACE_MAX_ENTRIES && RaceSrvGetClassifiedEntry(RACE_SESSION_QUALIFY, count, &numbers[count]) == 0)
+            ++count;
         ini.Int("qualify_classification", "valid", 1);
         ini.Int("qualify_classification", "num_classified", count);
         for (int p = 0; p < count; ++p) {
-            int number = 0;
-            RaceSrvGetClassifiedEntry(RACE_SESSION_QUALIFY, p, &number);
             char key[24];
             std::snprintf(key, sizeof key, "entry%d", p);
-            ini.Int("qualify_classification", key, number);
+            ini.Int("qualify_classification", key, numbers[p]);
         }
     }
     char tyres[PATH_SIZE + 24];
@@ -326,8 +338,21 @@ void SaveEventState(int session, const Stamp& s, const char* track)
     }
     // Without limited tyre sets no set is worn and the file is never
     // written: the key stays, empty, as the last line of a whole state.
-    ini.Text("tyresets", "file", sets.Commit() ? tyres : "");
-    ini.Commit();
+    const bool anySets = sets.edit.changed;
+    const bool setsWritten = whole && sets.Commit();
+    if (anySets && !setsWritten)
+        whole = false;
+    if (setsWritten)
+        StrCopy(parts.paths[parts.count++], sizeof parts.paths[0], tyres);
+    ini.Text("tyresets", "file", setsWritten ? tyres : "");
+    if (whole && ini.Commit())
+        return;
+    // No state (a commit that failed said so), and none of its parts left
+    // to be taken for one.
+    if (!whole)
+        NotWritten(path);
+    for (int i = 0; i < parts.count; ++i)
+        EngSysRemoveFile(parts.paths[i]);
 }
 
 void SaveReplay(int session, const Stamp& s, const char* track)

@@ -204,6 +204,7 @@ void RaceClassifyRace(RaceEvent* event, int sessionType)
     if (!s)
         return;
     RaceKey keys[RACE_MAX_ENTRIES] = {};
+    s->orderCount = event->entryCount < RACE_MAX_ENTRIES ? event->entryCount : RACE_MAX_ENTRIES;
     for (int i = 0; i < event->entryCount; i++) {
         RaceKey& k = keys[i];
         k.status = s->timing[i].status;
@@ -329,8 +330,28 @@ void RaceClassifyTimed(RaceEvent* event, int sessionType)
     RaceSession* s = RaceGetSession(event, sessionType);
     if (!s)
         return;
+    s->orderCount = event->entryCount < RACE_MAX_ENTRIES ? event->entryCount : RACE_MAX_ENTRIES;
     RaceSortByBestLap(s->classification, event, s);
     RaceSortIdealAndSectors(s->idealLapOrder, s->sectorOrder, event, sessionType);
+}
+
+void RaceDropFromOrders(RaceSession* s, int raceNumber)
+{
+    int count = s->orderCount < 0 ? 0 : (s->orderCount > RACE_MAX_ENTRIES ? RACE_MAX_ENTRIES : s->orderCount);
+    int* orders[] = {s->classification, s->fastestLapOrder, s->idealLapOrder, s->sectorOrder[0],
+                     s->sectorOrder[1], s->sectorOrder[2],  s->sectorOrder[3]};
+    bool found = false;
+    for (int* order : orders) {
+        const int place = PlaceIn(order, count, raceNumber);
+        if (place < 0)
+            continue;
+        found = true;
+        for (int i = place; i + 1 < count; i++)
+            order[i] = order[i + 1];
+        order[count - 1] = 0;
+    }
+    if (found)
+        s->orderCount = count - 1;
 }
 
 void RaceBuildGridOrder(RaceEvent* event, int sessionType)

@@ -11,6 +11,9 @@
 void RaceClassifyRace(RaceEvent* event, int sessionType);
 // Best-lap classification, ideal-lap and sector orders of a session type.
 void RaceClassifyTimed(RaceEvent* event, int sessionType);
+// Takes a race number out of every order of a session, the places behind it
+// moving up: a session that is over keeps its riders and their order.
+void RaceDropFromOrders(RaceSession* session, int raceNumber);
 // Race numbers of the entries by best lap into order (entryCount places).
 void RaceSortByBestLap(int* order, RaceEvent* event, RaceSession* session);
 void RaceSortIdealAndSectors(int* idealOrder, int (*sectorOrders)[RACE_MAX_ENTRIES], RaceEvent* event, int sessionType);

@@ -181,6 +181,7 @@ void RaceDeleteEntry(RaceEvent* event, int entryIndex)
     const int count = event->entryCount;
     if (entryIndex < 0 || entryIndex >= count)
         return;
+    const int number = event->entries[entryIndex].raceNumber;
     // Inactive records hold zero blocks; moving them too keeps every record
     // parallel to the entries whatever happened before.
     int types[RACE_SESSION_COUNT];
@@ -196,9 +197,15 @@ void RaceDeleteEntry(RaceEvent* event, int entryIndex)
         if (event->testing.active)
             RaceClassifyTimed(event, RACE_SESSION_TESTING);
     } else if (event->header.kind == RACE_KIND_RACE_WEEKEND) {
+        // Sorting a session that is over again would give it the riders
+        // who joined since.
         for (int type = RACE_SESSION_PRACTICE; type <= RACE_SESSION_WARMUP; type++) {
-            if (event->sessions[type].active)
+            if (!event->sessions[type].active)
+                continue;
+            if (type == event->currentSession)
                 RaceClassifyTimed(event, type);
+            else
+                RaceDropFromOrders(&event->sessions[type], number);
         }
         if (event->sessions[RACE_SESSION_RACE].active)
             RaceClassifyRace(event, RACE_SESSION_RACE);

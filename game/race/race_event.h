@@ -252,6 +252,9 @@ struct RaceSession {
     int32_t startTime;
     int32_t lengthMs;
     int32_t clockMs;
+    // Places the orders below hold: the entries there when they were last
+    // sorted. Riders who joined after a session ended are not of it.
+    int32_t orderCount;
     int32_t classification[RACE_MAX_ENTRIES];
     int32_t fastestLapOrder[RACE_MAX_ENTRIES];
     int32_t idealLapOrder[RACE_MAX_ENTRIES];

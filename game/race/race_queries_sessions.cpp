@@ -163,10 +163,18 @@ int GetBestLap(RaceEvent& e, int raceNumber, int sessionType, LapRecord* lap, in
     return 0;
 }
 
-// Place of a number among the first entryCount places of an order.
-int FindIn(const RaceEvent& e, const int32_t* order, int raceNumber, int* place)
+// Places of a session's orders that hold its riders.
+int PlacesOf(const RaceEvent& e, const RaceSession& s)
 {
-    for (int p = 0; p < e.entryCount && p < RACE_MAX_ENTRIES; p++) {
+    const int count = s.orderCount < e.entryCount ? s.orderCount : e.entryCount;
+    return count < 0 ? 0 : (count > RACE_MAX_ENTRIES ? RACE_MAX_ENTRIES : count);
+}
+
+// Place of a number among the classified places of an order.
+int FindIn(const RaceEvent& e, const RaceSession& s, const int32_t* order, int raceNumber, int* place)
+{
+    const int places = PlacesOf(e, s);
+    for (int p = 0; p < places; p++) {
         if (order[p] == raceNumber && raceNumber != 0) {
             *place = p;
             return 0;
@@ -181,7 +189,7 @@ int FindClassPosition(RaceEvent& e, int raceNumber, int sessionType, int* place)
     const RaceSession* s = RaceGetSession(&e, sessionType);
     if (!s || !s->active)
         return 1;
-    return FindIn(e, s->classification, raceNumber, place);
+    return FindIn(e, *s, s->classification, raceNumber, place);
 }
 
 int FindFastestLapPosition(RaceEvent& e, int raceNumber, int sessionType, int* place)
@@ -190,14 +198,15 @@ int FindFastestLapPosition(RaceEvent& e, int raceNumber, int sessionType, int* p
     const RaceSession* s = RaceGetSession(&e, sessionType);
     if (!s || !s->active || !RaceOfWeekend(e, sessionType))
         return 1;
-    return FindIn(e, s->fastestLapOrder, raceNumber, place);
+    return FindIn(e, *s, s->fastestLapOrder, raceNumber, place);
 }
 
-// Number at place of one order of a session.
+// Number at place of one order of a session; past its riders the query
+// fails, so that a session written after others joined lists its own.
 int OrderEntry(RaceEvent& e, const RaceSession* s, const int32_t* order, int place, int* raceNumber)
 {
     *raceNumber = 0;
-    if (!s || place < 0 || place >= e.entryCount || place >= RACE_MAX_ENTRIES)
+    if (!s || place < 0 || place >= PlacesOf(e, *s))
         return 1;
     *raceNumber = order[place];
     return 0;

@@ -455,12 +455,16 @@ int ExpDocAnalysis(const ExpSource& src, int session, int testHeading, const cha
                                      {"Speed", 100, RIGHT}};
     const int count = EntryCount(src);
     Break(&d);
+    int tables = 0;
     for (int i = 0; i < count; ++i) {
-        int number = 0;
+        int number = 0, place = 0;
         src.getEntryNumber(i, &number);
+        // Riders who joined after the session get no table of it.
+        if (src.findClassPosition(number, session, &place) != 0)
+            continue;
         EntryTexts t{};
         Texts(src, number, &t);
-        if (i > 0)
+        if (tables++ > 0)
             Break(&d);
         const int table = Table(&d, columns, 7, BORDER_LINE, true);
         char caption[CELL_SIZE];
@@ -538,6 +542,10 @@ int ExpDocIdealLap(const ExpSource& src, int session, const char* path, int unit
                                            {"T3", 100, CENTRE}, {"Num", 50, LEFT},   {"T4", 100, CENTRE}};
     const int sectors = Table(&d, sectorColumns, 9, BORDER_LINE, true);
     for (int p = 0; p < count; ++p) {
+        // The session's own riders only: past them every order refuses.
+        int first = 0;
+        if (src.getSectorRankEntry(session, 0, p, &first) != 0)
+            break;
         CellInt(&d, sectors, p, 0, p + 1);
         for (int s = 0; s < 4; ++s) {
             int number = 0;

@@ -121,14 +121,16 @@ void Contacts(int session)
 }
 
 // The lap-by-lap content of the entries in the session's classification
-// order.
+// order. Every order ends with the riders of its session: those who joined
+// after it ended are not asked for.
 void Analysis(int session)
 {
     Begin("Analysis");
     const int count = EntryCount();
     for (int p = 0; p < count; ++p) {
         int number = 0;
-        RaceSrvGetClassifiedEntry(session, p, &number);
+        if (RaceSrvGetClassifiedEntry(session, p, &number) != 0)
+            break;
         Begin("Entry", Num(p));
         Leaves(Fields{}.Int("RaceNum", number));
         int laps = 0;
@@ -189,7 +191,8 @@ void TimedContent(int session, int contacts)
     const int count = EntryCount();
     for (int p = 0; p < count; ++p) {
         int number = 0;
-        RaceSrvGetClassifiedEntry(session, p, &number);
+        if (RaceSrvGetClassifiedEntry(session, p, &number) != 0)
+            break;
         Fields f;
         f.Int("RaceNum", number).Int("Pos", p + 1);
         BestLapLeaves(&f, number, session, true);
@@ -225,7 +228,8 @@ void RaceContent(int session, int contacts)
     Begin("Classification");
     for (int p = 0; p < count; ++p) {
         int number = 0;
-        RaceSrvGetClassifiedEntry(session, p, &number);
+        if (RaceSrvGetClassifiedEntry(session, p, &number) != 0)
+            break;
         Fields f;
         f.Int("RaceNum", number).Int("Pos", p + 1);
         int status = 0, reason = 0;
@@ -259,7 +263,8 @@ void RaceContent(int session, int contacts)
     Begin("FastestLap");
     for (int p = 0; p < count; ++p) {
         int number = 0;
-        RaceSrvGetFastestLapEntry(session, p, &number);
+        if (RaceSrvGetFastestLapEntry(session, p, &number) != 0)
+            break;
         Fields f;
         f.Int("RaceNum", number).Int("Pos", p + 1);
         BestLapLeaves(&f, number, session, false);
@@ -270,7 +275,8 @@ void RaceContent(int session, int contacts)
     Begin("Penalties");
     for (int p = 0; p < count; ++p) {
         int number = 0, penalties = 0;
-        RaceSrvGetClassifiedEntry(session, p, &number);
+        if (RaceSrvGetClassifiedEntry(session, p, &number) != 0)
+            break;
         RaceSrvGetPenaltyCount(number, session, &penalties);
         if (penalties <= 0)
             continue;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -154,18 +155,42 @@ TEST_F(SysLogCapTest, TheServerLogHoldsTheEnginesLinesToo)
     EXPECT_EQ(Read("server.log"), "a console line\nan engine line\n");
 }
 
-// Under a file-size limit (ulimit -f) the process lives on: a save past it
-// is not written and leaves no temporary, and a log stops on its last whole
-// line, as on a full disk. In a child of its own, which the limit and the
-// signal would otherwise end.
-TEST_F(SysLogCapTest, UnderAFileSizeLimitASaveAndALogFailAsOnAFullDisk)
+// A log.txt that another instance holds is said on the error output before
+// a server opens its own log, which then says it too, once.
+TEST_F(SysLogCapTest, TheServerLogSaysLogTxtWasInUse)
 {
+    FILE* held = PlatFileOpenLog("log.txt");
+    ASSERT_NE(held, nullptr);
+    kLogs[0].open("log.txt");
+    ASSERT_EQ(SysLogOpen("server.log"), 0);
+    SysConsolePrint("a console line");
+    SysLogClose();
+    EXPECT_EQ(Read("server.log"),
+              "log.txt is in use by another instance in this folder: running without it\na console line\n");
+    ASSERT_EQ(SysLogOpen("server.log"), 0);
+    SysLogClose();
+    EXPECT_EQ(Read("server.log"), "");
+    std::fclose(held);
+    EXPECT_EQ(Read("log.txt"), "");
+}
+
+// Under a file-size limit (ulimit -f) the process lives on: a save past it
+// is not written and leaves no temporary; log.txt, the server's log and the
+// console kept in a file stop on whole lines below the limit, each with its
+// last line saying so. In a child of its own, which the limit and the
+// signal would otherwise end; the limit is read as start-up reads it.
+TEST_F(SysLogCapTest, UnderAFileSizeLimitEveryLogEndsWithItsLastLine)
+{
+    constexpr int kLimit = 2000;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        PlatSetAsideFileSizeSignal();
-        const rlimit limit = {1050, 1050};
+        const int console = open("console.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (console < 0 || dup2(console, STDOUT_FILENO) < 0)
+            _exit(4);
+        const rlimit limit = {kLimit, kLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
+        PlatSetAsideFileSizeSignal();
         FileReplace save;
         if (FileReplaceBegin(&save, "replay.rpl") != 0)
             _exit(2);
@@ -173,11 +198,16 @@ TEST_F(SysLogCapTest, UnderAFileSizeLimitASaveAndALogFailAsOnAFullDisk)
         std::fwrite(bytes.data(), 1, bytes.size(), save.file);
         if (FileReplaceCommit(&save) == 0)
             _exit(3);
+        kLogs[0].open("log.txt");
         SysLogOpen("server.log");
+        if (SysCreateDedicatedWindow() != 1)
+            _exit(5);
         const std::string line(99, 'x'); // a hundred bytes with its line end
         for (int i = 0; i < 30; ++i)
             SysConsolePrint(line.c_str());
+        SysCloseDedicatedWindow();
         SysLogClose();
+        SysClearStartState();
         _exit(0);
     }
     int status = 0;
@@ -186,10 +216,33 @@ TEST_F(SysLogCapTest, UnderAFileSizeLimitASaveAndALogFailAsOnAFullDisk)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Read("replay.rpl"), "<missing>");
     EXPECT_EQ(Read("replay.rpl.tmp"), "<missing>");
-    std::string lines;
-    for (int i = 0; i < 10; ++i)
-        lines += std::string(99, 'x') + "\n";
-    EXPECT_EQ(Read("server.log"), lines);
+    const std::string x = std::string(99, 'x') + "\n";
+    for (const char* name : {"log.txt", "server.log"}) {
+        const std::string text = Read(name);
+        const std::string last =
+            std::string(name) + " reached the file-size limit (ulimit -f) of 2000 bytes: nothing more is written\n";
+        EXPECT_LE(text.size(), static_cast<size_t>(kLimit)) << name;
+        ASSERT_GT(text.size(), last.size()) << name;
+        EXPECT_EQ(text.substr(text.size() - last.size()), last) << name;
+        const std::string before = text.substr(0, text.size() - last.size());
+        EXPECT_EQ(before.size() % x.size(), 0u) << name << "\n" << text;
+        EXPECT_GE(before.size(), 10 * x.size()) << name;
+        EXPECT_EQ(before.find_first_not_of(x), std::string::npos) << name << "\n" << text;
+    }
+    // The console kept in a file ends the same way, on whole lines: the
+    // riders' lines and the two logs' last lines.
+    const std::string console = Read("console.txt");
+    const std::string end =
+        "The console output reached the file-size limit (ulimit -f) of 2000 bytes: nothing more is written here\n";
+    EXPECT_LE(console.size(), static_cast<size_t>(kLimit));
+    ASSERT_GT(console.size(), end.size());
+    EXPECT_EQ(console.substr(console.size() - end.size()), end) << console;
+    size_t lines = 0;
+    for (size_t at = 0; at < console.size() - end.size(); at = console.find('\n', at) + 1, ++lines) {
+        const std::string one = console.substr(at, console.find('\n', at) + 1 - at);
+        EXPECT_TRUE(one == x || one.find(" reached the file-size limit ") != std::string::npos) << one;
+    }
+    EXPECT_GE(lines, 10u);
 }
 
 } // namespace

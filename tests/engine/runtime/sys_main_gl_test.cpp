@@ -7,6 +7,7 @@
 #include "engine/runtime/sys_cmdline.h"
 #include "engine/runtime/sys_tick.h"
 #include "engine/runtime/sys_window.h"
+#include "engine/platform/plat_file.h"
 #include "engine/platform/plat_time.h"
 #include "engine/platform/plat_window.h"
 #include "engine/render/gl_front.h"
@@ -26,6 +27,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 // Xvfb refuses connections when clients come and go faster than it tidies up
 // after them; one video reference for the whole program keeps SDL's own
@@ -54,6 +61,7 @@ protected:
         if (started_)
             SysShutdown();
         PlatSetClockHook(nullptr, nullptr);
+        PlatFileSetFailHook(nullptr);
         ModSetLinkedModule(nullptr);
         TempFolderTest::TearDown();
     }
@@ -196,6 +204,53 @@ TEST_F(ClientTest, ScreenshotsWriteTheFrameAsTgaAndJpeg)
         }
         EXPECT_EQ(off, 0) << shot.path;
         ImgClose(&img);
+    }
+}
+
+// A disk that fills (or a file-size limit reached) in the middle of a
+// screenshot, or one full from its first byte, leaves no file, not even
+// part of one: the shot is "Not written", and the next one, with room
+// again, takes the same number. The TGA is cut after its first write, the
+// JPEG of a flat frame (one write) refused at once.
+int sShotWrites, sShotRefusedFrom;
+
+TEST_F(ClientTest, AScreenshotCutShortLeavesNothingAndSaysSo)
+{
+    ASSERT_EQ(Start(""), 0);
+    ASSERT_EQ(Step(), 0);
+    const struct {
+        int format;
+        const char* name;
+        int refusedFrom;
+    } cases[] = {{SYS_SHOT_TGA, "shots/screen000.tga", 2}, {SYS_SHOT_JPEG, "shots/screen000.jpg", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sShotWrites = 0;
+        sShotRefusedFrom = c.refusedFrom;
+        // The shot's stream is picked at its open (ask 0).
+        PlatFileSetFailHook([](int op, const char* path) {
+            if (op != PLAT_FILE_WRITE || !std::strstr(path, "screen"))
+                return 0;
+            const int ask = sShotWrites++;
+            return ask == 0 || ask >= sShotRefusedFrom ? 1 : 0;
+        });
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SysSaveScreenshot("shots", c.format), 1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        PlatFileSetFailHook(nullptr);
+        EXPECT_GT(sShotWrites, c.refusedFrom) << "a write was refused";
+        EXPECT_NE(said.find("Not written: shots\\screen000."), std::string::npos) << said;
+        std::vector<std::string> left;
+        if (fs::exists("shots"))
+            for (const auto& e : fs::directory_iterator("shots"))
+                left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+        ASSERT_EQ(SysSaveScreenshot("shots", c.format), 0);
+        Image img;
+        ASSERT_EQ(ImgOpen(&img, c.name, 0), 0);
+        EXPECT_EQ(img.width, 640);
+        ImgClose(&img);
+        fs::remove(c.name);
     }
 }
 

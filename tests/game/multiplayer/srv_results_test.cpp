@@ -95,6 +95,67 @@ TEST_F(SrvResultsTest, RidersWhoLeaveWithALapStayInEveryDocument)
     EXPECT_EQ(entries, 2u) << classification;
 }
 
+// The race numbers of one container of the XML file between from and the
+// container's end tag, in order.
+std::vector<int> XmlNumbers(const std::string& xml, size_t from, const char* container)
+{
+    const size_t begin = xml.find(std::string("<") + container + ">", from);
+    const size_t end = xml.find(std::string("</") + container + ">", begin);
+    std::vector<int> numbers;
+    for (size_t at = xml.find("<RaceNum>", begin); at < end; at = xml.find("<RaceNum>", at + 1))
+        numbers.push_back(std::atoi(xml.c_str() + at + 9));
+    return numbers;
+}
+
+// Riders who join after practice are not of it, however the entries move
+// after it: Dan joins in qualifying and rides, Eve joins and leaves without
+// a lap (her entry deleted), Fay joins last. At the race's end practice
+// still lists Ann, Bob and Cid once each in every table, as it did when it
+// ended; qualifying lists the five who were there.
+TEST_F(SrvResultsTest, PracticeWrittenAfterLateJoinersListsItsOwnRiders)
+{
+    Entries();
+    Practice();
+    ASSERT_EQ(RaceSrvStartSession(RACE_SESSION_QUALIFY, 0), 0);
+    int dan = 0, eve = 0, fay = 0;
+    ASSERT_EQ(RaceSrvAddEntry(&dan, "Dan", "Demo 1000", "D1000", "Superbike", nullptr, "", 40, 4), 0);
+    ASSERT_EQ(RaceSrvAddEntry(&eve, "Eve", "Demo 1000", "D1000", "Superbike", nullptr, "", 41, 5), 0);
+    ASSERT_EQ(RaceSrvRemoveEntry(eve), 0);
+    ASSERT_EQ(RaceSrvAddEntry(&fay, "Fay", "Demo 1000", "D1000", "Superbike", nullptr, "", 42, 5), 0);
+    ASSERT_EQ(gRaceSrv.entryCount, 5);
+    const float s[3] = {30.0f, 60.0f, 80.0f};
+    Lap(7, 2, 97.25f, 97.25f, s, 70.0f);
+    Lap(dan, 2, 95.0f, 95.0f, s, 72.0f);
+    End(2, RACE_PHASE_SESSION_COMPLETE);
+    Race();
+    EXPECT_EQ(SrvSaveResults(0), 0);
+
+    const std::string xml = Exported(".xml");
+    const size_t practice = xml.find("<Practice>"), qualify = xml.find("<Qualify>");
+    ASSERT_NE(practice, std::string::npos) << xml;
+    ASSERT_NE(qualify, std::string::npos) << xml;
+    const std::vector<int> own = {7, 12, 33};
+    for (const char* container : {"Classification", "Analysis"})
+        EXPECT_EQ(XmlNumbers(xml, practice, container), own) << container;
+    const std::vector<int> qualified = {40, 7, 12, 33, 42};
+    EXPECT_EQ(XmlNumbers(xml, qualify, "Classification"), qualified);
+
+    // The documents (one builder for the server's and the client's) stop at the
+    // session's riders: no row of a number 0, nobody twice.
+    for (const char* tail :
+         {"-practice_classification.html", "-practice_analysis.html", "-practice_ideallaptime.html"}) {
+        const std::string doc = Exported(tail);
+        for (const char* name : {"Dan", "Eve", "Fay"})
+            EXPECT_EQ(doc.find(name), std::string::npos) << name << " in " << tail << "\n" << doc;
+        for (const std::string& row : HtmlRows(doc))
+            EXPECT_EQ(row.find(" | 0 | "), std::string::npos) << tail << ": " << row;
+    }
+    const std::vector<std::string> rows = HtmlRows(Exported("-practice_classification.html"));
+    EXPECT_EQ(rows.size(), 1u + 3u + 3u) << "header, three riders, conditions";
+    const std::vector<std::string> ideal = HtmlRows(Exported("-practice_ideallaptime.html"));
+    EXPECT_EQ(ideal.size(), 2u * (1u + 3u)) << "two tables of a header and three ranks";
+}
+
 // Riders who leave the race are retired in the exported documents, with the
 // laps they completed: Ann, gone in her second lap of three, is two laps
 // down, not a finisher a lap short; Cid, gone before a lap, keeps his grid
@@ -376,9 +437,11 @@ TEST_F(SrvResultsTest, AStateSaveStoppedAnywhereLeavesNoneOrAWholeFile)
     EXPECT_GT(whole, 0);
 }
 
-// A refused write is named on the console; the files after it are still
-// written.
-TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
+// A refused write is named on the console; the documents after it are
+// still written. The state is all or nothing: a layer refused leaves no
+// state file and takes back the parts already written, as does a tyre-sets
+// file refused after whole layers.
+TEST_F(SrvResultsTest, RefusedWritesAreNamedAndAStateIsAllOrNothing)
 {
     gDedSettings.exportIncremental = 1;
     gDedSettings.save = 1;
@@ -387,29 +450,34 @@ TEST_F(SrvResultsTest, RefusedWritesAreNamedAndTheSaveGoesOn)
     Rows();
     Practice();
     Qualify();
-    PlatFileSetFailHook([](int op, const char* path) {
+    static const char* sRefused;
+    sRefused = ".grv";
+    auto refuse = [](int op, const char* path) {
         const std::string p = path;
         return (op == PLAT_FILE_OPEN_WRITE || op == PLAT_FILE_RENAME) &&
-                       (p.find("qualify_analysis") != std::string::npos || p.find(".grv") != std::string::npos ||
-                        p.find("tyresets") != std::string::npos)
+                       (p.find("qualify_analysis") != std::string::npos || p.find(sRefused) != std::string::npos)
                    ? 1
                    : 0;
-    });
+    };
+    PlatFileSetFailHook(refuse);
     EXPECT_EQ(SrvSaveResults(0), 0);
     PlatFileSetFailHook(nullptr);
     const std::string stem = std::string("out/cup-") + kStamp + "-morvalepark";
     const std::string base = std::string("resume/") + kStamp + "-morvalepark";
-    EXPECT_EQ(gConsole,
-              (std::vector<std::string>{"Not written: " + stem + "-qualify_analysis.html",
-                                        "Not written: " + base + ".grv", "Not written: " + base + "-tyresets.ini"}));
+    EXPECT_EQ(gConsole, (std::vector<std::string>{"Not written: " + stem + "-qualify_analysis.html",
+                                                  "Not written: " + base + ".grv", "Not written: " + base + ".ini"}));
     EXPECT_TRUE(fs::exists(stem + "-qualify_ideallaptime.html"));
     EXPECT_TRUE(fs::exists(stem + ".xml"));
-    EXPECT_TRUE(fs::exists(base + ".mrb"));
-    const std::string ini = Read(base + ".ini");
-    EXPECT_EQ(ini.find("track_groove"), std::string::npos) << "no path to a layer that is not there";
-    EXPECT_NE(ini.find("track_marbles="), std::string::npos);
-    EXPECT_NE(ini.find("[qualify_classification]"), std::string::npos);
-    EXPECT_NE(ini.find("\n[tyresets]\nfile=\n"), std::string::npos) << "no path to a tyre-sets file not there";
+    EXPECT_EQ(Files("resume"), std::vector<std::string>{}) << "no state, and no part of one";
+
+    gConsole.clear();
+    sRefused = "tyresets";
+    PlatFileSetFailHook(refuse);
+    EXPECT_EQ(SrvSaveResults(0), 0);
+    PlatFileSetFailHook(nullptr);
+    EXPECT_EQ(std::vector<std::string>(gConsole.begin() + 1, gConsole.end()),
+              (std::vector<std::string>{"Not written: " + base + "-tyresets.ini", "Not written: " + base + ".ini"}));
+    EXPECT_EQ(Files("resume"), std::vector<std::string>{});
 }
 
 // A dedicated server started on the saved files gets the riders back with
@@ -446,6 +514,28 @@ TEST_F(SrvResultsTest, ResumeReadsBackWhatTheSaveWrote)
     EXPECT_EQ(ann.rearSetCount, 1);
     EXPECT_EQ(gSrvResume.entries[1].frontSetCount, 0);
     EXPECT_EQ(gSrvResume.entries[2].raceNumber, 33);
+    DedShutdown();
+
+    // What of the track it cannot give back is said: a layer the state does
+    // not name (as older saves left it after a refused write) or names but
+    // is not there. The riders come back all the same.
+    ASSERT_TRUE(fs::remove(base + ".mrb"));
+    std::string state = Read(base + ".ini");
+    const size_t groove = state.find("track_groove=");
+    ASSERT_NE(groove, std::string::npos) << state;
+    state.erase(groove, state.find('\n', groove) + 1 - groove);
+    Write(base + ".ini", state);
+    gConsole.clear();
+    ASSERT_EQ(DedStart(), 0);
+    EXPECT_EQ(gDedResume.active, 1);
+    EXPECT_EQ(gSrvResume.count, 3);
+    const std::string file = "Resume file \"" + base + ".ini\" ";
+    for (const std::string& line :
+         {file + "names no groove layer: the track's own is used",
+          file + "names \"" + base + ".mrb\" as its marbles layer, which is missing: the track's own is used"})
+        EXPECT_NE(std::find(gConsole.begin(), gConsole.end(), line), gConsole.end()) << line;
+    for (const std::string& line : gConsole)
+        EXPECT_EQ(line.find("wetness"), std::string::npos) << line;
     DedShutdown();
 }
 

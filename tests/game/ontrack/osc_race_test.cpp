@@ -598,6 +598,7 @@ TEST_F(OscRaceTest, PitButtonAsksBeforeRetiringAndEnterNeverRetires)
 
 TEST_F(OscRaceTest, RemoteRiderTaggedWithPlaceNameAndPing)
 {
+    gRaceCli.sessions[RACE_SESSION_RACE].orderCount = 2;
     gRaceCli.sessions[RACE_SESSION_RACE].classification[0] = OTHER;
     gRaceCli.sessions[RACE_SESSION_RACE].classification[1] = LOCAL;
     sPing = 180;
@@ -826,6 +827,7 @@ TEST_F(OscRaceTest, SessionMessageLine)
         RaceSession& s = gRaceCli.sessions[c.session];
         s.active = 1;
         s.state = c.state;
+        s.orderCount = 2;
         s.classification[0] = OTHER;
         s.classification[1] = LOCAL;
         s.timing[0].finished = c.finished;
