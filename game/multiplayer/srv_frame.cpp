@@ -60,7 +60,21 @@ BikeSetup SetupOf(const ServerClient& c)
     return setup;
 }
 
-void ReadStates()
+// On the track while his client says so: a hole in his states (none the
+// history can blend) holds him, and only a silence past the grace takes him
+// off.
+bool StillOnTrack(ServerClient& c, const SyncRiderReceipt& r, int elapsedMs)
+{
+    if (!r.active || r.hasState) {
+        c.heldMs = 0;
+        return r.active != 0;
+    }
+    if (c.heldMs <= SRV_HOLD_GRACE_MS && elapsedMs > 0)
+        c.heldMs = elapsedMs > SRV_HOLD_GRACE_MS ? SRV_HOLD_GRACE_MS + 1 : c.heldMs + elapsedMs;
+    return c.heldMs <= SRV_HOLD_GRACE_MS;
+}
+
+void ReadStates(int elapsedMs)
 {
     for (int i = 0; i < SRV_CLIENTS_MAX; ++i) {
         ServerClient& c = gSrvClients[i];
@@ -81,7 +95,7 @@ void ReadStates()
         } else {
             c.riderState.free = 0;
         }
-        c.onTrack = got.r.active ? 1 : 0;
+        c.onTrack = StillOnTrack(c, got.r, elapsedMs) ? 1 : 0;
     }
 }
 
@@ -264,7 +278,7 @@ int SrvUpdateFrame(int elapsedMs, int serverTimeMs)
 {
     SrvEventState& st = gSrvEventState;
     st.serverTime = serverTimeMs;
-    ReadStates();
+    ReadStates(elapsedMs);
     FeedPositions();
     RaceSrvUpdate(elapsedMs, serverTimeMs);
     if (gSrvDedicated && (gDedSettings.exportContacts == 1 || gDedSettings.exportContacts == 2))
