@@ -175,6 +175,9 @@ struct RacePositionState {
     int32_t behindSplit[3];
     int32_t inPitLane;
     float pitTopSpeed;
+    // The race lap's placement into the rider's own pit stall (a breakdown
+    // put there): taken as his way into the pit lane, not a jump.
+    int32_t stallPlaced;
     // This frame's movement is a placement (the bike put elsewhere), not
     // riding: it crosses lines backward only.
     int32_t placed;

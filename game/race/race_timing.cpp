@@ -367,6 +367,19 @@ int RaceCliSetEntryPosition(int raceNumber, int kind, const float* wheels, const
     return SetEntryPosition(&gRaceCli, raceNumber, kind, wheels, heading, speed, fallen);
 }
 
+// A race lap's first placement into the entry's own pit stall, both wheels
+// inside it: the way a breakdown is taken to the stall when the track
+// behind is not clear.
+static bool EntersPitLane(const RaceEvent& event, const RaceEntry& entry, const float* wheels)
+{
+    if (!race_query_detail::RaceOfWeekend(event, event.currentSession) || entry.pos.stallPlaced || entry.pitStall < 0 ||
+        entry.pitStall >= event.stallCount || entry.pitStall >= RACE_MAX_SLOTS)
+        return false;
+    const TrackSlot& stall = event.stalls[entry.pitStall];
+    return stall.placed && RacePointInPolygon(4, stall.corners, wheels) &&
+           RacePointInPolygon(4, stall.corners, wheels + 3);
+}
+
 static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, int* seen, const float* wheels,
                              const float* heading, float speed, int fallen)
 {
@@ -379,6 +392,20 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
     const bool placed = *seen != 0 && *seen != now;
     *seen = now;
     RacePositionState* pos = &event->entries[index].pos;
+    if (placed && EntersPitLane(*event, event->entries[index], wheels)) {
+        // As if he had ridden into the pit lane where the bike stopped: no
+        // crossing and no skipped track across the move (a hold's sample),
+        // no checkpoint cut, the lane's rules from the stall on, and the lap
+        // counts at the line, though it can be nobody's best.
+        pos->stallPlaced = 1;
+        pos->held = 1;
+        for (int c = 0; c < event->checkpointCount && c < RACE_MAX_CHECKPOINTS; c++)
+            pos->checkpointPassed[c] = 1;
+        Sample(event, pos, 0, wheels, heading, speed, fallen, false);
+        pos->inPitLane = 1;
+        pos->pitTopSpeed = 0;
+        return 0;
+    }
     // Outside the race a placement makes the running lap worthless; the race
     // keeps its own rules, where a reset costs no lap. In both the jump is
     // movement backward only: a bike put back behind a line is behind it for
@@ -547,6 +574,7 @@ int RaceSumMissedCheckpoints(const RaceEvent* event, const RacePositionState* po
 void RaceClearCheckpoints(RacePositionState* pos)
 {
     pos->resetThisLap = 0;
+    pos->stallPlaced = 0;
     std::memset(pos->checkpointPassed, 0, sizeof(pos->checkpointPassed));
     pos->behindSpeedTrap = 0;
     for (int& b : pos->behindSplit)
@@ -596,7 +624,9 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
         // a split: no lap, and the next is timed from this one's start.
         const bool skipped = pos->skippedMetres > kPlacementSlackMetres;
         pos->skippedMetres = 0;
-        if (skipped || !RaceIsLapFilled(RaceLapInProgress(timing))) {
+        // A lap whose way went into the pit lane from where the bike stopped
+        // has no times of the lines it left out.
+        if (skipped || !(RaceIsLapFilled(RaceLapInProgress(timing)) || pos->stallPlaced)) {
             RaceClearCheckpoints(pos);
             return 0;
         }

@@ -315,6 +315,54 @@ TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
     EXPECT_NEAR(gap, 3.0f / 60, 0.01);
 }
 
+// A bike that breaks down and is put into its pit stall ahead of where it
+// stopped (the track behind it not clear) rode into the pit lane from
+// there: the lap counts at the line, as no clean lap and without a cutting
+// penalty for the checkpoints it left out; the lane's speed limit holds.
+TEST_F(RaceSessionTest, ABreakdownPutIntoTheStallLosesNoLap)
+{
+    RaceSrvInitRaceWeekend("sprint", 0, 0, 0, 0, 0, 3, time_, nullptr);
+    const int rider = Add(11);
+    ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
+    RaceSession& race = gRaceSrv.sessions[4];
+    const RacePositionState& pos = gRaceSrv.entries[0].pos;
+    int seen = 0, placement = 1;
+    auto ride = [&](float along, float lat, float speed) {
+        float wheels[6], heading[3];
+        ASSERT_EQ(RaceDriverPose(0, along, lat, wheels, heading), 0);
+        ASSERT_EQ(RaceSrvSetRidingPosition(rider, placement, &seen, wheels, heading, speed, 0), 0);
+        Update(RACE_DRIVER_FRAME_MS);
+    };
+    const TrackSlot& grid = gRaceSrv.gridSlots[0];
+    for (int f = 0; f < 2000 && race.state != RACE_PHASE_RUNNING; f++)
+        ride(grid.along - 0.5f, grid.lat, 0);
+    ASSERT_EQ(race.state, RACE_PHASE_RUNNING);
+    // Away over the line and the first split, broken down at 1,500 m.
+    for (float at = grid.along; at < 1500; at += 1.8f)
+        ride(at, 0, 60);
+    ASSERT_NE(race.timing[0].lapRecords, nullptr);
+    ASSERT_GT(race.timing[0].lapRecords[0].split[0], 0.0f);
+    ASSERT_GE(gRaceSrv.entries[0].pitStall, 0);
+    const TrackSlot& stall = gRaceSrv.stalls[gRaceSrv.entries[0].pitStall];
+    placement++;
+    ride(stall.along - 0.5f, stall.lat, 0);
+    EXPECT_EQ(pos.inPitLane, 1);
+    // Down the lane at 15 m/s, out past its exit and over the line.
+    for (float at = stall.along; at < 620; at += 0.45f)
+        ride(at, stall.lat, 15);
+    EXPECT_EQ(pos.inPitLane, 0);
+    for (float at = 620; at < 800; at += 1.8f)
+        ride(at, 0, 60);
+    EXPECT_EQ(race.timing[0].status, RIDER_STATUS_RUNNING);
+    ASSERT_EQ(race.timing[0].laps, 1);
+    EXPECT_EQ(race.timing[0].lapRecords[0].flags, 1);
+    EXPECT_GT(race.timing[0].lapRecords[0].lapTime, 0.0f);
+    EXPECT_EQ(race.timing[0].bestLap, 0);
+    int penalties = -1;
+    ASSERT_EQ(RaceSrvGetPenaltyCount(rider, 4, &penalties), 0);
+    EXPECT_EQ(penalties, 0);
+}
+
 // A hole in a rider's link holds him (hold samples: his client still rides
 // but the server has no state to blend) on the grid. Whether it ends the
 // pre-start or falls in the start sequence, early (disqualifying ground
