@@ -60,15 +60,15 @@ BikeSetup SetupOf(const ServerClient& c)
     return setup;
 }
 
-// On the track while his client says so: a hole in his states (none the
-// history can blend) holds him, and only a silence past the grace takes him
-// off.
-bool StillOnTrack(ServerClient& c, const SyncRiderReceipt& r, int elapsedMs)
+// Without a state to blend, on the track while his client says so: a hole
+// in his states holds him, counted from the frame it began (the one after a
+// frame with a state), and only a silence past the grace takes him off.
+bool StillOnTrack(ServerClient& c, const SyncRiderReceipt& r, bool holeBegins, int elapsedMs)
 {
-    if (!r.active || r.hasState) {
+    if (!r.active || r.hasState || holeBegins)
         c.heldMs = 0;
+    if (!r.active || r.hasState)
         return r.active != 0;
-    }
     if (c.heldMs <= SRV_HOLD_GRACE_MS && elapsedMs > 0)
         c.heldMs = elapsedMs > SRV_HOLD_GRACE_MS ? SRV_HOLD_GRACE_MS + 1 : c.heldMs + elapsedMs;
     return c.heldMs <= SRV_HOLD_GRACE_MS;
@@ -92,10 +92,12 @@ void ReadStates(int elapsedMs)
             const BikeSetup setup = SetupOf(c);
             SyncPoseRiderState(&c.riderState, &got.r.decoded, c.bikeRecord, &setup, &model);
             c.riderState.free = 1;
+            c.onTrack = got.r.active ? 1 : 0;
         } else {
+            const bool holeBegins = c.riderState.free != 0;
             c.riderState.free = 0;
+            c.onTrack = StillOnTrack(c, got.r, holeBegins, elapsedMs) ? 1 : 0;
         }
-        c.onTrack = StillOnTrack(c, got.r, elapsedMs) ? 1 : 0;
     }
 }
 

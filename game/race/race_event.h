@@ -175,9 +175,6 @@ struct RacePositionState {
     int32_t behindSplit[3];
     int32_t inPitLane;
     float pitTopSpeed;
-    // The race lap's placement into the rider's own pit stall (a breakdown
-    // put there): taken as his way into the pit lane, not a jump.
-    int32_t stallPlaced;
     // This frame's movement is a placement (the bike put elsewhere), not
     // riding: it crosses lines backward only.
     int32_t placed;
@@ -232,6 +229,10 @@ struct RaceTiming {
     int32_t topSpeedLap; // 1-based
     int32_t bestSectorLap[4];
     int32_t lapCapacity;
+    // The race lap in progress went into the rider's own pit stall (a
+    // breakdown put there): his way into the pit lane, not a jump. In the
+    // room the pointer's alignment leaves.
+    int32_t stallPlaced;
     LapRecord* lapRecords; // owned; record `laps` is the lap in progress
     int32_t penaltyCount;
     RacePenalty penalties[RACE_MAX_PENALTIES];

@@ -231,10 +231,10 @@ int TimingSteps(RaceSession& s, int type, int i, int raceMode, int ms)
     float lapTime, crossing, seconds;
     int code;
     int refused = 0;
-    // A lap that went into the pit lane from a breakdown is no clean lap.
-    const bool throughStall = p->stallPlaced != 0;
     if (RaceCheckFinishLine(&E(), &s, raceMode, p, t, ms, &lapTime, &crossing, &code, &seconds)) {
-        int flags = throughStall ? 1 : 0;
+        // A lap that went into the pit lane from a breakdown is no clean lap.
+        int flags = t->stallPlaced ? 1 : 0;
+        t->stallPlaced = 0;
         if (raceMode && seconds > 0) {
             RaceAddTimePenalty(&E(), number, PENALTY_REASON_CUTTING, seconds);
             flags = 1;

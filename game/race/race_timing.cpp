@@ -370,9 +370,11 @@ int RaceCliSetEntryPosition(int raceNumber, int kind, const float* wheels, const
 // A race lap's first placement into the entry's own pit stall, both wheels
 // inside it: the way a breakdown is taken to the stall when the track
 // behind is not clear.
-static bool EntersPitLane(const RaceEvent& event, const RaceEntry& entry, const float* wheels)
+static bool EntersPitLane(const RaceEvent& event, int index, const float* wheels)
 {
-    if (!race_query_detail::RaceOfWeekend(event, event.currentSession) || entry.pos.stallPlaced || entry.pitStall < 0 ||
+    const RaceEntry& entry = event.entries[index];
+    if (!race_query_detail::RaceOfWeekend(event, event.currentSession) ||
+        event.sessions[RACE_SESSION_RACE].timing[index].stallPlaced || entry.pitStall < 0 ||
         entry.pitStall >= event.stallCount || entry.pitStall >= RACE_MAX_SLOTS)
         return false;
     const TrackSlot& stall = event.stalls[entry.pitStall];
@@ -392,12 +394,12 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
     const bool placed = *seen != 0 && *seen != now;
     *seen = now;
     RacePositionState* pos = &event->entries[index].pos;
-    if (placed && EntersPitLane(*event, event->entries[index], wheels)) {
+    if (placed && EntersPitLane(*event, index, wheels)) {
         // As if he had ridden into the pit lane where the bike stopped: no
         // crossing and no skipped track across the move (a hold's sample),
         // no checkpoint cut, the lane's rules from the stall on, and the lap
         // counts at the line, though it can be nobody's best.
-        pos->stallPlaced = 1;
+        event->sessions[RACE_SESSION_RACE].timing[index].stallPlaced = 1;
         pos->held = 1;
         for (int c = 0; c < event->checkpointCount && c < RACE_MAX_CHECKPOINTS; c++)
             pos->checkpointPassed[c] = 1;
@@ -574,7 +576,6 @@ int RaceSumMissedCheckpoints(const RaceEvent* event, const RacePositionState* po
 void RaceClearCheckpoints(RacePositionState* pos)
 {
     pos->resetThisLap = 0;
-    pos->stallPlaced = 0;
     std::memset(pos->checkpointPassed, 0, sizeof(pos->checkpointPassed));
     pos->behindSpeedTrap = 0;
     for (int& b : pos->behindSplit)
@@ -625,8 +626,10 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
         const bool skipped = pos->skippedMetres > kPlacementSlackMetres;
         pos->skippedMetres = 0;
         // A lap whose way went into the pit lane from where the bike stopped
-        // has no times of the lines it left out.
-        if (skipped || !(RaceIsLapFilled(RaceLapInProgress(timing)) || pos->stallPlaced)) {
+        // has no times of the lines it left out; counted, its mark stays for
+        // the caller to flag the lap.
+        if (skipped || !(RaceIsLapFilled(RaceLapInProgress(timing)) || timing->stallPlaced)) {
+            timing->stallPlaced = 0;
             RaceClearCheckpoints(pos);
             return 0;
         }
@@ -639,6 +642,7 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
         // The skipped track of the first lap counts from the start, before
         // this crossing.
         pos->raceStartPending = 0;
+        timing->stallPlaced = 0;
         RaceClearCheckpoints(pos);
         *code = RACE_FINISH_RACE_STARTED;
     }
