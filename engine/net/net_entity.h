@@ -92,7 +92,7 @@ struct NetEntity {
     int32_t dataLength;
     uint8_t data[NET_ENTITY_DATA_SIZE];
     EntityHistory history;
-    int32_t active;      // 1 while the entity has a state
+    int32_t active;      // 1 while the entity has a state, by its sender's last word
     int32_t sampleValid; // the last sampling produced a state
     // The server's current state of the entity for SERVER_DATA.
     int32_t hasState;

@@ -455,9 +455,10 @@ int NetServerAllocEntity(int* outKey, int ownerClientId);
 // EC_NET_SERVER_DESTROY_ENTITY: removal to every peer in state 3 or 4 but
 // the owner; the slot and the peers' sent marks for it cleared.
 int NetServerDestroyEntity(int key);
-// EC_NET_SERVER_GET_ENTITY: sample valid is 0 first; active and valid, and
-// when valid the flag, the sampled state and (when asked) the estimated
-// acceleration and world-frame angular velocity.
+// EC_NET_SERVER_GET_ENTITY: sample valid is 0 first; active (the owner's
+// word that it has a state, kept across a hole in its states) and valid
+// (this step's sample), and when valid the flag, the sampled state and (when
+// asked) the estimated acceleration and world-frame angular velocity.
 int NetServerGetEntity(int key, int* outActive, int* outSampleValid, uint8_t* outFlag, void* outState,
                        float* outAcceleration, float* outAngularVelocity);
 // EC_NET_SERVER_SET_ENTITY_STATE: the server's own state of the entity,

@@ -38,12 +38,11 @@ void SampleEntities()
         }
         if (!e.inUse || e.owner <= 0)
             continue; // free, or the server's own: set by NetServerSetEntityState
-        // Whether it has a state at all stays what its owner last reported:
-        // a history too short or too old to sample keeps the entity out of
-        // this step's updates without telling the others it has none.
-        const int valid = NetEntitySample(&e.history, &gSrv.schema, gSrv.time) == 0;
-        e.sampleValid = valid;
-        e.active = valid;
+        // Whether it has a state at all (active) stays what its owner last
+        // reported: a history too short or too old to sample keeps the entity
+        // out of this step's updates without telling the others, or the game,
+        // that it has none.
+        e.sampleValid = NetEntitySample(&e.history, &gSrv.schema, gSrv.time) == 0;
     }
 }
 

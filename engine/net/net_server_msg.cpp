@@ -419,6 +419,7 @@ int ClientDataRecords(NetPeer* p, BinBuffer* r, int tick, int32_t time, int appl
         }
         e->stateStep = tick;
         e->hasState = value != 0;
+        e->active = e->hasState;
     }
     return 1;
 }

@@ -56,6 +56,7 @@ struct ServerClient {
     SrvTyreSet rearTyreSets[SRV_TYRE_SETS];
     int32_t replayRider;
     int32_t onTrack;
+    int32_t heldMs;        // on the track without a state to blend, for so long
     int32_t placementSeen; // 256 + the placement byte last fed to the race, 0 none
     RiderEffects emitters; // while a dedicated server records a replay
     int32_t bikeRecord;

@@ -60,7 +60,21 @@ BikeSetup SetupOf(const ServerClient& c)
     return setup;
 }
 
-void ReadStates()
+// Without a state to blend, on the track while his client says so: a hole
+// in his states holds him, counted from the frame it began (the one after a
+// frame with a state), and only a silence past the grace takes him off.
+bool StillOnTrack(ServerClient& c, const SyncRiderReceipt& r, bool holeBegins, int elapsedMs)
+{
+    if (!r.active || r.hasState || holeBegins)
+        c.heldMs = 0;
+    if (!r.active || r.hasState)
+        return r.active != 0;
+    if (c.heldMs <= SRV_HOLD_GRACE_MS && elapsedMs > 0)
+        c.heldMs = elapsedMs > SRV_HOLD_GRACE_MS ? SRV_HOLD_GRACE_MS + 1 : c.heldMs + elapsedMs;
+    return c.heldMs <= SRV_HOLD_GRACE_MS;
+}
+
+void ReadStates(int elapsedMs)
 {
     for (int i = 0; i < SRV_CLIENTS_MAX; ++i) {
         ServerClient& c = gSrvClients[i];
@@ -78,10 +92,12 @@ void ReadStates()
             const BikeSetup setup = SetupOf(c);
             SyncPoseRiderState(&c.riderState, &got.r.decoded, c.bikeRecord, &setup, &model);
             c.riderState.free = 1;
+            c.onTrack = got.r.active ? 1 : 0;
         } else {
+            const bool holeBegins = c.riderState.free != 0;
             c.riderState.free = 0;
+            c.onTrack = StillOnTrack(c, got.r, holeBegins, elapsedMs) ? 1 : 0;
         }
-        c.onTrack = got.r.active ? 1 : 0;
     }
 }
 
@@ -264,7 +280,7 @@ int SrvUpdateFrame(int elapsedMs, int serverTimeMs)
 {
     SrvEventState& st = gSrvEventState;
     st.serverTime = serverTimeMs;
-    ReadStates();
+    ReadStates(elapsedMs);
     FeedPositions();
     RaceSrvUpdate(elapsedMs, serverTimeMs);
     if (gSrvDedicated && (gDedSettings.exportContacts == 1 || gDedSettings.exportContacts == 2))

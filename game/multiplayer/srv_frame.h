@@ -36,6 +36,11 @@ int SrvFindConnectedRider(int raceNumber);
 // for the step, his bike in the server world fed from it. 0.
 int SrvUpdateEntries(int elapsedMs);
 
+// How long a rider whose client still says he rides may go without a state
+// the server can blend before he counts as off the track: a hole in his
+// link holds him where he was last seen, keeping his race, laps and place.
+constexpr int SRV_HOLD_GRACE_MS = 5000;
+
 // GE_SRV_FRAME. 0.
 int SrvUpdateFrame(int elapsedMs, int serverTimeMs);
 // The race numbers of an event's two parties, -1 for a party that is not an

@@ -229,6 +229,10 @@ struct RaceTiming {
     int32_t topSpeedLap; // 1-based
     int32_t bestSectorLap[4];
     int32_t lapCapacity;
+    // The race lap in progress went into the rider's own pit stall (a
+    // breakdown put there): his way into the pit lane, not a jump. In the
+    // room the pointer's alignment leaves.
+    int32_t stallPlaced;
     LapRecord* lapRecords; // owned; record `laps` is the lap in progress
     int32_t penaltyCount;
     RacePenalty penalties[RACE_MAX_PENALTIES];

@@ -201,6 +201,15 @@ bool Running(const RaceSession& s, int i)
     return s.timing[i].status == RIDER_STATUS_RUNNING;
 }
 
+// A rider held through a hole in his link stands where he was last seen and
+// is never out of his slot for it: the grid is judged again when his states
+// come back.
+bool OutOfSlot(int i, int checkHeading)
+{
+    const RaceEntry& e = E().entries[i];
+    return !e.pos.held && RaceCheckEntryGridSlot(&E(), e.raceNumber, checkHeading);
+}
+
 // Speed trap, splits, checkpoints and the finish line of one entry, with
 // their notices; the lap's flags and cutting penalty in race mode. 1 when a
 // lap was refused (the race then skips the entry's pit check).
@@ -223,7 +232,9 @@ int TimingSteps(RaceSession& s, int type, int i, int raceMode, int ms)
     int code;
     int refused = 0;
     if (RaceCheckFinishLine(&E(), &s, raceMode, p, t, ms, &lapTime, &crossing, &code, &seconds)) {
-        int flags = 0;
+        // A lap that went into the pit lane from a breakdown is no clean lap.
+        int flags = t->stallPlaced ? 1 : 0;
+        t->stallPlaced = 0;
         if (raceMode && seconds > 0) {
             RaceAddTimePenalty(&E(), number, PENALTY_REASON_CUTTING, seconds);
             flags = 1;
@@ -348,9 +359,8 @@ void UpdateRace(int ms, int time)
             break;
         DnsOffTrack(s);
         for (int i = 0; i < E().entryCount; i++) {
-            const int number = E().entries[i].raceNumber;
-            if (Running(s, i) && RaceCheckEntryGridSlot(&E(), number, 0))
-                RaceSetEntryStatus(&E(), number, RIDER_STATUS_DSQ, DSQ_JUMP_START);
+            if (Running(s, i) && OutOfSlot(i, 0))
+                RaceSetEntryStatus(&E(), E().entries[i].raceNumber, RIDER_STATUS_DSQ, DSQ_JUMP_START);
         }
         EnterWarmupLap(s, time);
         break;
@@ -360,9 +370,9 @@ void UpdateRace(int ms, int time)
             const RaceEntry& e = E().entries[i];
             if (e.left || s.timing[i].status == RIDER_STATUS_DSQ)
                 continue;
-            if (e.pos.offTrack || e.pos.onTrackMs < RACE_READY_ON_TRACK_MS) {
+            if (e.pos.offTrack || e.pos.held || e.pos.onTrackMs < RACE_READY_ON_TRACK_MS) {
                 ready = false;
-            } else if (RaceCheckEntryGridSlot(&E(), e.raceNumber, 0)) {
+            } else if (OutOfSlot(i, 0)) {
                 ready = false;
                 RaceSetEntryStatus(&E(), e.raceNumber, RIDER_STATUS_DSQ, DSQ_JUMP_START);
             }
@@ -399,7 +409,7 @@ void UpdateRace(int ms, int time)
             if (!Running(s, i))
                 continue;
             RaceEntry& e = E().entries[i];
-            if (RaceCheckEntryGridSlot(&E(), e.raceNumber, 1)) {
+            if (OutOfSlot(i, 1)) {
                 if (s.lengthMs - s.clockMs < RACE_JUMP_START_DRIVE_MS)
                     s.timing[i].jumpStart = 1;
                 else

@@ -367,6 +367,21 @@ int RaceCliSetEntryPosition(int raceNumber, int kind, const float* wheels, const
     return SetEntryPosition(&gRaceCli, raceNumber, kind, wheels, heading, speed, fallen);
 }
 
+// A race lap's first placement into the entry's own pit stall, both wheels
+// inside it: the way a breakdown is taken to the stall when the track
+// behind is not clear.
+static bool EntersPitLane(const RaceEvent& event, int index, const float* wheels)
+{
+    const RaceEntry& entry = event.entries[index];
+    if (!race_query_detail::RaceOfWeekend(event, event.currentSession) ||
+        event.sessions[RACE_SESSION_RACE].timing[index].stallPlaced || entry.pitStall < 0 ||
+        entry.pitStall >= event.stallCount || entry.pitStall >= RACE_MAX_SLOTS)
+        return false;
+    const TrackSlot& stall = event.stalls[entry.pitStall];
+    return stall.placed && RacePointInPolygon(4, stall.corners, wheels) &&
+           RacePointInPolygon(4, stall.corners, wheels + 3);
+}
+
 static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, int* seen, const float* wheels,
                              const float* heading, float speed, int fallen)
 {
@@ -379,6 +394,20 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
     const bool placed = *seen != 0 && *seen != now;
     *seen = now;
     RacePositionState* pos = &event->entries[index].pos;
+    if (placed && EntersPitLane(*event, index, wheels)) {
+        // As if he had ridden into the pit lane where the bike stopped: no
+        // crossing and no skipped track across the move (a hold's sample),
+        // no checkpoint cut, the lane's rules from the stall on, and the lap
+        // counts at the line, though it can be nobody's best.
+        event->sessions[RACE_SESSION_RACE].timing[index].stallPlaced = 1;
+        pos->held = 1;
+        for (int c = 0; c < event->checkpointCount && c < RACE_MAX_CHECKPOINTS; c++)
+            pos->checkpointPassed[c] = 1;
+        Sample(event, pos, 0, wheels, heading, speed, fallen, false);
+        pos->inPitLane = 1;
+        pos->pitTopSpeed = 0;
+        return 0;
+    }
     // Outside the race a placement makes the running lap worthless; the race
     // keeps its own rules, where a reset costs no lap. In both the jump is
     // movement backward only: a bike put back behind a line is behind it for
@@ -596,7 +625,11 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
         // a split: no lap, and the next is timed from this one's start.
         const bool skipped = pos->skippedMetres > kPlacementSlackMetres;
         pos->skippedMetres = 0;
-        if (skipped || !RaceIsLapFilled(RaceLapInProgress(timing))) {
+        // A lap whose way went into the pit lane from where the bike stopped
+        // has no times of the lines it left out; counted, its mark stays for
+        // the caller to flag the lap.
+        if (skipped || !(RaceIsLapFilled(RaceLapInProgress(timing)) || timing->stallPlaced)) {
+            timing->stallPlaced = 0;
             RaceClearCheckpoints(pos);
             return 0;
         }
@@ -609,6 +642,7 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
         // The skipped track of the first lap counts from the start, before
         // this crossing.
         pos->raceStartPending = 0;
+        timing->stallPlaced = 0;
         RaceClearCheckpoints(pos);
         *code = RACE_FINISH_RACE_STARTED;
     }

@@ -168,9 +168,11 @@ TEST_F(ServerEntityTest, ServerStatesAreReadBackAndClientStatesSampledEachStep)
     EXPECT_FLOAT_EQ(got.v[0], 12.5f);
 
     // The rider's history, as its CLIENT_DATA would fill it: a body moving
-    // at 10 m/s along x, stored at 15 and 45 ms.
+    // at 10 m/s along x, stored at 15 and 45 ms, its owner saying it has a
+    // state.
     NetEntity* e = NetServerGetEntityByKey(rider);
     ASSERT_NE(e, nullptr);
+    e->hasState = e->active = 1;
     StateSchema schema;
     int unpacked = 0;
     ASSERT_EQ(SchBuild(&schema, nullptr, &unpacked, kWords, kParams, 10), 0);
@@ -188,12 +190,13 @@ TEST_F(ServerEntityTest, ServerStatesAreReadBackAndClientStatesSampledEachStep)
     // The server's own entity is not resampled.
     EXPECT_EQ(NetServerGetEntity(own, &active, &valid, &flag, &got, nullptr, nullptr), 0);
     EXPECT_FLOAT_EQ(got.v[0], 12.5f);
-    // Far past its newest state the rider has none.
+    // Far past its newest state nothing can be sampled, but a hole in the
+    // states is not the owner's word: the entity stays active.
     for (int i = 0; i < 40; ++i)
         NetServerTick(30);
     EXPECT_EQ(NetServerGetEntity(rider, &active, &valid, &flag, &got, nullptr, nullptr), 0);
     EXPECT_EQ(valid, 0);
-    EXPECT_EQ(active, 0);
+    EXPECT_EQ(active, 1);
 
     EXPECT_EQ(NetServerSetEntityOption(5), 0);
 }

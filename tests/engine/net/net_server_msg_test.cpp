@@ -1222,6 +1222,7 @@ TEST_F(PeerMessageTest, RiderStatesFillTheOwnersEntitiesOnly)
     EXPECT_EQ(NetEntityRow(&e->history, 0)->time, step * 30);
     EXPECT_EQ(e->stateFlag, 5);
     EXPECT_EQ(e->packedLength, n);
+    EXPECT_EQ(e->active, 1); // the owner's word, before any sampling
     EXPECT_EQ(netsrv::gSrv.entities[theirs - 1].history.rowCount, 0);
     EXPECT_EQ(p->followedKey, theirs);
     EXPECT_EQ(p->stateCount, 1);
@@ -1235,6 +1236,7 @@ TEST_F(PeerMessageTest, RiderStatesFillTheOwnersEntitiesOnly)
     ASSERT_EQ(Handle(p, Cat({NetTestInts({NET_MSG_CLIENT_DATA, step + 1, 0}), view, NetTestInts({mine, 0, -1})})), 0);
     EXPECT_EQ(e->history.rowCount, 0);
     EXPECT_EQ(e->hasState, 0);
+    EXPECT_EQ(e->active, 0);
 }
 
 TEST_F(PeerMessageTest, CheckBuffersPastTheCapDropThePeer)

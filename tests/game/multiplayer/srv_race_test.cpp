@@ -535,6 +535,84 @@ TEST_F(SrvRaceTest, RiderStatesDecideTheSampleKind)
     }
 }
 
+// A hole in a rider's states (his client still says he rides; nothing the
+// server can blend) holds him where he was last seen, keeping his race and
+// laps, and a hold is no reset of the lap in progress; only a silence past
+// the grace, or his client's word that no rider is on the track, takes him
+// off it, which in the race retires him.
+struct StateHole {
+    const char* what;
+    int session;
+    int holeMs;
+    int riderActive; // what his client says during the hole
+    bool kept;
+};
+
+void PrintTo(const StateHole& k, std::ostream* os)
+{
+    *os << k.what;
+}
+
+class SrvHoleTest : public SrvRaceTest, public ::testing::WithParamInterface<StateHole> {};
+
+TEST_P(SrvHoleTest, AHoleIsAHoldUntilTheGrace)
+{
+    const StateHole& k = GetParam();
+    Weekend(1, k.session, RACE_PHASE_RUNNING);
+    ServerClient& c = Row(0, 11, 1);
+    ASSERT_EQ(RaceAddLap(&gRaceSrv, 1, k.session, 80.0f, 80.0f, 0), 0);
+    ASSERT_EQ(RaceAddLap(&gRaceSrv, 1, k.session, 80.0f, 160.0f, 0), 0);
+    static int active, hasState;
+    FakeEngineSetHandler(EC_NET_SERVER_GET_ENTITY, [](const FakeCall* call) {
+        *static_cast<int*>(Out(call, 1)) = active;
+        *static_cast<int*>(Out(call, 2)) = hasState;
+        return 0;
+    });
+    FakeEngineSetHandler(EC_BIKE_REMOTE_GET_STATE, [](const FakeCall* call) {
+        auto* s = static_cast<RemoteBikeState*>(Out(call, 1));
+        s->active = hasState;
+        s->pose[0] = s->pose[5] = s->pose[10] = s->pose[15] = 1.0f;
+        return 0;
+    });
+    const RaceSession& session = gRaceSrv.sessions[k.session];
+    const RacePositionState& pos = gRaceSrv.entries[0].pos;
+    int time = 0;
+    auto frames = [&](int ms, int riding, int states) {
+        active = riding;
+        hasState = states;
+        for (int t = 0; t < ms; t += 30)
+            SrvUpdateFrame(30, time += 30);
+    };
+    frames(300, 1, 1);
+    ASSERT_EQ(pos.offTrack, 0);
+    gRaceSrv.entries[0].pos.resetThisLap = 0;
+    frames(k.holeMs, k.riderActive, 0);
+    EXPECT_EQ(pos.offTrack, k.kept ? 0 : 1);
+    EXPECT_EQ(c.onTrack, k.kept ? 1 : 0);
+    frames(300, 1, 1);
+    EXPECT_EQ(pos.held, 0);
+    EXPECT_EQ(pos.offTrack, 0);
+    EXPECT_EQ(pos.resetThisLap, k.kept ? 0 : 1); // the lap in progress still counts
+    EXPECT_EQ(session.timing[0].laps, 2);
+    if (k.session == RACE_SESSION_RACE) {
+        EXPECT_EQ(session.timing[0].status, k.kept ? RIDER_STATUS_RUNNING : RIDER_STATUS_RET);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holes, SrvHoleTest,
+    ::testing::Values(StateHole{"0.25 s mid-race", RACE_SESSION_RACE, 250, 1, true},
+                      StateHole{"0.6 s mid-race", RACE_SESSION_RACE, 600, 1, true},
+                      StateHole{"1 s mid-race", RACE_SESSION_RACE, 1000, 1, true},
+                      StateHole{"2 s mid-race", RACE_SESSION_RACE, 2000, 1, true},
+                      StateHole{"to the end of the grace", RACE_SESSION_RACE, SRV_HOLD_GRACE_MS - 30, 1, true},
+                      StateHole{"past the grace", RACE_SESSION_RACE, SRV_HOLD_GRACE_MS + 60, 1, false},
+                      StateHole{"his client says no rider", RACE_SESSION_RACE, 30, 0, false},
+                      StateHole{"2 s in qualifying", RACE_SESSION_QUALIFY, 2000, 1, true},
+                      StateHole{"past the grace in qualifying", RACE_SESSION_QUALIFY, SRV_HOLD_GRACE_MS + 60, 1,
+                                false}),
+    [](const ::testing::TestParamInfo<StateHole>& info) { return std::to_string(info.index); });
+
 // The placement byte a rider's client sends with his state reaches the
 // remote model; a change of it is a reset of the running lap, outside the
 // race, and the rider stays on the track either way.

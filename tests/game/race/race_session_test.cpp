@@ -13,6 +13,7 @@
 #include "game/race/race_entries.h"
 #include "game/race/race_flags.h"
 #include "game/race/race_notices.h"
+#include "game/race/race_penalties.h"
 #include "game/race/race_queries.h"
 #include "game/race/race_timing.h"
 #include "interface/engine_call.h"
@@ -313,5 +314,124 @@ TEST_F(RaceSessionTest, AOneLapRaceFromTheGridToTheFlag)
     ASSERT_EQ(RaceSrvGetRaceGap(22, 4, 0, &gap, &behind), 0);
     EXPECT_NEAR(gap, 3.0f / 60, 0.01);
 }
+
+// A bike that breaks down and is put into its pit stall ahead of where it
+// stopped (the track behind it not clear) rode into the pit lane from
+// there: the lap counts at the line, as no clean lap and without a cutting
+// penalty for the checkpoints it left out; the lane's speed limit holds.
+TEST_F(RaceSessionTest, ABreakdownPutIntoTheStallLosesNoLap)
+{
+    RaceSrvInitRaceWeekend("sprint", 0, 0, 0, 0, 0, 3, time_, nullptr);
+    const int rider = Add(11);
+    ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
+    RaceSession& race = gRaceSrv.sessions[4];
+    const RacePositionState& pos = gRaceSrv.entries[0].pos;
+    int seen = 0, placement = 1;
+    auto ride = [&](float along, float lat, float speed) {
+        float wheels[6], heading[3];
+        ASSERT_EQ(RaceDriverPose(0, along, lat, wheels, heading), 0);
+        ASSERT_EQ(RaceSrvSetRidingPosition(rider, placement, &seen, wheels, heading, speed, 0), 0);
+        Update(RACE_DRIVER_FRAME_MS);
+    };
+    const TrackSlot& grid = gRaceSrv.gridSlots[0];
+    for (int f = 0; f < 2000 && race.state != RACE_PHASE_RUNNING; f++)
+        ride(grid.along - 0.5f, grid.lat, 0);
+    ASSERT_EQ(race.state, RACE_PHASE_RUNNING);
+    // Away over the line and the first split, broken down at 1,500 m.
+    for (float at = grid.along; at < 1500; at += 1.8f)
+        ride(at, 0, 60);
+    ASSERT_NE(race.timing[0].lapRecords, nullptr);
+    ASSERT_GT(race.timing[0].lapRecords[0].split[0], 0.0f);
+    ASSERT_GE(gRaceSrv.entries[0].pitStall, 0);
+    const TrackSlot& stall = gRaceSrv.stalls[gRaceSrv.entries[0].pitStall];
+    placement++;
+    ride(stall.along - 0.5f, stall.lat, 0);
+    EXPECT_EQ(pos.inPitLane, 1);
+    // Down the lane at 15 m/s, out past its exit and over the line.
+    for (float at = stall.along; at < 620; at += 0.45f)
+        ride(at, stall.lat, 15);
+    EXPECT_EQ(pos.inPitLane, 0);
+    for (float at = 620; at < 800; at += 1.8f)
+        ride(at, 0, 60);
+    EXPECT_EQ(race.timing[0].status, RIDER_STATUS_RUNNING);
+    ASSERT_EQ(race.timing[0].laps, 1);
+    EXPECT_EQ(race.timing[0].lapRecords[0].flags, 1);
+    EXPECT_GT(race.timing[0].lapRecords[0].lapTime, 0.0f);
+    EXPECT_EQ(race.timing[0].bestLap, 0);
+    int penalties = -1;
+    ASSERT_EQ(RaceSrvGetPenaltyCount(rider, 4, &penalties), 0);
+    EXPECT_EQ(penalties, 0);
+}
+
+// A hole in a rider's link holds him (hold samples: his client still rides
+// but the server has no state to blend) on the grid. Whether it ends the
+// pre-start or falls in the start sequence, early (disqualifying ground
+// for a rider out of his slot) or across the start (a drive-through), he
+// is neither DNS nor out of his slot for it, and starts the race.
+struct GridHole {
+    const char* what;
+    int phase;  // the phase the hole begins in
+    int leftMs; // of that phase when it begins
+    int holeMs;
+};
+
+void PrintTo(const GridHole& k, std::ostream* os)
+{
+    *os << k.what;
+}
+
+class HeldOnTheGridTest : public RaceSessionTest, public ::testing::WithParamInterface<GridHole> {};
+
+TEST_P(HeldOnTheGridTest, KeepsHisRaceAndStarts)
+{
+    const GridHole& k = GetParam();
+    RaceSrvInitRaceWeekend("sprint", 0, 0, 0, 0, 0, 1, time_, nullptr);
+    const int riders[] = {Add(11), Add(22)};
+    ASSERT_EQ(RaceSrvSkipToSession(4, time_), 0);
+    RaceSession& race = gRaceSrv.sessions[4];
+    int heldFor = -1; // ms of the hole gone, -1 before it
+    for (int frame = 0; frame < 2000 && (race.state != RACE_PHASE_RUNNING || heldFor < k.holeMs); frame++) {
+        if (heldFor < 0 && race.state == k.phase) {
+            // Once on the track long enough to be ready, the pre-start's
+            // limit is brought near.
+            if (k.phase == RACE_PHASE_PRE_START && race.clockMs > 6000)
+                race.clockMs = race.lengthMs - k.leftMs;
+            if (race.lengthMs - race.clockMs <= k.leftMs)
+                heldFor = 0;
+        }
+        for (int r = 0; r < 2; r++) {
+            const TrackSlot& slot = gRaceSrv.gridSlots[r];
+            if (r == 1 && heldFor >= 0 && heldFor < k.holeMs)
+                ASSERT_EQ(RaceSrvSetEntryPosition(riders[r], RACE_SAMPLE_HOLD, nullptr, nullptr, 0, 0), 0);
+            else
+                ASSERT_EQ(RaceDriverPlace(riders[r], slot.along - 0.5f, slot.lat, 0), 0);
+        }
+        if (heldFor >= 0)
+            heldFor += RACE_DRIVER_FRAME_MS;
+        Update(RACE_DRIVER_FRAME_MS);
+    }
+    ASSERT_GE(heldFor, k.holeMs) << "the hole never came";
+    EXPECT_EQ(race.state, RACE_PHASE_RUNNING);
+    for (int r = 0; r < 2; r++) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(race.timing[r].status, RIDER_STATUS_RUNNING);
+        EXPECT_EQ(race.timing[r].jumpStart, 0);
+        EXPECT_EQ(gRaceSrv.entries[r].pos.offTrack, 0);
+    }
+    int penalties = -1;
+    ASSERT_EQ(RaceSrvGetPenaltyCount(22, 4, &penalties), 0);
+    EXPECT_EQ(penalties, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holes, HeldOnTheGridTest,
+    ::testing::Values(GridHole{"the pre-start ends 0.1 s into 0.25 s", RACE_PHASE_PRE_START, 100, 250},
+                      GridHole{"the pre-start ends 0.3 s into 1 s", RACE_PHASE_PRE_START, 300, 1000},
+                      GridHole{"the pre-start ends 1 s into 2 s", RACE_PHASE_PRE_START, 1000, 2000},
+                      GridHole{"0.25 s, 5 s before the start", RACE_PHASE_START_SEQUENCE, 5000, 250},
+                      GridHole{"2 s, 5.5 s before the start", RACE_PHASE_START_SEQUENCE, 5500, 2000},
+                      GridHole{"0.6 s, 2.5 s before the start", RACE_PHASE_START_SEQUENCE, 2500, 600},
+                      GridHole{"2 s across the start", RACE_PHASE_START_SEQUENCE, 1000, 2000}),
+    [](const ::testing::TestParamInfo<GridHole>& info) { return std::to_string(info.index); });
 
 } // namespace
