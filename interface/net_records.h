@@ -37,6 +37,16 @@ enum NetRefusal {
     NET_REFUSE_NO_SOCKET = 8,
 };
 
+// A mismatch's first detail: the entering check's length (0) or item (1)
+// differed, or the game listed what differs, row by row, before the end
+// (2: the client's own check, or the server holding a join back for its
+// bikes).
+enum NetMismatchDetail {
+    NET_MISMATCH_LENGTH = 0,
+    NET_MISMATCH_ITEM = 1,
+    NET_MISMATCH_GAME_LISTED = 2,
+};
+
 // What a poll asks: to ban or kick a rider, or a race-control command.
 enum NetPollKind {
     NET_POLL_BAN = 1,

@@ -40,7 +40,8 @@ struct Log {
 };
 Log gLog;
 NetClient* gClients[4];
-int gVerdict; // the game's answer to READY
+int gVerdict;         // the game's answer to READY
+int gEnteringVerdict; // and to ENTERING (its bikes)
 
 // The entering blob every peer must match: two items, "abc" and "xy".
 const std::vector<uint8_t> kBlob = {2, 3, 'a', 'b', 'c', 2, 'x', 'y'};
@@ -54,6 +55,8 @@ int OnServer(int type, int a, int b, int c)
         return gLog.pollVerdict;
     if (type == NET_SRV_EV_CONNECT)
         return gVerdict;
+    if (type == NET_SRV_EV_ENTERING)
+        return gEnteringVerdict;
     return 0;
 }
 
@@ -168,6 +171,30 @@ protected:
     ServerSettings settings;
     uint16_t port = 0;
 };
+
+// A rider the game holds back at entering (his bikes) is told why and let
+// go: his slot, the server's only one, is free within a few seconds of the
+// server's time and the next rider gets it.
+TEST_F(SessionTest, AJoinHeldBackForItsBikesEndsAndFreesItsSlot)
+{
+    settings.maxClients = 1;
+    Start();
+    NetClient* held = Join(0, "127.0.0.1");
+    NetClientSetEnteringDataOn(held, kBlob.data(), static_cast<int>(kBlob.size()));
+    gEnteringVerdict = 1;
+    EXPECT_EQ(NetClientEnterOn(held), 0);
+    Run([&] { return held->state == NET_CLIENT_CLOSED; });
+    gEnteringVerdict = 0;
+    int s = 0, reason = 0, d1 = 0, d2 = 0;
+    NetClientGetStateOn(held, &s, &reason, &d1, &d2);
+    EXPECT_EQ((std::vector<int>{s, reason, d1, d2}),
+              (std::vector<int>{0, NET_REFUSE_MISMATCH, NET_MISMATCH_GAME_LISTED, 0}));
+    int frames = 0;
+    Run([&] { return ++frames, netsrv::gSrv.peers[0].state == NET_PEER_FREE; }, 200);
+    EXPECT_LE(frames * 30, 3000);
+    NetClient* next = Join(1, "::1");
+    EXPECT_EQ(next->state, NET_CLIENT_ENTERING);
+}
 
 TEST_F(SessionTest, ThreeClientsJoinTalkVoteAndLeave)
 {
@@ -574,6 +601,8 @@ TEST_F(PeerMessageTest, NewSendsEverythingInOrderWithFinishLast)
     EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_SYNC, 12, 0, 0}), 1);
 }
 
+// A mismatch, and a match the game holds back for the bikes the rider
+// lacks, are let go with their DROP and counted among the refusals.
 TEST_F(PeerMessageTest, EnteringComparesItemByItem)
 {
     struct Case {
@@ -581,6 +610,7 @@ TEST_F(PeerMessageTest, EnteringComparesItemByItem)
         NetTestBytes stored, sent;
         int entered;
         std::vector<int> drop; // refusal, detail 1, detail 2
+        int heldBack = 0;      // the game's verdict on its bikes
     };
     const NetTestBytes blob = Bytes({2, 3, 'a', 'b', 'c', 2, 'x', 'y'});
     const Case cases[] = {
@@ -592,14 +622,19 @@ TEST_F(PeerMessageTest, EnteringComparesItemByItem)
         // An item whose length runs past the blob reads nothing beyond it.
         {"item past the blob", Bytes({1, 2, 'a', 'b'}), Bytes({1, 200, 'a', 'b'}), 0, {NET_REFUSE_MISMATCH, 1, 0}},
         {"count past the items", Bytes({3, 1, 'a', 0}), Bytes({3, 1, 'a', 0}), 0, {NET_REFUSE_MISMATCH, 1, 2}},
+        {"held back for its bikes", blob, blob, 0, {NET_REFUSE_MISMATCH, NET_MISMATCH_GAME_LISTED, 0}, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
         NetPeer* p = Make(1, 12, NET_PEER_SYNCING);
         NetServerSetPeerInfo(12, k.stored.data(), static_cast<int>(k.stored.size()));
+        const int64_t refused = NetServerGetStats()->refusals[NET_REFUSE_MISMATCH];
+        gEnteringVerdict = k.heldBack;
         Handle(p, Cat({NetTestInts({NET_MSG_ENTERING, static_cast<int>(k.sent.size())}), k.sent}));
+        gEnteringVerdict = 0;
         EXPECT_EQ(p->state, k.entered ? NET_PEER_ENTERED : NET_PEER_CLOSING);
+        EXPECT_EQ(NetServerGetStats()->refusals[NET_REFUSE_MISMATCH] - refused, k.heldBack);
         if (k.entered) {
             EXPECT_EQ(Sent(other, 2), (std::vector<std::vector<int>>{{NET_MSG_WRONGDATA_ENDACK, 12}}));
         } else {
