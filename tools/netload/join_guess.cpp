@@ -229,13 +229,16 @@ int main(int argc, char** argv)
                 rider.challenge = a[1];
                 rider.hasChallenge = true;
                 lastRiderTry = -1000000; // the CONNECTION goes at once
-            } else if (a[0] == NET_MSG_CONNECTION_ANSWER && riderIn < 0 && a.size() >= 3 && a[1] == 2) {
-                if (a[2] == NET_REFUSE_CHALLENGE)
+            } else if (a[0] == NET_MSG_CONNECTION_ANSWER && riderIn < 0 && a.size() >= 3) {
+                const bool refused = a[1] == 2;
+                if (refused && a[2] == NET_REFUSE_CHALLENGE)
                     rider.hasChallenge = false; // aged out: asked for again, as the game's client does
-                else if (a[2] != NET_REFUSE_PASSWORD || firstRight >= 0)
-                    printf("the rider was refused for reason %d\n", a[2]);
-            } else if (a[0] == NET_MSG_CONNECTION_ANSWER && riderIn < 0 && firstRight >= 0) {
-                riderIn = msSince(start) - firstRight;
+                else if (refused && a[2] == NET_REFUSE_PASSWORD && firstRight >= 0)
+                    printf("the rider's right password was refused as wrong\n");
+                else if (!refused || a[2] != NET_REFUSE_PASSWORD)
+                    // Past the brake: admitted, or the game's verdict on the
+                    // rider's empty join data, which is no concern here.
+                    riderIn = msSince(start) - firstRight;
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
