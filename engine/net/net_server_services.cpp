@@ -140,7 +140,7 @@ int NetServerSendChatInfo(const char* text, int targetId)
     // administration) go to every rider's queue as a peer's do.
     if (!ChatAllowed(&gSrv.consoleChatOwed, &gSrv.consoleChatAt)) {
         NetServerTellChatHeld(nullptr, 0, 0, &gSrv.consoleChatOnce, &gSrv.chatLines, gSrv.time);
-        return 0;
+        return 1;
     }
     char line[NET_CHAT_TEXT_MAX + 1] = {};
     for (int i = 0; text && text[i] && i < NET_CHAT_TEXT_MAX; ++i) {

@@ -837,6 +837,11 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     }
     EXPECT_EQ(NetServerGetStats()->chatHeld - heldBefore, 2 * (100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S));
     EXPECT_EQ(NetServerGetStats()->announcementsHeld - announcedBefore, 100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S);
+    // The console's line held back is told as not sent.
+    netsrv::gSrv.time += 10000;
+    for (int i = 0; i < NET_CHAT_BURST; ++i)
+        EXPECT_EQ(NetServerSendChatInfo("hi", -1), 0);
+    EXPECT_EQ(NetServerSendChatInfo("hi", -1), 1);
     // A person typing, a line every two seconds, loses nothing.
     b->channel.outgoing.length = 0;
     for (int i = 0; i < 20; ++i) {
