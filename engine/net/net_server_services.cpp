@@ -114,6 +114,9 @@ int NetServerFindEntity(NetEntity** out, int key)
 
 // ---- Messages ------------------------------------------------------------------
 
+static_assert(NET_CHAT_BURST == NET_CHAT_ALLOWANCE_BURST && NET_CHAT_LINES_PER_S == NET_CHAT_ALLOWANCE_PER_S,
+              "the chat allowance a player's game keeps to is the server's");
+
 int NetServerBroadcastGameMessage(int messageClass, int subtype, const void* payload, int length)
 {
     if (BadBytes(payload, length, NET_CHANNEL_MAX_MESSAGE - 12))

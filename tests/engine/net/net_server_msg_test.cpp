@@ -800,24 +800,30 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     gConsole.clear();
     NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
     NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    // Named by the rider's name its client data begins with, and address.
+    memcpy(a->clientData, "Ann", 4);
+    a->clientDataLength = 4;
+    char address[NET_ADDRESS_TEXT_SIZE];
+    SockFormatAddress(&a->address, address, sizeof address);
+    const std::string ann = std::string("Ann at ") + address;
     const int64_t heldBefore = NetServerGetStats()->chatHeld;
     const int64_t announcedBefore = NetServerGetStats()->announcementsHeld;
     const NetTestBytes line = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
-    const NetTestBytes ready = NetTestInts({NET_MSG_READY, 2, 0x4142});
+    const NetTestBytes ready = Cat({NetTestInts({NET_MSG_READY, 4}), Bytes({'A', 'n', 'n', 0})});
     // A peer's and the console's lines alike, and a peer's client data to
     // everybody: a burst, then the rate.
     struct Case {
         int id, sender;
         std::function<void()> say;
-        const char* named;
+        std::string named;
     };
     const Case cases[] = {
         {NET_MSG_CHAT_INFO, 300, [&] { Handle(a, line); },
-         "(client 300) says more than 3 lines a second; the rest are dropped"},
+         "Chat: " + ann + " says more than 3 lines a second; the rest are dropped"},
         {NET_MSG_CHAT_INFO, -1, [] { NetServerSendChatInfo("hi", -1); },
          "Chat: the console says more than 3 lines a second"},
         {NET_MSG_WRONGDATA_END, 300, [&] { Handle(a, ready); },
-         "(client 300) sends its data to everybody more than 3 times a second"},
+         "Chat: " + ann + " sends its data to everybody more than 3 times a second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
