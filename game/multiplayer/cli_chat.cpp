@@ -33,8 +33,9 @@ constexpr int WORD_SIZE = 80;
 // The rider's own lines keep to the server's chat allowance, a line short
 // of its burst: a line sent again after a loss reaches the server late,
 // closer to the next, and must still find room there. Lines owed in
-// thousandths at the game clock's ms at; told 1 once the episode's notice
-// that lines were not sent is in the log.
+// thousandths at the game clock's ms at; told 1 once the spell's notice
+// that lines were not sent is in the log, until the allowance is whole
+// again (the rider paused).
 struct {
     int64_t owed;
     int64_t at;
@@ -47,6 +48,8 @@ bool OwnChatAllowed(int64_t now)
     const int64_t left = std::max<int64_t>(sOwnChat.owed - elapsed * NET_CHAT_ALLOWANCE_PER_S, 0);
     sOwnChat.at = now;
     sOwnChat.owed = left;
+    if (left == 0)
+        sOwnChat.told = 0;
     if (left + 1000 > (NET_CHAT_ALLOWANCE_BURST - 1) * 1000)
         return false;
     sOwnChat.owed = left + 1000;
@@ -475,8 +478,8 @@ int CmdHandleChatLine(const char* line)
             return 1;
         }
     }
-    // A line the server would drop is not shown as said: one notice tells
-    // that lines were not sent, until a line goes again.
+    // A line the server would drop is not shown as said: one notice a
+    // spell tells that lines were not sent.
     if (!OwnChatAllowed(gGameClocks.runMs)) {
         if (!sOwnChat.told) {
             char notice[256];
@@ -486,7 +489,6 @@ int CmdHandleChatLine(const char* line)
         }
         return 1;
     }
-    sOwnChat.told = 0;
     logOwn();
     EngNetClientSendChat(text, id);
     return 0;

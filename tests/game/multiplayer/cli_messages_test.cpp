@@ -739,8 +739,9 @@ TEST_F(CliMessagesTest, ChatCommandTable)
 }
 
 // Lines typed faster than the server's allowance: those past it are not
-// sent nor shown as said, and one notice a spell says so; a second later
-// the allowance has room again, and a new spell a notice of its own.
+// sent nor shown as said, and one notice a spell says so. A second later the
+// allowance has room for a few more, in the same spell; after a pause it is
+// whole again, and a new spell has a notice of its own.
 TEST_F(CliMessagesTest, ChatPastTheServersAllowanceIsNotShownAsSaid)
 {
     gLocalClient.inUse = 1;
@@ -752,12 +753,16 @@ TEST_F(CliMessagesTest, ChatPastTheServersAllowanceIsNotShownAsSaid)
     gGameClocks.runMs += 1000;
     for (int i = 0; i < NET_CHAT_ALLOWANCE_PER_S + 2; ++i)
         CmdHandleChatLine("later");
-    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHAT), burst + NET_CHAT_ALLOWANCE_PER_S);
+    gGameClocks.runMs += 10000;
+    for (int i = 0; i < burst + 1; ++i)
+        CmdHandleChatLine("again");
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHAT), 2 * burst + NET_CHAT_ALLOWANCE_PER_S);
     std::vector<std::string> expected;
     for (int i = 0; i < burst; ++i)
         expected.push_back("Me: line " + std::to_string(i));
     expected.push_back("CC_ChatNotSent");
     expected.insert(expected.end(), NET_CHAT_ALLOWANCE_PER_S, "Me: later");
+    expected.insert(expected.end(), burst, "Me: again");
     expected.push_back("CC_ChatNotSent");
     EXPECT_EQ(LogLines(), expected);
 }
