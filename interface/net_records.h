@@ -37,6 +37,28 @@ enum NetRefusal {
     NET_REFUSE_NO_SOCKET = 8,
 };
 
+// A peer's client data begins with its rider's name, zero-terminated in
+// this many bytes (the game's join record), which the server's console
+// lines of the network layer name him by.
+constexpr int NET_CLIENT_NAME_SIZE = 32;
+
+// The chat allowance a server holds every sender to: this many lines at
+// once, then this many a second (the network layer checks that its own
+// figures agree). A player's game keeps its lines within it, so that none
+// it shows as said is dropped on the way.
+constexpr int NET_CHAT_ALLOWANCE_BURST = 8;
+constexpr int NET_CHAT_ALLOWANCE_PER_S = 3;
+
+// A mismatch's first detail: the entering check's length (0) or item (1)
+// differed, or the game listed what differs, row by row, before the end
+// (2: the client's own check, or the server holding a join back for its
+// bikes).
+enum NetMismatchDetail {
+    NET_MISMATCH_LENGTH = 0,
+    NET_MISMATCH_ITEM = 1,
+    NET_MISMATCH_GAME_LISTED = 2,
+};
+
 // What a poll asks: to ban or kick a rider, or a race-control command.
 enum NetPollKind {
     NET_POLL_BAN = 1,

@@ -16,7 +16,9 @@ measured (bytes per second per client, update ratio), the server's chat
 lines and its closing summary, and whether the game kept its connection.
 FLOOD_NETLOAD names another netload (one with -sayrate, for an older tree).
 FLOOD_CONSOLE=N types N chat lines a second on the console through the
-flood as well; FLOOD_RATE=0 leaves the two flooding bots out.
+flood as well; FLOOD_RATE=0 leaves the two flooding bots out. Whatever
+ends it (its end, an error, Ctrl-C, SIGTERM or SIGHUP), it stops what it
+started: the server, the bots, and the game with its Xvfb.
 """
 import os
 import shutil
@@ -53,6 +55,42 @@ def folder(name):
     return f
 
 
+def start(args, **kwargs):
+    """A child in a session of its own, so that stopping it stops what it
+    started too (xvfb-run's Xvfb and the game under it)."""
+    return subprocess.Popen(args, start_new_session=True, **kwargs)
+
+
+def stop(p):
+    """Ends a child started by start() and its whole process group: TERM,
+    then KILL for what is left after a grace."""
+    try:
+        os.killpg(p.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        p.poll()
+        try:
+            os.killpg(p.pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.1)
+    else:
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    try:
+        p.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def on_signal(number, _frame):
+    sys.exit("chat_flood: stopped by signal %d" % number)
+
+
 def resident_kb(pid):
     try:
         for line in open("/proc/%d/status" % pid):
@@ -64,12 +102,15 @@ def resident_kb(pid):
 
 
 def main():
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(number, on_signal)
     served = folder("flood-server")
     log = open(os.path.join(served, "server.log"), "w")
-    server = subprocess.Popen([os.path.join(served, "morvale"), "-dedicated", str(PORT)], cwd=served,
-                              stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT, text=True)
     started = []
     try:
+        server = start([os.path.join(served, "morvale"), "-dedicated", str(PORT)], cwd=served,
+                       stdin=subprocess.PIPE, stdout=log, stderr=subprocess.STDOUT, text=True)
+        started.append(server)
         for _ in range(600):
             if "Waiting - " in open(log.name).read():
                 break
@@ -78,8 +119,8 @@ def main():
             time.sleep(0.1)
         total = WARMUP + SECONDS + AFTER
         address = "127.0.0.1:%d" % PORT
-        riders = subprocess.Popen([NETLOAD, "-bots", "10", "-seconds", str(total + 10), "-server", address,
-                                   "-race", served], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        riders = start([NETLOAD, "-bots", "10", "-seconds", str(total + 10), "-server", address, "-race", served],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         started.append(riders)
         heard = {}  # console line -> arrival times at the riders
         report = []
@@ -96,18 +137,17 @@ def main():
         game = None
         if GAME:
             played = folder("flood-game")
-            game = subprocess.Popen(["xvfb-run", "-a", os.path.join(played, "morvale"), "-log", "-directconnect",
-                                     address], cwd=played, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+            game = start(["xvfb-run", "-a", os.path.join(played, "morvale"), "-log", "-directconnect", address],
+                         cwd=played, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
             started.append(game)
         said, memory, flooders = {}, [], None
         begin = time.time()
         for tick in range(total):
             if tick == WARMUP and RATE > 0:
                 text = ("flood " * 20)[:99]
-                flooders = subprocess.Popen([NETLOAD, "-bots", "2", "-firstbot", "40", "-seconds", str(SECONDS),
-                                             "-server", address, "-race", served, "-say", text, "-sayrate",
-                                             str(RATE)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                            text=True)
+                flooders = start([NETLOAD, "-bots", "2", "-firstbot", "40", "-seconds", str(SECONDS), "-server",
+                                  address, "-race", served, "-say", text, "-sayrate", str(RATE)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
                 started.append(flooders)
                 flood_lines = []
                 threading.Thread(target=lambda: flood_lines.extend(
@@ -126,13 +166,11 @@ def main():
         server.wait(timeout=60)
         riders.wait(timeout=120)
     finally:
-        for p in started + [server]:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(timeout=20)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        # Signals would cut the stopping short: it runs to its end.
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            signal.signal(number, signal.SIG_IGN)
+        for p in reversed(started):
+            stop(p)
     log.close()
     flood_from, flood_to = WARMUP, WARMUP + SECONDS
     phase = lambda lo, hi: [kb for t, kb in memory if lo <= t < hi]

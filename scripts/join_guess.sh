@@ -4,7 +4,9 @@
 # passwords from GUESS_ADDRESSES loopback addresses (127.0.0.2 upwards) while
 # a rider on 127.0.0.1 tries the right one. Prints the answers each second
 # and how long the rider waited; fails when a second held more than ten
-# answers or the rider was kept out.
+# answers or the rider was kept out. Switches after the script's name go to
+# join_guess as they stand: -mistype 1 has the rider's first try carry a
+# mistyped password.
 #
 # Settings (environment): GUESS_ADDRESSES (256), GUESS_SECONDS (30),
 # GUESS_EVERY (10 ms between one address's guesses), GUESS_PORT (54520),
@@ -26,4 +28,4 @@ trap '[ "$server" -gt 0 ] && kill -TERM "$server" 2>/dev/null || true' EXIT
 loopback_server "$log" "$port"
 echo "guess: ${GUESS_ADDRESSES:-256} addresses for ${GUESS_SECONDS:-30} s; folder $folder"
 "$tree/tools/netload/join_guess" "$port" secret -addresses "${GUESS_ADDRESSES:-256}" \
-    -seconds "${GUESS_SECONDS:-30}" -every "${GUESS_EVERY:-10}"
+    -seconds "${GUESS_SECONDS:-30}" -every "${GUESS_EVERY:-10}" "$@"

@@ -656,7 +656,7 @@ int NetClientAbortMismatch()
 {
     NetClientCloseOn(&sClient);
     sClient.result[0] = NET_REFUSE_MISMATCH;
-    sClient.result[1] = 2;
+    sClient.result[1] = NET_MISMATCH_GAME_LISTED;
     sClient.result[2] = 0;
     return 0;
 }

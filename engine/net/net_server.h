@@ -369,9 +369,9 @@ int NetServerClosePoll();
 int NetServerBroadcastGameMessage(int messageClass, int subtype, const void* payload, int length);
 int NetServerSendGameMessage(int clientId, int messageClass, int subtype, const void* payload, int length);
 // EC_NET_SERVER_SEND_CHAT_INFO: CHAT_INFO from the server (-1) to everybody
-// (target -1) or privately to one peer. 1 while no server runs. The
-// console's lines keep to a peer's chat allowance: past it a line is
-// dropped, counted and told once an episode.
+// (target -1) or privately to one peer. 1 while no server runs, and for a
+// line held back: the console's lines keep to a peer's chat allowance, and
+// past it a line is dropped, counted and told once an episode.
 int NetServerSendChatInfo(const char* text, int targetId);
 // EC_NET_SERVER_GET_PEER_DATA / _SET_PEER_DATA: the peer's client data
 // (NET_CLIENT_DATA_SIZE bytes of room, zeros after the stored ones); the

@@ -14,6 +14,7 @@
 #include "engine/net/net_log.h"
 #include "engine/net/net_server.h"
 #include "engine/net/net_server_record.h"
+#include "engine/net/net_server_stats.h"
 #include "engine/net/net_world.h"
 
 using namespace netsrv;
@@ -228,8 +229,17 @@ int HandleEntering(NetPeer* p, BinBuffer* r, int check)
         Queue(p, out, Build(out, {NET_MSG_CHANGECOMPLETE}));
         return 0;
     }
-    if (Raise(NET_SRV_EV_ENTERING, p->clientId, 0, 0) != 0 || p->state == NET_PEER_FREE)
+    const int verdict = Raise(NET_SRV_EV_ENTERING, p->clientId, 0, 0);
+    if (p->state == NET_PEER_FREE)
         return 0;
+    // Held back for the bikes it lacks or holds in another copy (the game
+    // has told it which): let go as a refusal, not kept syncing in a slot
+    // for as long as it stays.
+    if (verdict != 0) {
+        NetServerCountRefusal(NET_REFUSE_MISMATCH);
+        SendDrop(p, NET_REFUSE_MISMATCH, NET_MISMATCH_GAME_LISTED, 0, NET_DROP_MISMATCH);
+        return 0;
+    }
     p->state = NET_PEER_ENTERED;
     p->stepsEntered = 0;
     if (!gSrv.linkMode) {

@@ -114,6 +114,9 @@ int NetServerFindEntity(NetEntity** out, int key)
 
 // ---- Messages ------------------------------------------------------------------
 
+static_assert(NET_CHAT_BURST == NET_CHAT_ALLOWANCE_BURST && NET_CHAT_LINES_PER_S == NET_CHAT_ALLOWANCE_PER_S,
+              "the chat allowance a player's game keeps to is the server's");
+
 int NetServerBroadcastGameMessage(int messageClass, int subtype, const void* payload, int length)
 {
     if (BadBytes(payload, length, NET_CHANNEL_MAX_MESSAGE - 12))
@@ -140,7 +143,7 @@ int NetServerSendChatInfo(const char* text, int targetId)
     // administration) go to every rider's queue as a peer's do.
     if (!ChatAllowed(&gSrv.consoleChatOwed, &gSrv.consoleChatAt)) {
         NetServerTellChatHeld(nullptr, 0, 0, &gSrv.consoleChatOnce, &gSrv.chatLines, gSrv.time);
-        return 0;
+        return 1;
     }
     char line[NET_CHAT_TEXT_MAX + 1] = {};
     for (int i = 0; text && text[i] && i < NET_CHAT_TEXT_MAX; ++i) {

@@ -210,22 +210,51 @@ void NetServerEndRefusalSweep(NetRefusalLines* all, int32_t now, int last)
 
 namespace {
 
-// "<address> (client N)", or the program's own client.
-void FormatPeer(const NetAddress* from, int clientId, char* out, int size)
+// The rider's name a peer's client data begins with (the game's join
+// record puts it first, as every other console line names him): its
+// printable characters, empty when it has none.
+void PeerName(int clientId, char* out, int size)
+{
+    out[0] = '\0';
+    NetPeer* p = nullptr;
+    if (NetServerFindPeer(&p, clientId) != 0)
+        return;
+    int n = 0;
+    for (int i = 0; i < p->clientDataLength && i < NET_CLIENT_NAME_SIZE - 1 && p->clientData[i]; ++i) {
+        const unsigned char c = p->clientData[i];
+        if (c < 0x20 || c == 0x7f || n >= size - 1) {
+            n = 0; // not a name: another kind of data
+            break;
+        }
+        out[n++] = static_cast<char>(c);
+    }
+    out[n] = '\0';
+}
+
+// A peer as the operator knows him from every other console line: "<name> at
+// <address>", the address alone when the peer names nobody, or the program's
+// own client.
+void FormatSender(const NetAddress* from, int clientId, char* out, int size)
 {
     char address[NET_ADDRESS_TEXT_SIZE] = "";
     SockFormatAddress(from, address, sizeof address);
-    snprintf(out, static_cast<size_t>(size), "%s (client %d)", address[0] ? address : "the program's own client",
-             clientId);
+    char name[NET_CLIENT_NAME_SIZE];
+    PeerName(clientId, name, sizeof name);
+    if (name[0] && address[0])
+        snprintf(out, static_cast<size_t>(size), "%s at %s", name, address);
+    else if (name[0])
+        snprintf(out, static_cast<size_t>(size), "%s (the program's own client)", name);
+    else
+        snprintf(out, static_cast<size_t>(size), "%s", address[0] ? address : "the program's own client");
 }
 
 // "Chat: <who> ..." for a sender held past the allowance, unsaid repeats
 // since the line before.
 void WriteChatHeld(const NetAddress* from, int clientId, int announcement, int unsaid)
 {
-    char who[NET_ADDRESS_TEXT_SIZE + 32] = "the console";
+    char who[NET_ADDRESS_TEXT_SIZE + NET_CLIENT_NAME_SIZE + 32] = "the console";
     if (from)
-        FormatPeer(from, clientId, who, sizeof who);
+        FormatSender(from, clientId, who, sizeof who);
     char more[64] = "";
     if (unsaid > 0)
         snprintf(more, sizeof more, " (and %d lines since the line before)", unsaid);
@@ -280,8 +309,8 @@ namespace {
 
 void WriteRelayPassed(const NetAddress* to, int clientId, int unsaid)
 {
-    char who[NET_ADDRESS_TEXT_SIZE + 32];
-    FormatPeer(to, clientId, who, sizeof who);
+    char who[NET_ADDRESS_TEXT_SIZE + NET_CLIENT_NAME_SIZE + 32];
+    FormatSender(to, clientId, who, sizeof who);
     char more[64] = "";
     if (unsaid > 0)
         snprintf(more, sizeof more, " (and %d more since the line before)", unsaid);
@@ -316,8 +345,8 @@ void NetServerTellOverflow(const NetAddress* from, int clientId, LogOnceLines* a
     int unsaid = 0;
     if (!LogOnceMet(nullptr, all, now, &unsaid) || !sConsole)
         return;
-    char who[NET_ADDRESS_TEXT_SIZE + 32];
-    FormatPeer(from, clientId, who, sizeof who);
+    char who[NET_ADDRESS_TEXT_SIZE + NET_CLIENT_NAME_SIZE + 32];
+    FormatSender(from, clientId, who, sizeof who);
     char line[sizeof who + 128];
     snprintf(line, sizeof line, "Dropped: %s - its reliable queue reached %d MB unacknowledged", who,
              NET_CHANNEL_QUEUE_MAX >> 20);

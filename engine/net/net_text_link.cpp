@@ -194,13 +194,15 @@ int NetGuessJoinBlocked(NetGuessBrake* b, const NetAddress* from, int32_t now)
     if (row >= 0 && b->wrong[row] && Age(now, b->lastWrong[row]) < NET_GUESS_PAUSE_MS)
         return 1;
     // Closing the join to everyone would let guessing lock the riders out;
-    // known guessers are held to part of the burst instead. Only a wrong
-    // password makes an address known: a rider held back while a crowd's
-    // first guesses filled the second keeps the newcomers' share. A
-    // newcomer held back that asks again sooner than any client repeats
-    // (a crowd's address hammering) is held back unheard, so that a crowd
-    // spends the newcomers' share once, not for as long as it guesses.
-    const bool known = row >= 0 && b->wrong[row] && Age(now, b->lastSeen[row]) < NET_GUESS_FORGET_MS;
+    // known guessers are held to part of the burst instead. Only several
+    // wrong passwords make an address known: a rider who mistyped keeps the
+    // newcomers' share, and so does one held back while a crowd's first
+    // guesses filled the second. A newcomer held back that asks again
+    // sooner than any client repeats (a crowd's address hammering) is held
+    // back unheard, so that a crowd spends the newcomers' share once, not
+    // for as long as it guesses.
+    const bool known =
+        row >= 0 && b->wrong[row] >= NET_GUESS_KNOWN_WRONGS && Age(now, b->lastSeen[row]) < NET_GUESS_FORGET_MS;
     const bool hammering = row >= 0 && !known && Age(now, b->lastSeen[row]) < NET_GUESS_RETRY_MS;
     if (!hammering && RecentWrong(b, now) < (known ? NET_GUESS_KNOWN_BURST : NET_GUESS_BURST))
         return 0;
@@ -215,7 +217,11 @@ void NetGuessNoteWrong(NetGuessBrake* b, const NetAddress* from, int32_t now)
     if (b->recentFilled < NET_GUESS_BURST)
         ++b->recentFilled;
     const int row = TakeRow(b, from, now);
-    b->wrong[row] = 1;
+    // A guesser quiet past the forgetting is counted afresh.
+    if (Age(now, b->lastSeen[row]) >= NET_GUESS_FORGET_MS)
+        b->wrong[row] = 0;
+    if (b->wrong[row] < UINT8_MAX)
+        ++b->wrong[row];
     b->lastWrong[row] = b->lastSeen[row] = now;
 }
 

@@ -50,22 +50,26 @@ int NetTextBuild(uint8_t* out, const char* const* lines, int count);
 constexpr int NET_GUESS_ROWS = 1024;
 constexpr int NET_GUESS_BURST = 10;
 constexpr int NET_GUESS_PAUSE_MS = 1000;
-// A server's join brake: known guessers (a wrong password in the last ten
-// minutes, counted from its last CONNECT) share half the burst, so that a
-// rider who is none still finds room. A newcomer held back is not heard
-// again until it waits half a second, as a client does between its tries
-// (a second).
+// A server's join brake: known guessers (NET_GUESS_KNOWN_WRONGS wrong
+// passwords, the last in the last ten minutes, counted from its last
+// CONNECT) share half the burst, so that a rider who is none still finds
+// room; a rider who mistyped once or twice is none. A newcomer held back is
+// not heard again until it waits half a second, as a client does between
+// its tries (a second).
 constexpr int NET_GUESS_KNOWN_BURST = NET_GUESS_BURST / 2;
+constexpr int NET_GUESS_KNOWN_WRONGS = 3;
 constexpr int NET_GUESS_FORGET_MS = 10 * 60 * 1000;
 constexpr int NET_GUESS_RETRY_MS = NET_GUESS_PAUSE_MS / 2;
 struct NetGuessBrake {
     uint8_t ip[NET_GUESS_ROWS][16];
     int32_t lastWrong[NET_GUESS_ROWS];
     int32_t lastSeen[NET_GUESS_ROWS]; // last wrong password or CONNECT held back
-    uint8_t wrong[NET_GUESS_ROWS];    // 1 once lastWrong holds a time
-    int32_t rowCount;                 // rows 0..rowCount-1 are in use
-    int32_t recent[NET_GUESS_BURST];  // times of the last wrong passwords, a ring
-    int32_t recentNext;               // the slot written next: the oldest once full
+    // Wrong passwords since the row was last forgotten (255 at most); 0
+    // while lastWrong holds no time.
+    uint8_t wrong[NET_GUESS_ROWS];
+    int32_t rowCount;                // rows 0..rowCount-1 are in use
+    int32_t recent[NET_GUESS_BURST]; // times of the last wrong passwords, a ring
+    int32_t recentNext;              // the slot written next: the oldest once full
     int32_t recentFilled;
 };
 // 1 when a CONNECT from that address is to be ignored at now (ms).

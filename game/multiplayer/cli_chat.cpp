@@ -4,6 +4,7 @@
 // command ("!") that a client without privileges turns into a poll.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,32 @@ PollNotice gPollNotice;
 namespace {
 
 constexpr int WORD_SIZE = 80;
+
+// The rider's own lines keep to the server's chat allowance, a line short
+// of its burst: a line sent again after a loss reaches the server late,
+// closer to the next, and must still find room there. Lines owed in
+// thousandths at the game clock's ms at; told 1 once the spell's notice
+// that lines were not sent is in the log, until the allowance is whole
+// again (the rider paused).
+struct {
+    int64_t owed;
+    int64_t at;
+    int told;
+} sOwnChat;
+
+bool OwnChatAllowed(int64_t now)
+{
+    const int64_t elapsed = now > sOwnChat.at ? now - sOwnChat.at : 0;
+    const int64_t left = std::max<int64_t>(sOwnChat.owed - elapsed * NET_CHAT_ALLOWANCE_PER_S, 0);
+    sOwnChat.at = now;
+    sOwnChat.owed = left;
+    if (left == 0)
+        sOwnChat.told = 0;
+    if (left + 1000 > (NET_CHAT_ALLOWANCE_BURST - 1) * 1000)
+        return false;
+    sOwnChat.owed = left + 1000;
+    return true;
+}
 
 void LogSystem(const char* line, uint32_t colour = CLI_RED)
 {
@@ -226,6 +253,7 @@ int CliLogMessage(const char* name, const char* text, int colour)
 
 void CliClearMessageLog()
 {
+    sOwnChat = {};
     std::memset(gMessageLog, 0, sizeof gMessageLog);
     gMessageLogState = MessageLogState{};
     gPollNotice = PollNotice{};
@@ -433,23 +461,35 @@ int CmdHandleChatLine(const char* line)
 {
     if (!line || !line[0])
         return 1;
-    CliLogMessage(gLocalClient.name, line, static_cast<int>(gLocalClient.colour));
+    const auto logOwn = [line] { CliLogMessage(gLocalClient.name, line, static_cast<int>(gLocalClient.colour)); };
     char first = 0;
     const char* rest = CmdReadChar(&first, line);
-    if (!rest)
-        return 1;
+    if (!rest || first == '!') {
+        logOwn();
+        return rest ? Command(rest) : 1;
+    }
+    int id = -1;
+    const char* text = line;
     if (first == '@') {
-        int id = 0;
-        const char* text = CmdFindRider(&id, rest);
+        text = CmdFindRider(&id, rest);
         if (!text) {
+            logOwn();
             LogUnknownRider();
             return 1;
         }
-        EngNetClientSendChat(text, id);
-        return 0;
     }
-    if (first == '!')
-        return Command(rest);
-    EngNetClientSendChat(line, -1);
+    // A line the server would drop is not shown as said: one notice a
+    // spell tells that lines were not sent.
+    if (!OwnChatAllowed(gGameClocks.runMs)) {
+        if (!sOwnChat.told) {
+            char notice[256];
+            CliText("CC_ChatNotSent", notice, sizeof notice);
+            LogSystem(notice);
+            sOwnChat.told = 1;
+        }
+        return 1;
+    }
+    logOwn();
+    EngNetClientSendChat(text, id);
     return 0;
 }

@@ -323,6 +323,31 @@ void PrintRefusal(const char* what, int verdict, const JoinRequest& r)
     SrvTellRefusal(head, gSrvEventState.serverTime);
 }
 
+// A rider held back at entering for the event's bikes he lacks or holds in
+// another copy: the first of them named, the rest counted.
+void PrintHeldBack(int clientId, const char* bike, bool differs, int more)
+{
+    const ServerClient* row = nullptr;
+    for (const ServerClient& c : gSrvClients)
+        if (c.inUse == 1 && c.clientId == clientId)
+            row = &c;
+    char guid[24] = "", who[80] = "", others[48] = "", head[260];
+    if (row) {
+        GuidText(guid, row->userId);
+        if (row->spectator)
+            std::snprintf(who, sizeof who, "%s GUID: %s", row->name, guid);
+        else
+            std::snprintf(who, sizeof who, "%d %s GUID: %s", row->raceNumber, row->name, guid);
+    } else {
+        std::snprintf(who, sizeof who, "a client the event does not list");
+    }
+    if (more > 0)
+        std::snprintf(others, sizeof others, " and %d more of the event's bikes", more);
+    std::snprintf(head, sizeof head, "Refused to enter: %s - %s \"%s\"%s", who,
+                  differs ? "another copy of the bike" : "lacks the bike", bike, others);
+    SrvTellRefusal(head, gSrvEventState.serverTime);
+}
+
 // Row for a newcomer: a free one, else the one gone longest that holds
 // nothing results need (a spectator, or a rider whose entry was dropped). A
 // reused row is kept in *previous, to be put back should admission refuse.
@@ -570,7 +595,7 @@ int SrvOnClientBikeList(int clientId, int)
         if (CatFindBike(&index, name) == 0)
             status[static_cast<size_t>(index)] = checksum == gBikes.items[index].checksumAll ? 1 : 2;
     }
-    bool lacking = false;
+    int lacking = 0, first = -1;
     for (int i = 0; i < bikeCount; ++i) {
         if (status[static_cast<size_t>(i)] == 1 ||
             CatBikeMatches(i, gSrvEvent.categoryList, gSrvEvent.allowedBikes) != 0)
@@ -584,10 +609,15 @@ int SrvOnClientBikeList(int clientId, int)
         BufWriteBytes(&m, folder, 32);
         BufWriteS32(&m, gBikes.items[i].version);
         EngNetServerSendGameMessage(clientId, 18, 0, message, 40);
-        lacking = true;
+        if (lacking++ == 0)
+            first = i;
     }
-    if (lacking)
+    if (lacking) {
+        // The network layer lets the client go: the operator learns who and
+        // why once, as for a refusal at the door.
+        PrintHeldBack(clientId, gBikes.items[first].folder, status[static_cast<size_t>(first)] == 2, lacking - 1);
         return 1;
+    }
     for (const ServerClient& c : gSrvClients) {
         if (c.inUse != 1 || c.clientId != clientId || c.spectator)
             continue;

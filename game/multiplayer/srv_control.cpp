@@ -233,9 +233,7 @@ int CmdConsoleCommand(const char* line)
         const char* text = CmdFindRiderServer(&id, after);
         if (!text)
             return 1;
-        EngNetServerSendChatInfo(text, id);
-        return 0;
+        return EngNetServerSendChatInfo(text, id) != 0 ? 1 : 0;
     }
-    EngNetServerSendChatInfo(line, -1);
-    return 0;
+    return EngNetServerSendChatInfo(line, -1) != 0 ? 1 : 0;
 }

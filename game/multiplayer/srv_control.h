@@ -15,6 +15,7 @@ int SrvOnRaceControlRequest(int clientId);
 // it names nobody or several.
 const char* CmdFindRiderServer(int* clientId, const char* text);
 // A line typed into the server console: "!" commands, "@rider text" private
-// messages, anything else chat to everybody. 0, or 1 when not recognised or
-// naming nobody.
+// messages, anything else chat to everybody. 0, or 1 when not recognised,
+// naming nobody, or a chat line the network layer did not send (no server,
+// or held past the console's chat allowance).
 int CmdConsoleCommand(const char* line);

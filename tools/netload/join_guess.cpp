@@ -2,12 +2,17 @@
 // many loopback addresses at once, and a rider with the right password among
 // them; the by-hand check of the server's join brake.
 //   join_guess PORT PASSWORD [-addresses N] [-seconds S] [-every MS] [-rider AT]
+//              [-mistype K]
 // N addresses (default 256: 127.0.0.2 upwards) each send a wrong password
 // every MS ms (default 10) for S seconds (default 30); from second AT
-// (default 10) a rider on 127.0.0.1 sends the right one once a second, as the
-// game's client does, between the crowd's bursts. Prints the wrong-password answers of every second, their
-// mean and the rider's wait. Exits 1 when a second held more than ten answers
-// or the rider was not let in, 2 on a bad command line.
+// (default 10) a rider on 127.0.0.1 tries once a second, as the game's
+// client does, between the crowd's bursts: his first K tries (default 0)
+// with a mistyped password, then the right one, asking for a challenge
+// again when told his aged out. Prints the wrong-password answers of every
+// second, their mean and the rider's wait from his first right try. Exits 1
+// when a second held more than ten answers or the rider was not let in
+// within 5 s of his first right try (the game's client gives up there), 2 on
+// a bad command line.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -116,7 +121,7 @@ int Usage(const char* why)
 {
     fprintf(stderr,
             "join_guess: %s\nusage: join_guess PORT PASSWORD [-addresses N] [-seconds S] [-every MS] "
-            "[-rider AT]\n",
+            "[-rider AT] [-mistype K]\n",
             why);
     return 2;
 }
@@ -129,7 +134,7 @@ int main(int argc, char** argv)
         return Usage("a port and the server's password are needed");
     const int port = atoi(argv[1]);
     const std::string password = argv[2];
-    int addresses = 256, seconds = 30, everyMs = 10, riderAt = 10;
+    int addresses = 256, seconds = 30, everyMs = 10, riderAt = 10, mistypes = 0;
     for (int i = 3; i + 1 < argc; i += 2) {
         const int v = atoi(argv[i + 1]);
         if (!strcmp(argv[i], "-addresses"))
@@ -140,10 +145,12 @@ int main(int argc, char** argv)
             everyMs = v;
         else if (!strcmp(argv[i], "-rider"))
             riderAt = v;
+        else if (!strcmp(argv[i], "-mistype"))
+            mistypes = v;
         else
             return Usage("unknown switch");
     }
-    if (port <= 0 || port > 65535 || addresses < 1 || addresses > 60000 || seconds < 1 || everyMs < 1)
+    if (port <= 0 || port > 65535 || addresses < 1 || addresses > 60000 || seconds < 1 || everyMs < 1 || mistypes < 0)
         return Usage("bad value");
     BfInit(&sCipher, reinterpret_cast<const uint8_t*>(SOCK_DEFAULT_KEY), SOCK_KEY_LENGTH);
 
@@ -167,6 +174,9 @@ int main(int argc, char** argv)
     std::vector<int> perSecond(static_cast<size_t>(seconds), 0);
     int otherAnswers = 0, lastOther = 0;
     int sent = 0, riderIn = -1, riderTries = 0, lastRiderTry = -1000000, lastRound = -1000000;
+    // The rider's tries that carried his password (a mistyped one first),
+    // and when the first right one went.
+    int riderSent = 0, firstRight = -1;
     for (int now = 0; now < seconds * 1000; now = msSince(start)) {
         const bool burst = now - lastRound >= everyMs;
         if (burst) {
@@ -188,7 +198,15 @@ int main(int argc, char** argv)
             now - lastRiderTry >= 1000) {
             lastRiderTry = now;
             ++riderTries;
-            SendTo(rider.fd, port, rider.hasChallenge ? Connection(rider.challenge, password.c_str()) : kGetChallenge);
+            if (rider.hasChallenge) {
+                const bool right = riderSent >= mistypes;
+                if (right && firstRight < 0)
+                    firstRight = now;
+                ++riderSent;
+                SendTo(rider.fd, port, Connection(rider.challenge, right ? password.c_str() : "mistyped"));
+            } else {
+                SendTo(rider.fd, port, kGetChallenge);
+            }
         }
         for (Guesser& g : guessers) {
             for (std::vector<int32_t> a = Receive(g.fd); !a.empty(); a = Receive(g.fd)) {
@@ -211,11 +229,16 @@ int main(int argc, char** argv)
                 rider.challenge = a[1];
                 rider.hasChallenge = true;
                 lastRiderTry = -1000000; // the CONNECTION goes at once
-            } else if (a[0] == NET_MSG_CONNECTION_ANSWER && riderIn < 0) {
-                if (a.size() >= 3 && a[1] == 2 && a[2] == NET_REFUSE_PASSWORD)
+            } else if (a[0] == NET_MSG_CONNECTION_ANSWER && riderIn < 0 && a.size() >= 3) {
+                const bool refused = a[1] == 2;
+                if (refused && a[2] == NET_REFUSE_CHALLENGE)
+                    rider.hasChallenge = false; // aged out: asked for again, as the game's client does
+                else if (refused && a[2] == NET_REFUSE_PASSWORD && firstRight >= 0)
                     printf("the rider's right password was refused as wrong\n");
-                else
-                    riderIn = msSince(start) - riderAt * 1000;
+                else if (!refused || a[2] != NET_REFUSE_PASSWORD)
+                    // Past the brake: admitted, or the game's verdict on the
+                    // rider's empty join data, which is no concern here.
+                    riderIn = msSince(start) - firstRight;
             }
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -231,11 +254,12 @@ int main(int argc, char** argv)
     if (otherAnswers > 0)
         printf("%d other answers to the guesses (the last refusing for reason %d)\n", otherAnswers, lastOther);
     if (riderIn >= 0)
-        printf("the rider was let in %.1f s after its first try (%d tries)\n", riderIn / 1000.0, riderTries);
+        printf("the rider was let in %.1f s after his first right try (%d tries, %d of them mistyped)\n",
+               riderIn / 1000.0, riderTries, mistypes);
     else
-        printf("the rider was not let in (%d tries)\n", riderTries);
+        printf("the rider was not let in (%d tries, %d of them mistyped)\n", riderTries, mistypes);
     for (Guesser& g : guessers)
         close(g.fd);
     close(rider.fd);
-    return most > 10 || riderIn < 0 ? 1 : 0;
+    return most > 10 || riderIn < 0 || riderIn > 5000 ? 1 : 0;
 }

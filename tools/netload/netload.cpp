@@ -38,6 +38,12 @@ struct Bot {
     uint16_t port;
     uint8_t join[NET_CLIENT_DATA_MAX]; // the client data it joined with
     int joinLength;
+    // Its socket's traffic as last read: a client closes its socket itself
+    // when its join fails or it is dropped, and the counts go with it.
+    int socket = -1;
+    int64_t socketIn, socketOut;
+    int dataSteps;                  // -datarate: steps in the world of this join
+    int64_t dataDue;                // and the entity data sent in them
     std::vector<std::string> heard; // chat received, oldest first
 };
 
@@ -122,12 +128,32 @@ int OnBot(int type, int a, int, const void* record)
     return 0;
 }
 
+// Reads the bot's socket's traffic; a socket that is gone (or replaced)
+// leaves its last reading to the retired counts.
+void SampleTraffic(Bot* b)
+{
+    const int socket = b->client ? b->client->socket : -1;
+    if (socket != b->socket) {
+        sRun->retiredIn += b->socketIn;
+        sRun->retiredOut += b->socketOut;
+        b->socketIn = b->socketOut = 0;
+        b->socket = socket;
+    }
+    if (socket < 0)
+        return;
+    int largest = 0;
+    SockGetSocketTraffic(socket, &b->socketIn, &b->socketOut, &largest);
+    sRun->report->largestDatagram = std::max(sRun->report->largestDatagram, largest);
+}
+
 int StartBot(Bot* b, uint16_t port)
 {
     if (!b->client)
         b->client = new NetClient();
     b->expectSeq = b->sentSeq = 0;
     b->counted = 0;
+    b->dataSteps = 0;
+    b->dataDue = 0;
     NetClientSetClientPort(port);
     b->joinLength = sRun->options->game->joinData(b->index, b->join);
     const int failed =
@@ -141,15 +167,11 @@ int StartBot(Bot* b, uint16_t port)
 
 void StopBot(Bot* b)
 {
-    int64_t in = 0, out = 0;
-    int largest = 0;
-    SockGetSocketTraffic(b->client->socket, &in, &out, &largest);
-    sRun->retiredIn += in;
-    sRun->retiredOut += out;
-    sRun->report->largestDatagram = std::max(sRun->report->largestDatagram, largest);
+    SampleTraffic(b);
     sRun->current = b;
     NetClientDisconnectOn(b->client);
     sRun->current = nullptr;
+    SampleTraffic(b);
 }
 
 // One 30 ms frame of a bot: its rider, its numbered DATA, its client.
@@ -172,8 +194,21 @@ void TickBot(Bot* b)
             NetClientSendDataOn(c, kStreamKind, &seq, 4, 0);
         }
     }
+    if (c->state == NET_CLIENT_IN_WORLD && sRun->options->dataRate > 0) {
+        // Its own entity data, as a player's game sends it when a setup is
+        // committed, at the rate asked for on the frame clock.
+        int key = 0;
+        uint8_t flag = 0;
+        alignas(4) uint8_t state[NET_ENTITY_STATE_ROOM];
+        sRun->options->game->ownState(b->index, c, c->step, &key, &flag, state);
+        const int64_t due = static_cast<int64_t>(++b->dataSteps) * NET_STEP_MS * sRun->options->dataRate / 1000;
+        static const uint8_t kSetup[NETLOAD_ENTITY_DATA_BYTES] = {};
+        for (; key != 0 && b->dataDue < due; ++b->dataDue)
+            NetClientSendEnteringInfoOn(c, key, sizeof kSetup, kSetup);
+    }
     const int before = c->serverDataCount;
     NetClientTickOn(c, NET_STEP_MS);
+    SampleTraffic(b);
     if (c->state == NET_CLIENT_IN_WORLD)
         b->serverData += std::max(0, c->serverDataCount - before);
     sRun->current = nullptr;
@@ -312,14 +347,13 @@ void NetloadMeasureFromHere()
 {
     Run& run = *sRun;
     run.measureFrom = run.frames;
+    for (Bot& b : run.bots)
+        SampleTraffic(&b);
     run.inStart = run.retiredIn;
     run.outStart = run.retiredOut;
-    for (Bot& b : run.bots) {
-        int64_t in = 0, out = 0;
-        int largest = 0;
-        SockGetSocketTraffic(b.client->socket, &in, &out, &largest);
-        run.inStart += in;
-        run.outStart += out;
+    for (const Bot& b : run.bots) {
+        run.inStart += b.socketIn;
+        run.outStart += b.socketOut;
     }
 }
 
@@ -378,18 +412,16 @@ int NetloadEnd()
     run.quiet = 1;
     for (int f = 0; f < 100; ++f)
         NetloadFrame();
+    for (Bot& b : run.bots)
+        SampleTraffic(&b);
     int64_t in = run.retiredIn, out = run.retiredOut, ratioSteps = 0, ratioData = 0;
     for (Bot& b : run.bots) {
         NetClient* c = b.client;
         if (!b.counted)
             NetloadCountJoin(r, c);
         r->inWorld += c->state == NET_CLIENT_IN_WORLD;
-        int64_t bi = 0, bo = 0;
-        int largest = 0;
-        SockGetSocketTraffic(c->socket, &bi, &bo, &largest);
-        in += bi;
-        out += bo;
-        r->largestDatagram = std::max(r->largestDatagram, largest);
+        in += b.socketIn;
+        out += b.socketOut;
         ratioSteps += b.stepsInWorld;
         ratioData += b.serverData;
     }
@@ -454,8 +486,11 @@ int NetloadRun(const NetloadOptions* o, NetloadReport* r)
 
 void NetloadPrint(const NetloadOptions* o, const NetloadReport* r)
 {
-    printf("netload: %d bots, %.1f s, rate %d, lag %d ms, loss %d%%, %s, %s\n", o->bots, o->seconds, o->rate, o->lagMs,
+    printf("netload: %d bots, %.1f s, rate %d, lag %d ms, loss %d%%, %s, %s", o->bots, o->seconds, o->rate, o->lagMs,
            o->lossPercent, o->ipv6 ? "IPv6" : "IPv4", o->server[0] ? o->server : "in-process server");
+    if (o->dataRate > 0)
+        printf(", entity data %d times a second", o->dataRate);
+    printf("\n");
     printf("admitted %d, refused: full %d, password %d, banned %d, game %d, timeout %d, challenge %d, mismatch %d; "
            "not answered %d\n",
            r->admitted, r->refused[NET_REFUSE_FULL], r->refused[NET_REFUSE_PASSWORD], r->refused[NET_REFUSE_BANNED],

@@ -46,6 +46,10 @@ struct NetloadBotGame {
     void (*frame)();
 };
 
+// Bytes of the entity data a bot sends with -datarate: about what a player's
+// game sends when a setup is committed.
+constexpr int NETLOAD_ENTITY_DATA_BYTES = 1300;
+
 // The synthetic game: one rider per bot on a loop of 400 m, the entering
 // blob the stand-in server asks for.
 const NetloadBotGame* NetloadSyntheticGame();
@@ -135,6 +139,7 @@ struct NetloadOptions {
     int samePort;    // cycles reconnect from the same port
     int maxClients;  // the in-process server's
     char server[64]; // "host:port" of a server elsewhere; empty: in-process
+    int dataRate;    // entity data each bot sends a second in the world; 0 none
     const NetloadBotGame* game;
 };
 void NetloadDefaults(NetloadOptions* options);

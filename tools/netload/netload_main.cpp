@@ -1,6 +1,6 @@
 // netload: the command line of the load harness.
 //   netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS]
-//           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N]
+//           [-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] [-datarate N]
 //           [-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT [-sayrate N]]
 //           [-votes YN] [-claimspeed M/S] [-replace]]]
 // -race: the bots join the server as the race game's players, from the
@@ -13,7 +13,9 @@
 // or no ('n', anything else: not at all) by the i-th letter in every poll;
 // -claimspeed: as a hostile peer would, each bot's states claim that speed;
 // -replace: likewise, each state says its bike was put back anew (its
-// placement byte changes at every state).
+// placement byte changes at every state). -datarate: each bot in the world
+// sends its own entity data (1,300 bytes, as a player's game does when a
+// setup is committed) N times a second.
 // Exits 1 when a numbered message was lost, doubled or reordered, or a
 // datagram was oversize; 2 on a bad command line.
 #include <chrono>
@@ -31,7 +33,7 @@ int Usage(const char* why)
 {
     fprintf(stderr, "netload: %s\n", why);
     fprintf(stderr, "usage: netload [-bots N] [-seconds S] [-rate lan|56|64|128|192|384|N] [-lag MS] "
-                    "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] "
+                    "[-loss PERCENT] [-ipv6] [-cycles N] [-sameport] [-maxclients N] [-datarate N] "
                     "[-server HOST:PORT [-race FOLDER [-freshids] [-firstbot N] [-say TEXT [-sayrate N]] "
                     "[-votes YN] [-claimspeed M/S] [-replace]]]\n");
     return 2;
@@ -86,6 +88,8 @@ int main(int argc, char** argv)
             ok = ReadInt(v, 0, 100000, &o.cycles);
         else if (strcmp(a, "-maxclients") == 0)
             ok = ReadInt(v, 1, 50, &o.maxClients);
+        else if (strcmp(a, "-datarate") == 0)
+            ok = ReadInt(v, 1, 1000, &o.dataRate);
         else if (strcmp(a, "-server") == 0)
             ok = snprintf(o.server, sizeof(o.server), "%s", v) < static_cast<int>(sizeof(o.server));
         else if (strcmp(a, "-firstbot") == 0)

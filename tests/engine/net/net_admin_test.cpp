@@ -245,8 +245,9 @@ TEST(TextLink, GuessBrakeByAddressAndBurst)
 // Guesses from 256 addresses as fast as the brake lets them, for twenty
 // seconds in 5 ms steps: no second holds more than ten answered. A rider who
 // has not guessed wrong is let through at every try of its client (once a
-// second), also one who came with the crowd and was held back at its first
-// try, when the crowd's first guesses filled the second.
+// second), also one who came with the crowd once the crowd's first
+// addresses have spent their guesses as newcomers: held back at its first
+// tries, while those filled each second.
 TEST(TextLink, JoinBrakeCapsManyAddressesAndLetsARiderThrough)
 {
     NetGuessBrake b = {};
@@ -286,7 +287,56 @@ TEST(TextLink, JoinBrakeCapsManyAddressesAndLetsARiderThrough)
     EXPECT_GE(answered.size(), 20u * NET_GUESS_KNOWN_BURST);
     EXPECT_EQ(riders[0].in, riders[0].tries);
     EXPECT_EQ(riders[1].firstHeld, 1);
-    EXPECT_EQ(riders[1].in, riders[1].tries - 1);
+    EXPECT_EQ(riders[1].in, riders[1].tries - NET_GUESS_KNOWN_WRONGS);
+}
+
+// A rider who mistypes, inside a crowd of 256 addresses guessing every 5 ms:
+// his tries (once a second, as the game's client) meet the brake as the
+// server's admission does, the wrong ones noted, and he is let in at his
+// first or second right try. Mistyped as often as a guesser guesses, he is
+// a known guesser, held to the crowd's share.
+TEST(TextLink, JoinBrakeLetsARiderInAfterATypoInsideACrowd)
+{
+    const struct {
+        int mistypes;
+        bool in;
+    } cases[] = {{1, true}, {2, true}, {NET_GUESS_KNOWN_WRONGS, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mistypes);
+        NetGuessBrake b = {};
+        std::vector<NetAddress> guessers(256);
+        for (int i = 0; i < 256; ++i) {
+            char text[48];
+            snprintf(text, sizeof(text), "10.1.%d.%d:5000", i / 200, i % 200 + 1);
+            SockParseAddress(text, &guessers[i]);
+        }
+        NetAddress rider;
+        SockParseAddress("192.168.5.5:5000", &rider);
+        int tries = 0, firstRight = -1, in = -1;
+        for (int32_t now = 0; now < 20000 && in < 0; now += 5) {
+            for (NetAddress& g : guessers) {
+                if (!NetGuessJoinBlocked(&b, &g, now))
+                    NetGuessNoteWrong(&b, &g, now);
+            }
+            if (now < 5000 || now % 1000 != 0)
+                continue;
+            const bool right = tries >= c.mistypes;
+            if (right && firstRight < 0)
+                firstRight = now;
+            if (!NetGuessJoinBlocked(&b, &rider, now)) {
+                if (right)
+                    in = now;
+                else
+                    NetGuessNoteWrong(&b, &rider, now), ++tries;
+            }
+        }
+        if (c.in) {
+            ASSERT_GE(in, 0);
+            EXPECT_LE(in - firstRight, 1000);
+        } else {
+            EXPECT_LT(in, 0);
+        }
+    }
 }
 
 // The brake's addresses: another port of an IP is the same guesser, an IPv6

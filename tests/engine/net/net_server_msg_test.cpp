@@ -40,7 +40,8 @@ struct Log {
 };
 Log gLog;
 NetClient* gClients[4];
-int gVerdict; // the game's answer to READY
+int gVerdict;         // the game's answer to READY
+int gEnteringVerdict; // and to ENTERING (its bikes)
 
 // The entering blob every peer must match: two items, "abc" and "xy".
 const std::vector<uint8_t> kBlob = {2, 3, 'a', 'b', 'c', 2, 'x', 'y'};
@@ -54,6 +55,8 @@ int OnServer(int type, int a, int b, int c)
         return gLog.pollVerdict;
     if (type == NET_SRV_EV_CONNECT)
         return gVerdict;
+    if (type == NET_SRV_EV_ENTERING)
+        return gEnteringVerdict;
     return 0;
 }
 
@@ -168,6 +171,30 @@ protected:
     ServerSettings settings;
     uint16_t port = 0;
 };
+
+// A rider the game holds back at entering (his bikes) is told why and let
+// go: his slot, the server's only one, is free within a few seconds of the
+// server's time and the next rider gets it.
+TEST_F(SessionTest, AJoinHeldBackForItsBikesEndsAndFreesItsSlot)
+{
+    settings.maxClients = 1;
+    Start();
+    NetClient* held = Join(0, "127.0.0.1");
+    NetClientSetEnteringDataOn(held, kBlob.data(), static_cast<int>(kBlob.size()));
+    gEnteringVerdict = 1;
+    EXPECT_EQ(NetClientEnterOn(held), 0);
+    Run([&] { return held->state == NET_CLIENT_CLOSED; });
+    gEnteringVerdict = 0;
+    int s = 0, reason = 0, d1 = 0, d2 = 0;
+    NetClientGetStateOn(held, &s, &reason, &d1, &d2);
+    EXPECT_EQ((std::vector<int>{s, reason, d1, d2}),
+              (std::vector<int>{0, NET_REFUSE_MISMATCH, NET_MISMATCH_GAME_LISTED, 0}));
+    int frames = 0;
+    Run([&] { return ++frames, netsrv::gSrv.peers[0].state == NET_PEER_FREE; }, 200);
+    EXPECT_LE(frames * 30, 3000);
+    NetClient* next = Join(1, "::1");
+    EXPECT_EQ(next->state, NET_CLIENT_ENTERING);
+}
 
 TEST_F(SessionTest, ThreeClientsJoinTalkVoteAndLeave)
 {
@@ -722,6 +749,8 @@ TEST_F(PeerMessageTest, NewSendsEverythingInOrderWithFinishLast)
     EXPECT_EQ(CountOf(gLog.server, {NET_SRV_EV_SYNC, 12, 0, 0}), 1);
 }
 
+// A mismatch, and a match the game holds back for the bikes the rider
+// lacks, are let go with their DROP and counted among the refusals.
 TEST_F(PeerMessageTest, EnteringComparesItemByItem)
 {
     struct Case {
@@ -729,6 +758,7 @@ TEST_F(PeerMessageTest, EnteringComparesItemByItem)
         NetTestBytes stored, sent;
         int entered;
         std::vector<int> drop; // refusal, detail 1, detail 2
+        int heldBack = 0;      // the game's verdict on its bikes
     };
     const NetTestBytes blob = Bytes({2, 3, 'a', 'b', 'c', 2, 'x', 'y'});
     const Case cases[] = {
@@ -740,14 +770,19 @@ TEST_F(PeerMessageTest, EnteringComparesItemByItem)
         // An item whose length runs past the blob reads nothing beyond it.
         {"item past the blob", Bytes({1, 2, 'a', 'b'}), Bytes({1, 200, 'a', 'b'}), 0, {NET_REFUSE_MISMATCH, 1, 0}},
         {"count past the items", Bytes({3, 1, 'a', 0}), Bytes({3, 1, 'a', 0}), 0, {NET_REFUSE_MISMATCH, 1, 2}},
+        {"held back for its bikes", blob, blob, 0, {NET_REFUSE_MISMATCH, NET_MISMATCH_GAME_LISTED, 0}, 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         NetPeer* other = Make(0, 11, NET_PEER_ENTERED);
         NetPeer* p = Make(1, 12, NET_PEER_SYNCING);
         NetServerSetPeerInfo(12, k.stored.data(), static_cast<int>(k.stored.size()));
+        const int64_t refused = NetServerGetStats()->refusals[NET_REFUSE_MISMATCH];
+        gEnteringVerdict = k.heldBack;
         Handle(p, Cat({NetTestInts({NET_MSG_ENTERING, static_cast<int>(k.sent.size())}), k.sent}));
+        gEnteringVerdict = 0;
         EXPECT_EQ(p->state, k.entered ? NET_PEER_ENTERED : NET_PEER_CLOSING);
+        EXPECT_EQ(NetServerGetStats()->refusals[NET_REFUSE_MISMATCH] - refused, k.heldBack);
         if (k.entered) {
             EXPECT_EQ(Sent(other, 2), (std::vector<std::vector<int>>{{NET_MSG_WRONGDATA_ENDACK, 12}}));
         } else {
@@ -913,27 +948,33 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     gConsole.clear();
     NetPeer* a = Make(0, 300, NET_PEER_ENTERED);
     NetPeer* b = Make(1, 301, NET_PEER_ENTERED);
+    // Named by the rider's name its client data begins with, and address.
+    memcpy(a->clientData, "Ann", 4);
+    a->clientDataLength = 4;
+    char address[NET_ADDRESS_TEXT_SIZE];
+    SockFormatAddress(&a->address, address, sizeof address);
+    const std::string ann = std::string("Ann at ") + address;
     const int64_t heldBefore = NetServerGetStats()->chatHeld;
     const int64_t announcedBefore = NetServerGetStats()->announcementsHeld;
     const NetTestBytes line = Cat({NetTestInts({NET_MSG_CHAT, 1}), Bytes({'h', 'i', 0})});
-    const NetTestBytes ready = NetTestInts({NET_MSG_READY, 2, 0x4142});
+    const NetTestBytes ready = Cat({NetTestInts({NET_MSG_READY, 4}), Bytes({'A', 'n', 'n', 0})});
     // A peer's and the console's lines alike, and a peer's client data to
     // everybody: a burst, then the rate; the client data, whose newest copy
     // alone matters, is held once in the receiver's queue.
     struct Case {
         int id, sender;
         std::function<void()> say;
-        const char* named;
+        std::string named;
         int burst, later;
     };
     const Case cases[] = {
         {NET_MSG_CHAT_INFO, 300, [&] { Handle(a, line); },
-         "(client 300) says more than 3 lines a second; the rest are dropped", NET_CHAT_BURST,
+         "Chat: " + ann + " says more than 3 lines a second; the rest are dropped", NET_CHAT_BURST,
          NET_CHAT_BURST + NET_CHAT_LINES_PER_S},
         {NET_MSG_CHAT_INFO, -1, [] { NetServerSendChatInfo("hi", -1); },
          "Chat: the console says more than 3 lines a second", NET_CHAT_BURST, NET_CHAT_BURST + NET_CHAT_LINES_PER_S},
         {NET_MSG_WRONGDATA_END, 300, [&] { Handle(a, ready); },
-         "(client 300) sends its data to everybody more than 3 times a second", 1, 1},
+         "Chat: " + ann + " sends its data to everybody more than 3 times a second", 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sender);
@@ -953,6 +994,11 @@ TEST_F(PeerMessageTest, ChatIsHeldToAFewLinesASecondAndItsSenderNamedOnce)
     }
     EXPECT_EQ(NetServerGetStats()->chatHeld - heldBefore, 2 * (100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S));
     EXPECT_EQ(NetServerGetStats()->announcementsHeld - announcedBefore, 100 - NET_CHAT_BURST - NET_CHAT_LINES_PER_S);
+    // The console's line held back is told as not sent.
+    netsrv::gSrv.time += 10000;
+    for (int i = 0; i < NET_CHAT_BURST; ++i)
+        EXPECT_EQ(NetServerSendChatInfo("hi", -1), 0);
+    EXPECT_EQ(NetServerSendChatInfo("hi", -1), 1);
     // A person typing, a line every two seconds, loses nothing.
     b->channel.outgoing.length = 0;
     for (int i = 0; i < 20; ++i) {
@@ -1019,7 +1065,8 @@ TEST_F(PeerMessageTest, ARiderMissesWhatPeersSentOnlyPastItsBoundOfRelays)
     ASSERT_FALSE(gConsole.empty());
     EXPECT_NE(gConsole[0].find("Relays: other riders' chat or data is passed over for"), std::string::npos)
         << gConsole[0];
-    EXPECT_NE(gConsole[0].find("(client 301)"), std::string::npos) << gConsole[0];
+    // Named as every other console line names a peer, never by its client id.
+    EXPECT_EQ(gConsole[0].find("(client "), std::string::npos) << gConsole[0];
     // Acknowledged, the relays no longer count.
     NetTestBytes acks = NetTestInts({NET_PACKET_ACK});
     for (int n = 2; n <= b->channel.blockCounter; ++n) {
@@ -1076,7 +1123,8 @@ TEST_F(PeerMessageTest, AQueuePastItsBoundDropsItsPeerAlone)
     EXPECT_EQ(drops, 1);
     SockClose(bSocket);
     ASSERT_EQ(gConsole.size(), 1u);
-    EXPECT_NE(gConsole[0].find("(client 301) - its reliable queue reached 4 MB"), std::string::npos) << gConsole[0];
+    EXPECT_NE(gConsole[0].find(" - its reliable queue reached 4 MB"), std::string::npos) << gConsole[0];
+    EXPECT_EQ(gConsole[0].find("(client "), std::string::npos) << gConsole[0];
     NetServerSetConsole(nullptr);
 }
 

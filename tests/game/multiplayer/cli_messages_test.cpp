@@ -20,6 +20,7 @@
 #include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/game_globals.h"
+#include "game/shell/game_main.h"
 #include "game/shell/server_data.h"
 #include "game/shell/setup_names.h"
 #include "interface/engine_call.h"
@@ -735,6 +736,35 @@ TEST_F(CliMessagesTest, ChatCommandTable)
     EXPECT_EQ(poll->slots[2].i, 50);
     EXPECT_EQ(session, 4);
     EXPECT_EQ(CmdHandleChatLine(""), 1);
+}
+
+// Lines typed faster than the server's allowance: those past it are not
+// sent nor shown as said, and one notice a spell says so. A second later the
+// allowance has room for a few more, in the same spell; after a pause it is
+// whole again, and a new spell has a notice of its own.
+TEST_F(CliMessagesTest, ChatPastTheServersAllowanceIsNotShownAsSaid)
+{
+    gLocalClient.inUse = 1;
+    std::snprintf(gLocalClient.name, sizeof gLocalClient.name, "Me");
+    const int burst = NET_CHAT_ALLOWANCE_BURST - 1;
+    gGameClocks.runMs = 50000;
+    for (int i = 0; i < burst + 5; ++i)
+        EXPECT_EQ(CmdHandleChatLine(("line " + std::to_string(i)).c_str()), i < burst ? 0 : 1);
+    gGameClocks.runMs += 1000;
+    for (int i = 0; i < NET_CHAT_ALLOWANCE_PER_S + 2; ++i)
+        CmdHandleChatLine("later");
+    gGameClocks.runMs += 10000;
+    for (int i = 0; i < burst + 1; ++i)
+        CmdHandleChatLine("again");
+    EXPECT_EQ(FakeEngineCountOf(EC_NET_CLIENT_SEND_CHAT), 2 * burst + NET_CHAT_ALLOWANCE_PER_S);
+    std::vector<std::string> expected;
+    for (int i = 0; i < burst; ++i)
+        expected.push_back("Me: line " + std::to_string(i));
+    expected.push_back("CC_ChatNotSent");
+    expected.insert(expected.end(), NET_CHAT_ALLOWANCE_PER_S, "Me: later");
+    expected.insert(expected.end(), burst, "Me: again");
+    expected.push_back("CC_ChatNotSent");
+    EXPECT_EQ(LogLines(), expected);
 }
 
 TEST_F(CliMessagesTest, ReceivedChatByItsSender)

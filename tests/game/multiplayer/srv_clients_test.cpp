@@ -714,7 +714,8 @@ TEST_F(SrvClientsTest, ResumedEntryTakesItsReservedNumberAndWear)
 }
 
 // One allowed bike missing and one of another version: two class-18 rows,
-// and the client does not enter.
+// the client does not enter, and the console names him and the first bike
+// once, however often he is held back.
 TEST_F(SrvClientsTest, BikeListReportsMissingAndChangedBikes)
 {
     auto buffer = [](const char* name, int checksum) {
@@ -726,8 +727,17 @@ TEST_F(SrvClientsTest, BikeListReportsMissingAndChangedBikes)
         b.push_back(0);
         return b;
     };
+    ASSERT_EQ(Connect(11, {1, "Ann", "demo1000"}), 0);
+    const int number = Row(11)->raceNumber;
+    gNet.console.clear();
     gNet.bikeBuffers = {buffer("demo1000", 999), buffer("vintage", 50), {'x'}};
     EXPECT_EQ(SrvOnClientBikeList(11, 0), 1);
+    ASSERT_EQ(gNet.console.size(), 1u);
+    EXPECT_EQ(gNet.console[0].rfind("Refused to enter: " + std::to_string(number) + " Ann GUID: ", 0), 0u)
+        << gNet.console[0];
+    EXPECT_NE(gNet.console[0].find(" - another copy of the bike \"demo1000\" and 1 more of the event's bikes - ["),
+              std::string::npos)
+        << gNet.console[0];
     ASSERT_EQ(gNet.sent.size(), 2u);
     for (const auto& m : gNet.sent)
         ASSERT_EQ(m.size(), 40u);
@@ -736,10 +746,11 @@ TEST_F(SrvClientsTest, BikeListReportsMissingAndChangedBikes)
     EXPECT_EQ(gNet.sent[0][36], 3);
     EXPECT_EQ(gNet.sent[1][0], 3); // demo600 missing
     EXPECT_STREQ(reinterpret_cast<const char*>(&gNet.sent[1][4]), "demo600");
+    EXPECT_EQ(SrvOnClientBikeList(11, 0), 1);
+    EXPECT_EQ(gNet.console.size(), 1u);
 
     gNet.sent.clear();
     gNet.bikeBuffers = {buffer("demo1000", 1000), buffer("demo600", 600)};
-    ASSERT_EQ(Connect(11, {1, "Ann", "demo1000"}), 0);
     EXPECT_EQ(SrvOnClientBikeList(11, 0), 0);
     EXPECT_TRUE(gNet.sent.empty());
     const FakeCall* stall = FakeEngineLastCall(EC_NET_SERVER_BROADCAST_GAME_MESSAGE);
