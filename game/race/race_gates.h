@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "game/race/race_progress.h"
 #include "interface/world_records.h"
 
 #include <cstdint>
@@ -38,10 +39,10 @@ struct GateTracker {
     int committed;         // last committed gate, -1 none
     float committedFraction;
     float spacing; // centre line between two gates
-    // How far along the track the rider has honestly come from the last
-    // crossed gate: it follows his track position, takes off the track lost,
-    // adds the track gained up to a bend's share of the way moved, and
-    // ignores the position's jumps to another stretch.
+    // How far along the track the rider has honestly come, and that from
+    // the last crossed gate (a sum of frames' gains, so a lap's wrap never
+    // makes it ambiguous): a gate out of order counts up to there.
+    RaceProgress progress;
     float reach;
 };
 

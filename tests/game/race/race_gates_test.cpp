@@ -113,7 +113,7 @@ protected:
     static void Move(const Vec3& a, const Vec3& b, int mayCommit = 1)
     {
         if (gGates.lastPositionKnown) {
-            const float come = gGates.crossed < 0 ? 0 : gGates.gates[gGates.crossed].distance + gGates.reach;
+            const float come = gGates.progress.known ? gGates.progress.along : 0;
             const float elsewhere = come + gStraight.length / 2;
             const float from = gGates.lastPosition.z;
             const int frames = static_cast<int>(std::ceil(std::fabs(a.z - from)));
