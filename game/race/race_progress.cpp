@@ -55,8 +55,10 @@ void RaceProgressPlace(RaceProgress* p, float x, float z, float distance, bool k
         p->furthest = distance;
     p->known = 1;
     p->along = distance;
+    p->lastDistance = distance;
     p->last[0] = p->anchor[0] = x;
     p->last[1] = p->anchor[1] = z;
+    p->anchor[2] = distance;
     p->anchored = 1;
 }
 
@@ -67,23 +69,34 @@ void RaceProgressMove(RaceProgress* p, float lapLength, float x, float z, float 
         return;
     }
     const float moved = Apart(p->last, x, z);
+    const float step = RaceLengthDelta(lapLength, distance, p->lastDistance);
     p->last[0] = x;
     p->last[1] = z;
+    p->lastDistance = distance;
     const float gain = RaceLengthDelta(lapLength, distance, p->along);
     const float bend = kBendGain * moved;
-    if (std::fabs(gain) <= kNear + bend) {
-        // Track lost is taken off whole, so circles and zig-zags gain nothing.
+    const bool on = std::fabs(lateral) <= kOnStretch;
+    if (gain <= 0 ? -gain <= kNear + bend : on && step > 0 && gain <= kNear + bend) {
+        // Track lost is taken off whole; track gained counts only on the
+        // track and while the position goes forward, so circles and
+        // zig-zags gain nothing either way round.
         p->along = Wrap(lapLength, p->along + std::fmin(gain, bend));
-    } else if (p->anchored && gain > 0 && gain <= Apart(p->anchor, x, z) + kResumeSlack) {
+        if (on) {
+            p->anchor[0] = x;
+            p->anchor[1] = z;
+            p->anchor[2] = p->along;
+            p->anchored = 1;
+        }
+    } else if (gain > 0 && p->anchored &&
+               RaceLengthDelta(lapLength, distance, p->anchor[2]) <= Apart(p->anchor, x, z) + kResumeSlack) {
+        // Off the track the position is taken up no further on than the
+        // straight way from where the rider left it.
         p->along = distance;
     } else {
-        if (std::fabs(lateral) <= kOnStretch)
+        if (on && std::fabs(gain) > kNear + bend)
             p->anchored = 0;
         return;
     }
-    p->anchored = 1;
-    p->anchor[0] = x;
-    p->anchor[1] = z;
     if (RaceLengthDelta(lapLength, p->along, p->furthest) > 0)
         p->furthest = p->along;
 }

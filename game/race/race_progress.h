@@ -10,10 +10,12 @@
 
 struct RaceProgress {
     int32_t known;
-    float along;     // track distance honestly reached
-    float furthest;  // the furthest along of the lap: a true maximum
-    float last[2];   // world x, z of the last position fed
-    float anchor[2]; // world x, z where along last followed the position
+    float along;        // track distance honestly reached
+    float furthest;     // the furthest along of the lap: a true maximum
+    float last[2];      // world x, z of the last position fed
+    float lastDistance; // and its track distance
+    float anchor[3];    // world x, z and track distance where along last
+                        // followed the position on the track
     // 0 once the rider, not followed, rode on another stretch: he comes back
     // to this one by a cut, not from a run off the track.
     int32_t anchored;
