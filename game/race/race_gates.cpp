@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, {}, 0};
+GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, {}, 0, 0, 0, 0, {0, 0, 0}};
 
 namespace {
 
@@ -106,6 +106,13 @@ int PreviousValidGate(int i)
     return k;
 }
 
+// Ground zones of the pit lane.
+bool InLane(float distance, float lateral)
+{
+    TrackGroundPoint point;
+    return QueryGround(distance, lateral, &point) == 0 && point.value.zone >= 1 && point.value.zone <= 3;
+}
+
 float LapLength()
 {
     return gGates.spacing * static_cast<float>(gGates.count);
@@ -188,6 +195,7 @@ int GateReset()
     gGates.crossed = -1;
     gGates.committed = -1;
     gGates.progress = RaceProgress{};
+    gGates.laneKnown = 0;
     return 0;
 }
 
@@ -217,8 +225,8 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
             if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
                 continue;
             const int before = PreviousValidGate(i);
-            if (mayCommit)
-                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
+            if (mayCommit && Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction))
+                gGates.laneKnown = 0;
             // The reach counts from the crossed gate: the first one counted
             // is where the rider is.
             const int from = gGates.crossed;
@@ -227,6 +235,15 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
                     from < 0 ? TrackAhead(gate.distance, gGates.progress.along) : gGates.reach - GatesAhead(from, i);
             break;
         }
+    }
+    // Outside the gates' spans only: on the track a gate is never far.
+    const bool beside = gGates.crossed < 0 || lateral < gGates.gates[gGates.crossed].leftLateral ||
+                        lateral > gGates.gates[gGates.crossed].rightLateral;
+    if (mayCommit && beside && InLane(distance, lateral)) {
+        gGates.laneKnown = 1;
+        gGates.laneDistance = distance;
+        gGates.laneLateral = lateral;
+        gGates.lanePoint = *p;
     }
     gGates.lastPosition = *p;
     gGates.lastPositionKnown = 1;
@@ -244,12 +261,22 @@ int GateGetResetPoint(float* distance, float* lateral)
         *lateral = gGates.fallbackLateral;
         return 0;
     }
+    if (gGates.laneKnown) {
+        *distance = gGates.laneDistance;
+        *lateral = gGates.laneLateral;
+        return 0;
+    }
     if (gGates.committed < 0)
         return 1;
     const Gate& gate = gGates.gates[gGates.committed];
     *distance = gate.distance;
     *lateral = gate.leftLateral + gGates.committedFraction * (gate.rightLateral - gate.leftLateral);
     return 0;
+}
+
+int GateResetPointInLane()
+{
+    return gGates.count > 0 && gGates.laneKnown ? 1 : 0;
 }
 
 int GateCommit()
@@ -264,9 +291,13 @@ int GateRevert()
 {
     gGates.crossed = gGates.committed;
     gGates.crossedFraction = gGates.committedFraction;
-    // The bike goes back to the committed gate: the progress, and the move
-    // that resumes riding, start from there.
-    if (gGates.committed >= 0) {
+    // The bike goes back to the committed gate, or the lane's point: the
+    // progress, and the move that resumes riding, start from there.
+    if (gGates.laneKnown) {
+        gGates.lastPosition = gGates.lanePoint;
+        RaceProgressPlace(&gGates.progress, gGates.lanePoint.x, gGates.lanePoint.z, gGates.laneDistance, true);
+        gGates.reach = gGates.crossed < 0 ? 0 : TrackAhead(gGates.gates[gGates.crossed].distance, gGates.laneDistance);
+    } else if (gGates.committed >= 0) {
         const Gate& gate = gGates.gates[gGates.committed];
         const float t = gGates.committedFraction;
         Vec3Set(&gGates.lastPosition, gate.left.x + t * (gate.right.x - gate.left.x), gate.left.y,

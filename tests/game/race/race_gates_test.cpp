@@ -672,7 +672,8 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
         const char* what;
         float start; // on the centre line
         std::vector<Leg> legs;
-        float resetAt; // the reset point after a fall at the end
+        float resetAt;            // the reset point after a fall at the end
+        float resetLateral = NAN; // and its lateral offset, where it matters
     };
     const float held = 617.9f; // the gate before 620 m
     const Case cases[] = {
@@ -773,6 +774,12 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
           {Leg::kWide, 700, 0},
           {Leg::kAlong, 1070}},
          1066.4f},
+        // The lane leaves the track at 20 m and runs 19 m off it from 150 m.
+        {"fell 400 m into the pit lane",
+         0,
+         {{Leg::kAlong, 20}, {Leg::kWide, 150, -19}, {Leg::kWide, 550, -19}},
+         550.0f,
+         -19.0f},
         // The main straight's infield is 50 m across: from 26 m into it the
         // nearest stretch is the one beyond the hairpin.
         {"ran 28 m into the infield for 60 m, fell at 1,100 m",
@@ -900,5 +907,8 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
         float d = 0, l = 0;
         ASSERT_EQ(GateGetResetPoint(&d, &l), 0) << c.what;
         EXPECT_NEAR(d, c.resetAt, 0.05f) << c.what;
+        if (!std::isnan(c.resetLateral)) {
+            EXPECT_NEAR(l, c.resetLateral, 0.05f) << c.what;
+        }
     }
 }
