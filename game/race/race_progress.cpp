@@ -68,11 +68,29 @@ void RaceProgressMove(RaceProgress* p, float lapLength, float x, float z, float 
         RaceProgressPlace(p, x, z, distance, false);
         return;
     }
-    const float moved = Apart(p->last, x, z);
-    const float step = RaceLengthDelta(lapLength, distance, p->lastDistance);
+    const float dx = x - p->last[0], dz = z - p->last[1];
+    const float lastDistance = p->lastDistance;
+    const float rawStep = distance - lastDistance, rawGain = distance - p->along;
     p->last[0] = x;
     p->last[1] = z;
     p->lastDistance = distance;
+    // Riding on along the track, as nearly every frame of every rider: the
+    // position a little ahead and going forward, within the frame's bend
+    // gain, on the stretch. Within the lap's two ends the plain differences
+    // are the deltas; everything else takes the whole rule.
+    if (rawStep > 0 && rawGain >= 0 && rawGain <= kNear &&
+        rawGain * rawGain <= kBendGain * kBendGain * (dx * dx + dz * dz) && std::fabs(lateral) <= kOnStretch) {
+        p->along = distance;
+        p->anchor[0] = x;
+        p->anchor[1] = z;
+        p->anchor[2] = distance;
+        p->anchored = 1;
+        if (RaceLengthDelta(lapLength, distance, p->furthest) > 0)
+            p->furthest = distance;
+        return;
+    }
+    const float moved = std::sqrt(dx * dx + dz * dz);
+    const float step = RaceLengthDelta(lapLength, distance, lastDistance);
     const float gain = RaceLengthDelta(lapLength, distance, p->along);
     const float bend = kBendGain * moved;
     const bool on = std::fabs(lateral) <= kOnStretch;
