@@ -322,7 +322,9 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
         const float length = event->trackLength;
         // The move across a hold, from the last place seen, is judged as one:
         // ridden, its lines count; too far for the time, it is a placement.
-        if (pos->held && !pos->offTrack && !placed && JumpedAcrossHold(pos, dx, dz, lastSpeed, speed)) {
+        // Only the authoritative copy keeps the frames' time to judge it by.
+        if (pos->held && !pos->offTrack && !placed && pos->lastFrameMs > 0 &&
+            JumpedAcrossHold(pos, dx, dz, lastSpeed, speed)) {
             placed = true;
             // Outside the race, as any placement, the running lap is worthless.
             if (!race_query_detail::RaceOfWeekend(*event, event->currentSession))
