@@ -62,7 +62,7 @@ void RaceProgressPlace(RaceProgress* p, float x, float z, float distance, bool k
     p->anchored = 1;
 }
 
-void RaceProgressMove(RaceProgress* p, float lapLength, float x, float z, float distance, float lateral)
+void RaceProgressFollow(RaceProgress* p, float lapLength, float x, float z, float distance, float lateral)
 {
     if (!p->known) {
         RaceProgressPlace(p, x, z, distance, false);
@@ -70,9 +70,6 @@ void RaceProgressMove(RaceProgress* p, float lapLength, float x, float z, float 
     }
     const float dx = x - p->last[0], dz = z - p->last[1];
     const float lastDistance = p->lastDistance;
-    // A bike standing still changes nothing the last frame did not.
-    if (dx == 0 && dz == 0 && distance == lastDistance)
-        return;
     const float rawStep = distance - lastDistance, rawGain = distance - p->along;
     p->last[0] = x;
     p->last[1] = z;

@@ -27,7 +27,14 @@ struct RaceProgress {
 void RaceProgressPlace(RaceProgress* p, float x, float z, float distance, bool keepFurthest);
 // A move of the rider to world x, z at track position (distance, lateral)
 // on a lap of lapLength metres.
-void RaceProgressMove(RaceProgress* p, float lapLength, float x, float z, float distance, float lateral);
+void RaceProgressFollow(RaceProgress* p, float lapLength, float x, float z, float distance, float lateral);
+// The same, where a bike standing still (which changes nothing the last
+// frame did not) costs the server's frame no call.
+inline void RaceProgressMove(RaceProgress* p, float lapLength, float x, float z, float distance, float lateral)
+{
+    if (!p->known || x != p->last[0] || z != p->last[1] || distance != p->lastDistance)
+        RaceProgressFollow(p, lapLength, x, z, distance, lateral);
+}
 // A new lap: its maximum starts where the rider is.
 void RaceProgressNewLap(RaceProgress* p);
 // How far track distance lies ahead of the lap's furthest point (negative
