@@ -101,11 +101,11 @@ int OscComputeGuidePoint(int slot)
         CliSetSlotTrackPosition(slot, along, lat);
         return 0;
     }
-    // Beside the nearer edge line, a little inside it; without edge lines
-    // the point stays where the rider was.
+    // Beside the nearer edge line, a little inside it; in the pit lane or
+    // without edge lines the point stays where the rider was.
     float newLateral = lateral;
     float first = 0.0f, second = 0.0f;
-    if (EngTlnEval(gTrackSceneState.lines[TSC_LINE_CHECK_LEFT], distance, &first) == 0 &&
+    if (!GateResetPointInLane() && EngTlnEval(gTrackSceneState.lines[TSC_LINE_CHECK_LEFT], distance, &first) == 0 &&
         EngTlnEval(gTrackSceneState.lines[TSC_LINE_CHECK_RIGHT], distance, &second) == 0)
         newLateral =
             std::fabs(lateral - first) < std::fabs(lateral - second) ? first + EDGE_MARGIN : second - EDGE_MARGIN;

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/race/race_progress.h"
+
 constexpr int RACE_MAX_ENTRIES = 50;
 constexpr int RACE_MAX_SLOTS = 50;
 constexpr int RACE_MAX_CHECKPOINTS = 50;
@@ -178,11 +180,13 @@ struct RacePositionState {
     // This frame's movement is a placement (the bike put elsewhere), not
     // riding: it crosses lines backward only.
     int32_t placed;
-    // Track distance the bike has ridden to, followed only as far as its
-    // movement reaches (not through the track position's jumps to another
-    // stretch off the track), with the movement since it last followed.
-    float rodeLong;
-    float rodeMoved;
+    // How far along the track the bike has honestly come in the lap.
+    RaceProgress progress;
+    // Milliseconds the rider has been held since his last position, and the
+    // length of the last frame: the first position after a hold moves over
+    // both.
+    int32_t heldMs;
+    int32_t lastFrameMs;
     // Metres of track the bike was put ahead since the lap began.
     float skippedMetres;
 };

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstring>
 
-GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, 0};
+GateTracker gGates = {0, nullptr, {0, 0, 0}, 0, 0, 0, 0, -1, 0, -1, 0, 0, {}, 0, 0, 0, 0, {0, 0, 0}};
 
 namespace {
 
@@ -23,29 +23,14 @@ constexpr float kEdgeStep = 0.01f; // inward, per failed try
 // rounding either side of 1.
 constexpr float kEndSlack = 1e-4f;
 // A gate out of order counts when it lies ahead of the gate held and no
-// more than a gate beyond the reach, the track the rider has honestly come
-// along. A run wide onto the grass, the pit lane (19 m off the centre line
-// on the demo circuit), a slide, a bike picked up off the track or put back
-// half a metre inside a check line all pass gates outside their spans:
-// counting in order only, the sequence stood still until the held gate came
-// round a lap later, and the next reset went back hundreds of metres, or on
-// that next lap put the bike ahead of where it fell.
-//
-// The reach follows the rider's track position each frame, taking off the
-// track lost whole, so circles and zig-zags gain nothing, and adding the
-// track gained up to this many times the way moved: inside a bend the
-// centre line runs longer than the rider's way, across an infield far
-// longer.
-constexpr float kResumeGain = 1.5f;
-// It follows only a position that lies within this (and a frame's gain) of
-// where it reached. Off the track beside an infield the track position is
-// the nearest stretch's, which may be another one: it jumps by hundreds of
-// metres there, across the inside of a 25 m hairpin by 78 m. Such a jump
-// neither adds to the reach nor takes from it (taken off, it left the reach
-// short for good after a trip onto the grass), and coming back to where it
-// left takes the following up again. A cut that lands on a later stretch
-// stays beyond it and gains nothing.
-constexpr float kNear = 50.0f;
+// more than a gate beyond the track the rider has honestly come along. A run
+// wide onto the grass, the pit lane (19 m off the centre line on the demo
+// circuit), a slide, a bike picked up off the track or put back half a metre
+// inside a check line all pass gates outside their spans: counting in order
+// only, the sequence stood still until the held gate came round a lap later,
+// and the next reset went back hundreds of metres, or on that next lap put
+// the bike ahead of where it fell. A cut that lands on a later stretch lies
+// beyond the honest progress and gains nothing.
 
 // The ground at a track position of the main centre line: 0 with the point.
 int QueryGround(float distance, float lateral, TrackGroundPoint* point)
@@ -121,6 +106,13 @@ int PreviousValidGate(int i)
     return k;
 }
 
+// Ground zones of the pit lane.
+bool InLane(float distance, float lateral)
+{
+    TrackGroundPoint point;
+    return QueryGround(distance, lateral, &point) == 0 && point.value.zone >= 1 && point.value.zone <= 3;
+}
+
 float LapLength()
 {
     return gGates.spacing * static_cast<float>(gGates.count);
@@ -140,7 +132,7 @@ float GatesAhead(int a, int b)
 }
 
 // Whether gate i lies ahead of the held gate and no more than a gate beyond
-// the reach. Gates behind the held one lie nearly a lap on.
+// the honest progress. Gates behind the held one lie nearly a lap on.
 bool Resumes(int held, int i)
 {
     if (gGates.crossed < 0)
@@ -148,16 +140,6 @@ bool Resumes(int held, int i)
     const float reached = gGates.reach + TrackAhead(gGates.gates[held].distance, gGates.gates[gGates.crossed].distance);
     const float gain = GatesAhead(held, i);
     return gain > 0 && gain <= reached + gGates.spacing;
-}
-
-// The reach after the frame's move from the last position to p, at track
-// distance distance.
-void Follow(const Vec3* p, float distance)
-{
-    const float moved = std::hypot(p->x - gGates.lastPosition.x, p->z - gGates.lastPosition.z);
-    const float gain = TrackAhead(gGates.gates[gGates.crossed].distance + gGates.reach, distance);
-    if (std::fabs(gain) <= kNear + kResumeGain * moved)
-        gGates.reach += std::fmin(gain, kResumeGain * moved);
 }
 
 // A gate counts when it is the first one, or the one right after the gate
@@ -212,6 +194,8 @@ int GateReset()
     gGates.fallbackKnown = 0;
     gGates.crossed = -1;
     gGates.committed = -1;
+    gGates.progress = RaceProgress{};
+    gGates.laneKnown = 0;
     return 0;
 }
 
@@ -229,8 +213,9 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
     }
     // The move a reset made counts as a frame's: a bike picked up where it
     // lay goes on from there, one put back at the gate held is there already.
-    if (gGates.crossed >= 0)
-        Follow(p, distance);
+    const float was = gGates.progress.along;
+    RaceProgressMove(&gGates.progress, LapLength(), p->x, p->z, distance, lateral);
+    gGates.reach += TrackAhead(was, gGates.progress.along);
     if (gGates.lastPositionKnown) {
         const Gate* gates = gGates.gates;
         const int count = gGates.count;
@@ -240,15 +225,25 @@ int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit)
             if (gate.invalid || CrossesForward(gate, &gGates.lastPosition, p, &fraction) != 0)
                 continue;
             const int before = PreviousValidGate(i);
-            if (mayCommit)
-                Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction);
+            if (mayCommit && Advance(&gGates.committed, &gGates.committedFraction, i, before, fraction))
+                gGates.laneKnown = 0;
             // The reach counts from the crossed gate: the first one counted
             // is where the rider is.
             const int from = gGates.crossed;
             if (Advance(&gGates.crossed, &gGates.crossedFraction, i, before, fraction))
-                gGates.reach = from < 0 ? TrackAhead(gate.distance, distance) : gGates.reach - GatesAhead(from, i);
+                gGates.reach =
+                    from < 0 ? TrackAhead(gate.distance, gGates.progress.along) : gGates.reach - GatesAhead(from, i);
             break;
         }
+    }
+    // Outside the gates' spans only: on the track a gate is never far.
+    const bool beside = gGates.crossed < 0 || lateral < gGates.gates[gGates.crossed].leftLateral ||
+                        lateral > gGates.gates[gGates.crossed].rightLateral;
+    if (mayCommit && beside && InLane(distance, lateral)) {
+        gGates.laneKnown = 1;
+        gGates.laneDistance = distance;
+        gGates.laneLateral = lateral;
+        gGates.lanePoint = *p;
     }
     gGates.lastPosition = *p;
     gGates.lastPositionKnown = 1;
@@ -266,12 +261,22 @@ int GateGetResetPoint(float* distance, float* lateral)
         *lateral = gGates.fallbackLateral;
         return 0;
     }
+    if (gGates.laneKnown) {
+        *distance = gGates.laneDistance;
+        *lateral = gGates.laneLateral;
+        return 0;
+    }
     if (gGates.committed < 0)
         return 1;
     const Gate& gate = gGates.gates[gGates.committed];
     *distance = gate.distance;
     *lateral = gate.leftLateral + gGates.committedFraction * (gate.rightLateral - gate.leftLateral);
     return 0;
+}
+
+int GateResetPointInLane()
+{
+    return gGates.count > 0 && gGates.laneKnown ? 1 : 0;
 }
 
 int GateCommit()
@@ -286,13 +291,18 @@ int GateRevert()
 {
     gGates.crossed = gGates.committed;
     gGates.crossedFraction = gGates.committedFraction;
-    // The bike goes back to the committed gate: the reach, and the move that
-    // resumes riding, start from there.
-    if (gGates.committed >= 0) {
+    // The bike goes back to the committed gate, or the lane's point: the
+    // progress, and the move that resumes riding, start from there.
+    if (gGates.laneKnown) {
+        gGates.lastPosition = gGates.lanePoint;
+        RaceProgressPlace(&gGates.progress, gGates.lanePoint.x, gGates.lanePoint.z, gGates.laneDistance, true);
+        gGates.reach = gGates.crossed < 0 ? 0 : TrackAhead(gGates.gates[gGates.crossed].distance, gGates.laneDistance);
+    } else if (gGates.committed >= 0) {
         const Gate& gate = gGates.gates[gGates.committed];
         const float t = gGates.committedFraction;
         Vec3Set(&gGates.lastPosition, gate.left.x + t * (gate.right.x - gate.left.x), gate.left.y,
                 gate.left.z + t * (gate.right.z - gate.left.z));
+        RaceProgressPlace(&gGates.progress, gGates.lastPosition.x, gGates.lastPosition.z, gate.distance, true);
         gGates.reach = 0;
     }
     gGates.lastPositionKnown = 0;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/core/maths.h"
+#include "game/race/race_progress.h"
 #include "interface/world_records.h"
 
 #include <cstdint>
@@ -38,11 +39,16 @@ struct GateTracker {
     int committed;         // last committed gate, -1 none
     float committedFraction;
     float spacing; // centre line between two gates
-    // How far along the track the rider has honestly come from the last
-    // crossed gate: it follows his track position, takes off the track lost,
-    // adds the track gained up to a bend's share of the way moved, and
-    // ignores the position's jumps to another stretch.
+    // How far along the track the rider has honestly come, and that from
+    // the last crossed gate (a sum of frames' gains, so a lap's wrap never
+    // makes it ambiguous): a gate out of order counts up to there.
+    RaceProgress progress;
     float reach;
+    // The pit lane crosses no gate's span: the last place the rider passed
+    // properly in it, while no gate was committed after it.
+    int laneKnown;
+    float laneDistance, laneLateral;
+    Vec3 lanePoint;
 };
 
 extern GateTracker gGates;
@@ -60,6 +66,10 @@ int GateReset();
 int GateTrack(const Vec3* p, float distance, float lateral, int mayCommit);
 // The reset point as a track position: 0, or 1 when there is none (outputs 0).
 int GateGetResetPoint(float* distance, float* lateral);
+// 1 when the reset point lies in the pit lane (the guide keeps its lateral
+// offset there rather than moving it beside an edge line of the track), else
+// 0.
+int GateResetPointInLane();
 // The last crossed gate becomes the committed one (after the bike was picked
 // up where it lay). 0.
 int GateCommit();

@@ -147,10 +147,25 @@ const TimingLine* LineOf(const RaceEvent* event, int which, int split)
     }
 }
 
-// Session time of a crossing at fraction of this frame's movement.
-float CrossingTime(const RaceSession* session, int frameMs, float fraction)
+// Session time of a crossing at fraction of this frame's movement, which
+// after a hold began that much earlier, where the rider was last seen.
+float CrossingTime(const RaceSession* session, const RacePositionState* pos, int frameMs, float fraction)
 {
-    return static_cast<float>(session->clockMs) / 1000.0f + (static_cast<float>(frameMs) / 1000.0f) * fraction;
+    const float t = static_cast<float>(session->clockMs) / 1000.0f + (static_cast<float>(frameMs) / 1000.0f) * fraction;
+    return t - (static_cast<float>(pos->heldMs) / 1000.0f) * (1.0f - fraction);
+}
+
+// A rider who stays on for weeks saturates rather than wraps.
+int SaturatedAdd(int value, int ms)
+{
+    return ms > 0 && value > INT_MAX - ms ? INT_MAX : value + ms;
+}
+
+// A line of the main track counts only a crossing from its own stretch: off
+// the track beside an infield a rider may pass a line's span from another.
+bool OwnStretch(const RaceEvent* event, const RacePositionState* pos, const TimingLine* line)
+{
+    return line->line != 0 || RaceProgressNear(&pos->progress, event->trackLength, line->along);
 }
 
 } // namespace
@@ -267,13 +282,19 @@ namespace {
 // few frames.
 constexpr float kPlacementSlackMetres = 5.0f;
 
-// How far the track position may run ahead of the bike's movement for the
-// ridden distance to follow it: beside the inside of a tight corner the
-// centre distance runs faster than the bike, but off the track it jumps by
-// hundreds of metres to another stretch whose middle is nearer. Movement is
-// summed as |dx| + |dz|, never shorter than the true path.
-constexpr float kRodeStretch = 4.0f;
-constexpr float kRodeSlackMetres = 5.0f;
+// The first position after a hold is ridden there when the move is no
+// longer than the bike goes in the time at the faster of its two speeds,
+// with this margin and slack (a held rider is not blended, so he may brake
+// or accelerate unseen); beyond that the bike was put there.
+constexpr float kHoldMargin = 1.5f;
+constexpr float kHoldSlackMetres = 5.0f;
+
+bool JumpedAcrossHold(const RacePositionState* pos, float dx, float dz, float lastSpeed, float speed)
+{
+    const float seconds = static_cast<float>(pos->heldMs + pos->lastFrameMs) / 1000.0f;
+    const float reach = kHoldMargin * std::fmax(lastSpeed, speed) * seconds + kHoldSlackMetres;
+    return !(dx * dx + dz * dz <= reach * reach);
+}
 
 void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels, const float* heading, float speed,
             int fallen, bool placed)
@@ -288,6 +309,7 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
         pos->held = 1;
     } else {
         const float lastLong = pos->trackLong;
+        const float lastSpeed = pos->speed;
         const float dx = wheels[0] - pos->position[0], dz = wheels[2] - pos->position[2];
         Copy3(pos->position, wheels);
         Copy3(pos->heading, heading);
@@ -298,34 +320,37 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
         EngPhyTrackContactQuery(event->track, pos->position[0], pos->position[2], pos->position[1], &pos->trackLong,
                                 &pos->trackLat);
         const float length = event->trackLength;
-        // Where the bike was put, or rode to as far as its movement reaches.
-        bool follow = true;
-        if (pos->offTrack || pos->held) {
-            // No crossing can be seen across a reset or a hold.
+        // The move across a hold, from the last place seen, is judged as one:
+        // ridden, its lines count; too far for the time, it is a placement.
+        // Only the authoritative copy keeps the frames' time to judge it by.
+        if (pos->held && !pos->offTrack && !placed && pos->lastFrameMs > 0 &&
+            JumpedAcrossHold(pos, dx, dz, lastSpeed, speed)) {
+            placed = true;
+            // Outside the race, as any placement, the running lap is worthless.
+            if (!race_query_detail::RaceOfWeekend(*event, event->currentSession))
+                pos->resetThisLap = 1;
+        }
+        RaceProgress* progress = &pos->progress;
+        if (pos->offTrack) {
+            // No crossing can be seen across a reset.
             Copy3(pos->prevPosition, pos->position);
             pos->prevTrackLong = pos->trackLong;
             pos->prevTrackLat = pos->trackLat;
+            RaceProgressPlace(progress, pos->position[0], pos->position[2], pos->trackLong, false);
         } else if (placed) {
-            // Ahead only when past both where the bike was and where it rode
-            // to: the one is wrong while the bike lies nearer another
-            // stretch, the other when it is picked up there.
+            // Ahead only when past both where the bike was and the furthest
+            // it honestly came in the lap: the one is wrong while the bike
+            // lies nearer another stretch, the other when it went back
+            // before it was put back.
             const float ahead = std::fmin(RaceLengthDelta(length, pos->trackLong, lastLong),
-                                          RaceLengthDelta(length, pos->trackLong, pos->rodeLong));
+                                          RaceProgressAheadOfFurthest(progress, length, pos->trackLong));
             if (ahead > 0)
                 pos->skippedMetres += ahead;
+            RaceProgressPlace(progress, pos->position[0], pos->position[2], pos->trackLong, true);
         } else {
-            pos->rodeMoved += std::fabs(dx) + std::fabs(dz);
-            const float reach = kRodeStretch * pos->rodeMoved + kRodeSlackMetres;
-            // Across the start of the lap the two lie a lap apart, less the
-            // step: both are centre distances within the lap.
-            const float apart = std::fabs(pos->trackLong - pos->rodeLong);
-            follow = apart <= reach || apart >= length - reach;
+            RaceProgressMove(progress, length, pos->position[0], pos->position[2], pos->trackLong, pos->trackLat);
         }
-        pos->placed = placed && !pos->offTrack && !pos->held ? 1 : 0;
-        if (follow) {
-            pos->rodeLong = pos->trackLong;
-            pos->rodeMoved = 0;
-        }
+        pos->placed = placed && !pos->offTrack ? 1 : 0;
         pos->fallen = fallen;
         pos->held = 0;
     }
@@ -437,11 +462,13 @@ void RaceShiftFrame(RaceEvent* event, int frameMs)
         RacePositionState& p = event->entries[i].pos;
         Copy3(p.prevPosition, p.position);
         p.placed = 0;
+        p.heldMs = p.held ? SaturatedAdd(p.heldMs, frameMs) : 0;
+        p.lastFrameMs = frameMs;
         p.prevSpeed = p.speed;
         p.prevTrackLong = p.trackLong;
         p.prevTrackLat = p.trackLat;
         // A rider who stays on for weeks saturates rather than wraps.
-        p.onTrackMs = frameMs > 0 && p.onTrackMs > INT_MAX - frameMs ? INT_MAX : p.onTrackMs + frameMs;
+        p.onTrackMs = SaturatedAdd(p.onTrackMs, frameMs);
     }
 }
 
@@ -504,7 +531,7 @@ int RaceTestLine(RaceEvent* event, RacePositionState* pos, int which, int split,
         return 0;
     int backward;
     float f;
-    if (!CrossLine(pos, line, &backward, &f))
+    if (!CrossLine(pos, line, &backward, &f) || !OwnStretch(event, pos, line))
         return 0;
     int cancels = 0;
     if (!backward) {
@@ -542,7 +569,7 @@ int RaceCheckSplit(RaceEvent* event, RaceSession* session, RacePositionState* po
     float fraction = 0;
     if (RaceTestLine(event, pos, RACE_LINE_SPLIT, split, &fraction, nullptr) == 0)
         return 0;
-    const float t = CrossingTime(session, frameMs, fraction);
+    const float t = CrossingTime(session, pos, frameMs, fraction);
     if (pos->noTimedLap == 0) {
         *splitTime = t - pos->lapStart;
         *sessionTime = t;
@@ -556,7 +583,8 @@ void RaceCheckCheckpoint(RaceEvent* event, RacePositionState* pos, int index)
         return;
     int backward;
     float fraction;
-    if (CrossLine(pos, &event->checkpoints[index].line, &backward, &fraction) && !backward)
+    const TimingLine* line = &event->checkpoints[index].line;
+    if (CrossLine(pos, line, &backward, &fraction) && !backward && OwnStretch(event, pos, line))
         pos->checkpointPassed[index] = 1;
 }
 
@@ -599,7 +627,8 @@ int RaceCheckFinishLine(RaceEvent* event, RaceSession* session, int raceMode, Ra
     }
     if (r != 1)
         return 0;
-    const float g = CrossingTime(session, frameMs, fraction);
+    RaceProgressNewLap(&pos->progress);
+    const float g = CrossingTime(session, pos, frameMs, fraction);
     int completed = 0;
     if (!raceMode) {
         if (pos->noTimedLap == 0) {

@@ -113,7 +113,7 @@ protected:
     static void Move(const Vec3& a, const Vec3& b, int mayCommit = 1)
     {
         if (gGates.lastPositionKnown) {
-            const float come = gGates.crossed < 0 ? 0 : gGates.gates[gGates.crossed].distance + gGates.reach;
+            const float come = gGates.progress.known ? gGates.progress.along : 0;
             const float elsewhere = come + gStraight.length / 2;
             const float from = gGates.lastPosition.z;
             const int frames = static_cast<int>(std::ceil(std::fabs(a.z - from)));
@@ -660,10 +660,11 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
     // position the physics gives the point as the game asks it (the nearest
     // stretch's: beside the infield, another stretch's).
     struct Leg {
-        enum Kind { kTo, kAlong, kWide, kCircles, kPickUp, kGuide } kind;
+        enum Kind { kTo, kAlong, kWide, kCircles, kCirclesBack, kPickUp, kGuide } kind;
         // kTo: the world point (a, b); kAlong: on to distance a on the centre
         // line, round the lap if need be; kWide: on to distance a, the
-        // lateral offset going evenly to b; kCircles: round (a, b)
+        // lateral offset going evenly to b; kCircles: round (a, b), and
+        // kCirclesBack the other way round
         float a = 0, b = 0;
         int onBike = 1; // 0 while the bike slides with the rider off it
     };
@@ -671,7 +672,8 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
         const char* what;
         float start; // on the centre line
         std::vector<Leg> legs;
-        float resetAt; // the reset point after a fall at the end
+        float resetAt;            // the reset point after a fall at the end
+        float resetLateral = NAN; // and its lateral offset, where it matters
     };
     const float held = 617.9f; // the gate before 620 m
     const Case cases[] = {
@@ -772,6 +774,46 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
           {Leg::kWide, 700, 0},
           {Leg::kAlong, 1070}},
          1066.4f},
+        // The lane leaves the track at 20 m and runs 19 m off it from 150 m.
+        {"fell 400 m into the pit lane",
+         0,
+         {{Leg::kAlong, 20}, {Leg::kWide, 150, -19}, {Leg::kWide, 550, -19}},
+         550.0f,
+         -19.0f},
+        // The main straight's infield is 50 m across: from 26 m into it the
+        // nearest stretch is the one beyond the hairpin.
+        {"ran 28 m into the infield for 60 m, fell at 1,100 m",
+         580,
+         {{Leg::kAlong, 680}, {Leg::kTo, 28, 700}, {Leg::kTo, 28, 760}, {Leg::kTo, 4, 780}, {Leg::kAlong, 1100}},
+         1096.3f},
+        {"slid 70 m along the infield 28 m off, picked up, fell at 1,100 m",
+         580,
+         {{Leg::kAlong, 680},
+          {Leg::kTo, 28, 690, 0},
+          {Leg::kTo, 28, 760, 0},
+          {Leg::kPickUp},
+          {Leg::kTo, 4, 780},
+          {Leg::kAlong, 1100}},
+         1096.3f},
+        // Picked up in the hairpin after a fall at 790 m.
+        {"300 m of circles round the hairpin's centre, then across to the far stretch",
+         700,
+         {{Leg::kAlong, 790},
+          {Leg::kTo, 10, 800, 0},
+          {Leg::kPickUp},
+          {Leg::kCircles, 25, 800},
+          {Leg::kTo, 45, 700},
+          {Leg::kAlong, 1100}},
+         787.3f},
+        {"the same circles the other way round",
+         700,
+         {{Leg::kAlong, 790},
+          {Leg::kTo, 10, 800, 0},
+          {Leg::kPickUp},
+          {Leg::kCirclesBack, 25, 800},
+          {Leg::kTo, 45, 700},
+          {Leg::kAlong, 1100}},
+         787.3f},
     };
     ASSERT_EQ(GateBuild(), 0);
     Vec3 at{};
@@ -829,10 +871,13 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
             case Leg::kWide:
                 wide(pathD, leg.a, pathL, leg.b, leg.onBike);
                 break;
-            case Leg::kCircles: {
+            case Leg::kCircles:
+            case Leg::kCirclesBack: {
                 const float r = std::hypot(at.x - leg.a, at.z - leg.b), from = std::atan2(at.z - leg.b, at.x - leg.a);
+                const float turn = leg.kind == Leg::kCircles ? 1.0f : -1.0f;
                 for (float way = 1; way <= 300; way += 1)
-                    go(Vec3{leg.a + r * std::cos(from + way / r), 0.5f, leg.b + r * std::sin(from + way / r)},
+                    go(Vec3{leg.a + r * std::cos(from + turn * way / r), 0.5f,
+                            leg.b + r * std::sin(from + turn * way / r)},
                        leg.onBike);
                 break;
             }
@@ -862,5 +907,8 @@ TEST_F(DemoGates, AfterAFallOrAResetAGateGainsOnlyTheTrackComeAlong)
         float d = 0, l = 0;
         ASSERT_EQ(GateGetResetPoint(&d, &l), 0) << c.what;
         EXPECT_NEAR(d, c.resetAt, 0.05f) << c.what;
+        if (!std::isnan(c.resetLateral)) {
+            EXPECT_NEAR(l, c.resetLateral, 0.05f) << c.what;
+        }
     }
 }

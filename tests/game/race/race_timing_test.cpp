@@ -128,6 +128,7 @@ protected:
         RaceShiftFrame(&gRaceSrv, ms);
     }
 
+public:
     // Rides rider `number` from distance `from` to `to` at `speed`, a frame
     // at a time; lateral(d) gives the offset at each distance. A ride that
     // starts where the last one ended (within a frame, laps apart) carries on
@@ -161,6 +162,26 @@ protected:
         number_ = number;
     }
 
+    // `frames` frames in which the server holds the rider.
+    void Hold(int number, int frames, int raceMode)
+    {
+        for (int k = 0; k < frames; k++) {
+            ASSERT_EQ(RaceSrvSetEntryPosition(number, RACE_SAMPLE_HOLD, nullptr, nullptr, 0, 0), 0);
+            Frame(raceMode);
+        }
+    }
+    // A sample of the bike put at (distance, lateral) by its client: the
+    // placement byte changes.
+    void PutAt(int number, float distance, float lateral, int raceMode)
+    {
+        float wheels[6], heading[3];
+        ASSERT_EQ(RaceDriverPose(0, distance, lateral, wheels, heading), 0);
+        ASSERT_EQ(RaceSrvSetRidingPosition(number, ++placement_, &seen_, wheels, heading, 0, 0), 0);
+        Frame(raceMode);
+    }
+
+public:
+    int placement_ = 0, seen_ = 0;
     float at_ = 0;
     int section_ = -1, number_ = -1;
     int lastLap = 0, lastCode = 0, pitReports = 0, lastSpeeding = 0;
@@ -626,7 +647,10 @@ TEST_F(RaceTimingTest, SamplesKeepTheirKinds)
     EXPECT_EQ(p.held, 1);
     ASSERT_EQ(RaceDriverPlace(n, 800, 0, 30), 0);
     EXPECT_EQ(p.held, 0);
-    EXPECT_EQ(p.prevPosition[2], p.position[2]);
+    // The move across it is judged from the last place seen: 300 m in a
+    // frame is no riding, the bike was put there.
+    EXPECT_NEAR(p.prevPosition[2], 500, 0.01);
+    EXPECT_EQ(p.placed, 1);
     // A reset needs none either and marks the lap.
     EXPECT_EQ(RaceSrvSetEntryPosition(n, RACE_SAMPLE_RESET, nullptr, nullptr, 0, 0), 0);
     EXPECT_EQ(p.offTrack, 1);
@@ -700,3 +724,94 @@ TEST_F(RaceTimingTest, AFinishedRaceEntryTakesNoMoreLaps)
 }
 
 } // namespace
+
+TEST_F(RaceTimingTest, AHoldIsJudgedAsOneMove)
+{
+    const float length = RaceDriverLapLength();
+    const float step = 60.0f * RACE_DRIVER_FRAME_MS / 1000.0f;
+    struct Case {
+        const char* what;
+        int raceMode;
+        float heldAt;
+        int frames;  // held
+        float after; // the first position after the hold
+        bool counts;
+    };
+    const Case cases[] = {
+        // 600 ms held while riding over the split at 1,200 m at 60 m/s: the
+        // split counts at its interpolated time and the lap is the lap.
+        {"a held split in practice", 0, 1180, 20, 1180 + 21 * step, true},
+        {"a held split in the race", 1, 1180, 20, 1180 + 21 * step, true},
+        // Held a frame at 905 m, then 280 m on: no riding, so skipped track.
+        {"a jump after a hold in practice", 0, 905, 1, 905 + 280, false},
+        {"a jump after a hold in the race", 1, 905, 1, 905 + 280, false},
+    };
+    for (const Case& c : cases) {
+        const int n = c.raceMode ? OpenRace(5) : OpenTesting();
+        RaceTiming& t = c.raceMode ? gRaceSrv.sessions[RACE_SESSION_RACE].timing[0] : gRaceSrv.testing.timing[0];
+        Ride(n, 750, 770, 60, c.raceMode);
+        Ride(n, 770, c.heldAt, 60, c.raceMode);
+        Hold(n, c.frames, c.raceMode);
+        Ride(n, c.after, 760 + length + 5, 60, c.raceMode);
+        const bool counted = t.laps == 1 && RaceIsLapValid(&t.lapRecords[0]);
+        EXPECT_EQ(counted, c.counts) << c.what << ": " << t.laps << " laps";
+        if (c.counts && counted) {
+            // Ridden at 60 m/s throughout, the hold's time included: timed
+            // from the line in practice, from the start (10 m before the
+            // line, its first sample dated 60 ms) in the race.
+            const float from = c.raceMode ? 750 - 3.6f : 760;
+            EXPECT_NEAR(t.lapRecords[0].lapTime, (760 + length - from) / 60, 0.01f) << c.what;
+            EXPECT_NEAR(t.lapRecords[0].split[0], (1200 - from) / 60, 0.01f) << c.what;
+        }
+        RaceDriverStop();
+        RaceDriverStart();
+        at_ = 0;
+        number_ = -1;
+    }
+}
+
+// Honest race laps that the lines or the placement rule once lost: each is
+// ridden from the start, then round to the line.
+TEST_F(RaceTimingTest, HonestRaceLapsOffTheLineCount)
+{
+    const float length = RaceDriverLapLength();
+    struct Case {
+        const char* what;
+        std::function<void(RaceTimingTest&, int)> ride; // from 770 m to 1,600 m
+    };
+    const Case cases[] = {
+        // Fell at 1,500 m, went 10 m back, reset to the gate behind the fall,
+        // 8 m ahead of where the bike came to: behind the furthest ridden.
+        {"slid back, then reset 8 m on",
+         [](RaceTimingTest& t, int n) {
+             t.Ride(n, 770, 1500, 60, 1);
+             t.Ride(n, 1500, 1490, -3, 1);
+             t.PutAt(n, 1490, 0, 1);
+             t.PutAt(n, 1498, 0, 1);
+             t.Ride(n, 1498, 1600, 60, 1);
+         }},
+        // Off the back stretch 31 m into the infield at 900 to 940 m: the
+        // finish line's span lies there, 19 m off the main straight.
+        {"the back stretch's infield",
+         [](RaceTimingTest& t, int n) {
+             t.Ride(n, 770, 880, 30, 1);
+             t.Ride(n, 880, 900, 30, 1, [](float d) { return d - 880; });
+             // The same ground as the main straight's, 50 m across.
+             t.Ride(n, 778.5f, 738.5f, -30, 1, [](float) { return 19.0f; });
+             t.Ride(n, 940, 960, 30, 1, [](float d) { return 960 - d; });
+             t.Ride(n, 960, 1600, 60, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        const int n = OpenRace(5);
+        RaceTiming& t = gRaceSrv.sessions[RACE_SESSION_RACE].timing[0];
+        Ride(n, 750, 770, 60, 1);
+        c.ride(*this, n);
+        Ride(n, 1600, 760 + length + 5, 60, 1);
+        EXPECT_EQ(t.laps, 1) << c.what;
+        RaceDriverStop();
+        RaceDriverStart();
+        at_ = 0;
+        number_ = -1;
+    }
+}
