@@ -296,9 +296,13 @@ bool JumpedAcrossHold(const RacePositionState* pos, float dx, float dz, float la
     return !(dx * dx + dz * dz <= reach * reach);
 }
 
+// How the bike came to a riding sample's place.
+enum class SampleMove { Ridden, Placed, IntoLane };
+
 void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels, const float* heading, float speed,
-            int fallen, bool placed)
+            int fallen, SampleMove move)
 {
+    bool placed = move == SampleMove::Placed;
     if (kind == RACE_SAMPLE_RESET) {
         pos->offTrack = 1;
         pos->resetThisLap = 1;
@@ -323,7 +327,7 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
         // The move across a hold, from the last place seen, is judged as one:
         // ridden, its lines count; too far for the time, it is a placement.
         // Only the authoritative copy keeps the frames' time to judge it by.
-        if (pos->held && !pos->offTrack && !placed && pos->lastFrameMs > 0 &&
+        if (pos->held && !pos->offTrack && move == SampleMove::Ridden && pos->lastFrameMs > 0 &&
             JumpedAcrossHold(pos, dx, dz, lastSpeed, speed)) {
             placed = true;
             // Outside the race, as any placement, the running lap is worthless.
@@ -331,8 +335,9 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
                 pos->resetThisLap = 1;
         }
         RaceProgress* progress = &pos->progress;
-        if (pos->offTrack) {
-            // No crossing can be seen across a reset.
+        if (pos->offTrack || move == SampleMove::IntoLane) {
+            // No crossing can be seen across a reset, nor across the way
+            // into the lane that a breakdown taken to the stall stands for.
             Copy3(pos->prevPosition, pos->position);
             pos->prevTrackLong = pos->trackLong;
             pos->prevTrackLat = pos->trackLat;
@@ -365,7 +370,7 @@ void Sample(RaceEvent* event, RacePositionState* pos, int kind, const float* whe
 void RaceSetPositionSample(RaceEvent* event, RacePositionState* pos, int kind, const float* wheels,
                            const float* heading, float speed, int fallen)
 {
-    Sample(event, pos, kind, wheels, heading, speed, fallen, false);
+    Sample(event, pos, kind, wheels, heading, speed, fallen, SampleMove::Ridden);
 }
 
 static int SetEntryPosition(RaceEvent* event, int raceNumber, int kind, const float* wheels, const float* heading,
@@ -421,14 +426,13 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
     RacePositionState* pos = &event->entries[index].pos;
     if (placed && EntersPitLane(*event, index, wheels)) {
         // As if he had ridden into the pit lane where the bike stopped: no
-        // crossing and no skipped track across the move (a hold's sample),
-        // no checkpoint cut, the lane's rules from the stall on, and the lap
-        // counts at the line, though it can be nobody's best.
+        // crossing and no skipped track across the move, no checkpoint cut,
+        // the lane's rules from the stall on, and the lap counts at the
+        // line, though it can be nobody's best.
         event->sessions[RACE_SESSION_RACE].timing[index].stallPlaced = 1;
-        pos->held = 1;
         for (int c = 0; c < event->checkpointCount && c < RACE_MAX_CHECKPOINTS; c++)
             pos->checkpointPassed[c] = 1;
-        Sample(event, pos, 0, wheels, heading, speed, fallen, false);
+        Sample(event, pos, 0, wheels, heading, speed, fallen, SampleMove::IntoLane);
         pos->inPitLane = 1;
         pos->pitTopSpeed = 0;
         return 0;
@@ -440,7 +444,7 @@ static int SetRidingPosition(RaceEvent* event, int raceNumber, int placement, in
     // jumped, which in the race makes its lap no lap.
     if (placed && !race_query_detail::RaceOfWeekend(*event, event->currentSession))
         pos->resetThisLap = 1;
-    Sample(event, pos, 0, wheels, heading, speed, fallen, placed);
+    Sample(event, pos, 0, wheels, heading, speed, fallen, placed ? SampleMove::Placed : SampleMove::Ridden);
     return 0;
 }
 
