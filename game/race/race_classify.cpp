@@ -32,11 +32,12 @@ template <typename RanksFirst> void ExchangeSort(int* order, const RaceEvent* ev
     ExchangeItems(order, n, ranksFirst);
 }
 
-// The same sort by a value each entry's number gives, taken once per entry
+// The same sort by a value valueOf(entry index) gives, taken once per entry
 // rather than at each of the n^2/2 comparisons (a server sorts its fifty
-// riders several times over whenever one ends a lap). The numbers move
-// through their entries' places; ranksFirst(valueB, valueA, numberB,
-// numberA) decides as the sort above.
+// riders several times over whenever one ends a lap), and by index, so that
+// no entry is looked up by its number again. The numbers move through their
+// entries' places; ranksFirst(valueB, valueA, numberB, numberA) decides as
+// the sort above.
 template <typename Value, typename ValueOf, typename RanksFirst>
 void ExchangeSortBy(int* order, const RaceEvent* event, ValueOf valueOf, RanksFirst ranksFirst)
 {
@@ -44,7 +45,7 @@ void ExchangeSortBy(int* order, const RaceEvent* event, ValueOf valueOf, RanksFi
     Value values[RACE_MAX_ENTRIES];
     int places[RACE_MAX_ENTRIES];
     for (int i = 0; i < n; i++) {
-        values[i] = valueOf(event->entries[i].raceNumber);
+        values[i] = valueOf(i);
         places[i] = i;
     }
     ExchangeItems(places, n, [&](int b, int a) {
@@ -218,7 +219,7 @@ void RaceClassifyRace(RaceEvent* event, int sessionType)
     };
     // Each entry's key found once, not at each of the n^2/2 comparisons: the
     // server classifies its fifty riders whenever one of them crosses a line.
-    auto key = [&](int number) { return &keys[RaceFindEntry(event, number)]; };
+    auto key = [&](int index) { return &keys[index]; };
     ExchangeSortBy<const RaceKey*>(s->classification, event, key, [&](const RaceKey* pb, const RaceKey* pa, int, int) {
         const RaceKey& A = *pa;
         const RaceKey& B = *pb;
@@ -249,7 +250,7 @@ void RaceClassifyRace(RaceEvent* event, int sessionType)
 void RaceSortByBestLap(int* order, RaceEvent* event, RaceSession* session)
 {
     ExchangeSortBy<const LapRecord*>(
-        order, event, [&](int number) { return BestOf(&session->timing[RaceFindEntry(event, number)]); },
+        order, event, [&](int index) { return BestOf(&session->timing[index]); },
         [](const LapRecord* lb, const LapRecord* la, int b, int a) {
             if (!la && !lb)
                 return b < a;
@@ -311,15 +312,15 @@ void RaceSortIdealAndSectors(int* idealOrder, int (*sectorOrders)[RACE_MAX_ENTRI
             return va > 0 && vb > 0 && vb < va;
         });
     };
-    sortBy(idealOrder, [&](int number) {
+    sortBy(idealOrder, [&](int index) {
         LapRecord lap;
-        RaceGetBestSectors(event, number, sessionType, &lap);
+        RaceGetBestSectors(event, event->entries[index].raceNumber, sessionType, &lap);
         return lap.lapTime;
     });
     for (int k = 0; k < 4; k++) {
-        sortBy(sectorOrders[k], [&](int number) {
+        sortBy(sectorOrders[k], [&](int index) {
             float seconds = 0;
-            RaceGetBestSector(event, number, sessionType, k, &seconds);
+            RaceGetBestSector(event, event->entries[index].raceNumber, sessionType, k, &seconds);
             return seconds;
         });
     }

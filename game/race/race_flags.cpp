@@ -51,12 +51,15 @@ void RaceUpdateRiderFlags(RaceEvent* event)
             e.pos.flags |= RACE_BIT_SLOW;
         if (!race || !s)
             continue;
+        // The laps first: among riders on one lap, nearly all of them, no
+        // distance need be taken.
+        const int laps = s->timing[i].laps;
         for (int j = 0; j < event->entryCount; j++) {
             const RaceEntry& o = event->entries[j];
-            if (j == i || !OnTrack(o))
+            if (s->timing[j].laps <= laps || j == i || !OnTrack(o))
                 continue;
             const float behind = RaceLengthDelta(length, e.pos.trackLong, o.pos.trackLong);
-            if (behind > 0 && behind < 200 && s->timing[j].laps > s->timing[i].laps) {
+            if (behind > 0 && behind < 200) {
                 e.pos.flags |= RACE_BIT_LAPPED;
                 break;
             }
