@@ -682,13 +682,22 @@ int GarSaveConfirmProc(int dialog, int message, int, const char* item)
     return 1;
 }
 
+// Escape is Cancel: the garage stays with its changes. "Unnamed" leaves with
+// them as they are, the setup keeping its empty or bike-folder name.
 int GarDefaultSaveConfirmProc(int dialog, int message, int, const char* item)
 {
+    if (message == GUI_MSG_ESCAPE) {
+        EngGuiDialogHide(dialog);
+        return 1;
+    }
     if (message != GUI_MSG_CLICK)
         return 0;
     if (StrICmp1252(item, "ID_OK") == 0) {
         EngGuiDialogHide(dialog);
         Modal(gGarageDialogs.save);
+    } else if (StrICmp1252(item, "ID_NO") == 0) {
+        EngGuiDialogHide(dialog);
+        GarRunPendingAction();
     } else if (StrICmp1252(item, "ID_CANCEL") == 0) {
         EngGuiDialogHide(dialog);
     } else {

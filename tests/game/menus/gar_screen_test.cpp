@@ -199,6 +199,12 @@ TEST_F(GarScreenTest, DoneOnAChangedDefaultSetupAsksForAName)
     EXPECT_EQ(Top(), "idd_garage");
     EXPECT_EQ(gGarageDirty, 1);
     EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
+    // Escape is Cancel.
+    Click("idd_garage", "ID_DONE");
+    EXPECT_EQ(Send("idd_setup_defaultsaveconfirm", GUI_MSG_ESCAPE), 1);
+    EXPECT_EQ(Top(), "idd_garage");
+    EXPECT_EQ(gGarageDirty, 1);
+    EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
     // OK names it; the save then leaves with the named setup.
     Click("idd_garage", "ID_INFO");
     Click("idd_setup_defaultsaveconfirm", "ID_OK");
@@ -208,6 +214,18 @@ TEST_F(GarScreenTest, DoneOnAChangedDefaultSetupAsksForAName)
     EXPECT_TRUE(Exists(Folder() + "/wet one.stp"));
     EXPECT_STREQ(gLocalSetup.name, "wet one");
     EXPECT_FALSE(Same(gLocalSetup.setup, defaults_));
+}
+
+TEST_F(GarScreenTest, AChangedDefaultSetupRidesUnnamed)
+{
+    EnterOn("", defaults_);
+    Edit();
+    const BikeSetup edited = gGarageSetup.setup;
+    Click("idd_garage", "ID_DONE");
+    Click("idd_setup_defaultsaveconfirm", "ID_NO");
+    EXPECT_STREQ(gLocalSetup.name, "");
+    EXPECT_TRUE(Same(gLocalSetup.setup, edited));
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(GarScreenTest, ChoosingAnotherSetupWhileChanged)
