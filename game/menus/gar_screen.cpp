@@ -384,6 +384,10 @@ void OnOpen(int dialog)
     FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
 
     EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
+    // The zone temperatures are bare numbers: their label carries the unit.
+    const char* temperatures = Units() == UNITS_US ? "gar_tyretemp_f" : "gar_tyretemp_c";
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FRONTTYRETEMP_LABEL"), temperatures);
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_REARTYRETEMP_LABEL"), temperatures);
     ShowLive(dialog, state, true);
     if (gCliServerData.limitedTyreSets) {
         EngGuiHideItem(GamDialogItem(dialog, "ID_FRONTTYRESETRESET"));

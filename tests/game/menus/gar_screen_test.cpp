@@ -293,6 +293,9 @@ TEST_F(GarScreenTest, LiveReadoutsAndTheTyreWearGraph)
     EXPECT_NE(fuel.text.find(" gal"), std::string::npos) << fuel.text;
     EXPECT_EQ(Ctl("idd_garage", "ID_FUELTEXT").text, "#cc_fuel");
     EXPECT_NE(Ctl("idd_garage", "ID_FRONTPRESSURE").text.find(" psi"), std::string::npos);
+    // The zone temperatures are bare numbers; their labels carry the unit.
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTTYRETEMP_LABEL").text, "#gar_tyretemp_f");
+    EXPECT_EQ(Ctl("idd_garage", "ID_REARTYRETEMP_LABEL").text, "#gar_tyretemp_f");
     EXPECT_TRUE(Ctl("idd_garage", "ID_FRONTTYRESETRESET").hidden);
     EXPECT_TRUE(Ctl("idd_garage", "ID_REARTYRESETRESET").hidden);
     EXPECT_EQ(Ctl("idd_garage", "ID_FRONTCURTYRESET").entries.size(),
@@ -339,6 +342,7 @@ TEST_F(GarScreenTest, TheSidePanelShowsTheSetValuesUntilARun)
     EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, fuel);
     EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, front);
     EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, rear);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTTYRETEMP_LABEL").text, "#gar_tyretemp_c");
     Send("idd_garage", GUI_MSG_DRAW);
     for (int z = 0; z < 3; ++z)
         EXPECT_EQ(TheScreen().cells[HandleOf("idd_garage", "ID_FRONTTYRETEMP")][0][z], "") << z;
