@@ -40,6 +40,7 @@ void GamReadEngineOptions();
 // The first screen by start mode (first_screen.cpp, start_testing.cpp): 0, or
 // 1 when start-up must fail.
 int GamOpenFirstScreen(int startMode);
+int GamReadTestingParams();
 int GamStartTesting();
 
 // Menu music (menu_music.cpp), run from the frame while a list exists.

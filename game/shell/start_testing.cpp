@@ -27,9 +27,9 @@ void ReadTestingChoice(const char* file, const char* key, char* choice)
 
 } // namespace
 
-// Testing start: the bike and track of the parameters file, and the
-// in-program server started with them.
-int GamStartTesting()
+// The bike and track of the parameters file into the profile's choices
+// and the event settings.
+int GamReadTestingParams()
 {
     char file[100] = "";
     if (EngSysGetSetValue("params", file) != 0)
@@ -113,6 +113,15 @@ int GamStartTesting()
     s.fixedWindDirection = windDirection;
     s.fixedWindSpeed = windSpeed;
     s.forceCockpit = s.noAids = s.limitedTyreSets = s.noPollsDuringRaces = 0;
+    return 0;
+}
+
+// Testing start: the bike and track of the parameters file, and the
+// in-program server started with them.
+int GamStartTesting()
+{
+    if (GamReadTestingParams() != 0)
+        return 1;
     return GamStartTestingServer();
 }
 

@@ -368,7 +368,13 @@ TEST_F(GameMainTest, TestingStartsTheInProgramServerOnTheParametersTrack)
     std::memset(gJoinTarget.address, 0xAB, sizeof(gJoinTarget.address));
     StrCopy(gSessionSetup.eventName, sizeof(gSessionSetup.eventName), "kept");
     ASSERT_EQ(Start(GAM_START_TESTING), 0);
-    EXPECT_EQ(sEntered, (std::vector<std::string>{"race+", "connection:0"}));
+    // The ride opens over the main menu, where Back from it goes.
+    EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0", "race+", "connection:0"}));
+    sEntered.clear();
+    GamScreenBack();
+    EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0"}));
+    EXPECT_EQ(gGameRun.quitRequested, 0);
+    EXPECT_EQ(gGameRun.startMode, GAM_START_MENUS);
     EXPECT_STREQ(gProfileSettings.bikeId, "DEMO1000");
     EXPECT_STREQ(gSessionSetup.eventName, "kept");
     EXPECT_STREQ(gSessionSetup.trackId, "morvalepark");
