@@ -60,22 +60,22 @@ int StartConnectLink()
 
 } // namespace
 
+int GamLastLayerLeft()
+{
+    // A ride started with "-testing" goes on in the menus, as one started
+    // from them does: only the main menu quits, with its question.
+    if (gGameRun.startMode == GAM_START_TESTING) {
+        gGameRun.startMode = GAM_START_MENUS;
+        return GamScreenPushLayer("ui", "home/main_menu", 0);
+    }
+    return GamRequestQuit();
+}
+
 int GamOpenFirstScreen(int startMode)
 {
     switch (startMode) {
     case GAM_START_TESTING:
-        if (GamReadTestingParams() != 0)
-            return 1;
-        // The ride starts over the main menu: leaving it goes there, as a
-        // ride started from the menus does, and only the menu quits (with
-        // its question). From then on the program is in its menus.
-        GamScreenPushLayer("ui", "home/main_menu", 0);
-        if (GamStartTestingServer() != 0) {
-            GamScreenLeaveAll();
-            return 1;
-        }
-        gGameRun.startMode = GAM_START_MENUS;
-        return 0;
+        return GamStartTesting();
     case GAM_START_DIRECT_CONNECT: {
         char text[1000] = "";
         EngSysGetConnectAddress(text);

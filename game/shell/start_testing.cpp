@@ -27,9 +27,9 @@ void ReadTestingChoice(const char* file, const char* key, char* choice)
 
 } // namespace
 
-// The bike and track of the parameters file into the profile's choices
-// and the event settings.
-int GamReadTestingParams()
+// Testing start: the bike and track of the parameters file, and the
+// in-program server started with them.
+int GamStartTesting()
 {
     char file[100] = "";
     if (EngSysGetSetValue("params", file) != 0)
@@ -113,15 +113,6 @@ int GamReadTestingParams()
     s.fixedWindDirection = windDirection;
     s.fixedWindSpeed = windSpeed;
     s.forceCockpit = s.noAids = s.limitedTyreSets = s.noPollsDuringRaces = 0;
-    return 0;
-}
-
-// Testing start: the bike and track of the parameters file, and the
-// in-program server started with them.
-int GamStartTesting()
-{
-    if (GamReadTestingParams() != 0)
-        return 1;
     return GamStartTestingServer();
 }
 

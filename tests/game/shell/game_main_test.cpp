@@ -368,8 +368,8 @@ TEST_F(GameMainTest, TestingStartsTheInProgramServerOnTheParametersTrack)
     std::memset(gJoinTarget.address, 0xAB, sizeof(gJoinTarget.address));
     StrCopy(gSessionSetup.eventName, sizeof(gSessionSetup.eventName), "kept");
     ASSERT_EQ(Start(GAM_START_TESTING), 0);
-    // The ride opens over the main menu, where Back from it goes.
-    EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0", "race+", "connection:0"}));
+    EXPECT_EQ(sEntered, (std::vector<std::string>{"race+", "connection:0"}));
+    // Back from the ride goes to the main menu, not out of the program.
     sEntered.clear();
     GamScreenBack();
     EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0"}));
