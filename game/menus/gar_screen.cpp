@@ -384,6 +384,10 @@ void OnOpen(int dialog)
     FillSetNames(dialog, "ID_REARCURTYRESET", r.rearTyreSetNames, r.rearTyreSetCount, gGarageRearSet);
 
     EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FUELTEXT"), r.electric ? "cc_battery" : "cc_fuel");
+    // The zone temperatures are bare numbers: their label carries the unit.
+    const char* temperatures = Units() == UNITS_US ? "gar_tyretemp_f" : "gar_tyretemp_c";
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_FRONTTYRETEMP_LABEL"), temperatures);
+    EngGuiSetItemTextId(GamDialogItem(dialog, "ID_REARTYRETEMP_LABEL"), temperatures);
     ShowLive(dialog, state, true);
     if (gCliServerData.limitedTyreSets) {
         EngGuiHideItem(GamDialogItem(dialog, "ID_FRONTTYRESETRESET"));
@@ -682,13 +686,22 @@ int GarSaveConfirmProc(int dialog, int message, int, const char* item)
     return 1;
 }
 
+// Escape is Cancel: the garage stays with its changes. "Unnamed" leaves with
+// them as they are, the setup keeping its empty or bike-folder name.
 int GarDefaultSaveConfirmProc(int dialog, int message, int, const char* item)
 {
+    if (message == GUI_MSG_ESCAPE) {
+        EngGuiDialogHide(dialog);
+        return 1;
+    }
     if (message != GUI_MSG_CLICK)
         return 0;
     if (StrICmp1252(item, "ID_OK") == 0) {
         EngGuiDialogHide(dialog);
         Modal(gGarageDialogs.save);
+    } else if (StrICmp1252(item, "ID_NO") == 0) {
+        EngGuiDialogHide(dialog);
+        GarRunPendingAction();
     } else if (StrICmp1252(item, "ID_CANCEL") == 0) {
         EngGuiDialogHide(dialog);
     } else {

@@ -8,6 +8,7 @@
 
 #include "engine/core/str.h"
 #include "game/menus/menus.h"
+#include "game/multiplayer/brw_browser.h"
 #include "game/multiplayer/cli_client.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/shell/cat_bikes.h"
@@ -290,6 +291,13 @@ int MenuConnectionFollow(int dialog)
         if (result != 0 && CliJoinFailed(result, detail, extra) && !(result == NET_REFUSE_MISMATCH && detail == 2))
             return GamScreenBack();
         ShowRefusal(dialog, result, detail, extra);
+        // An ended join is the page's one matter: no tip of the menus under
+        // it. A wrong password can be typed again from here.
+        if (result != 0) {
+            SetText(dialog, "ID_TIP", "");
+            if (result == NET_REFUSE_PASSWORD)
+                EngGuiShowItem(GamDialogItem(dialog, "ID_RETRY"));
+        }
         return 0;
     case NET_SUMMARY_CONNECTING:
     case NET_SUMMARY_CONNECTED:
@@ -361,6 +369,7 @@ int MenuConnectionProc(int dialog, int message, int, const char* item)
         return 1;
     case GUI_MSG_ACTIVATE:
         SetText(dialog, "ID_MESSAGE", "");
+        EngGuiHideItem(GamDialogItem(dialog, "ID_RETRY"));
         ShowRandomTip(dialog);
         return 1;
     case GUI_MSG_DRAW:
@@ -369,6 +378,10 @@ int MenuConnectionProc(int dialog, int message, int, const char* item)
         GamScreenBack();
         return 1;
     case GUI_MSG_CLICK:
+        if (StrICmp1252(item, "ID_RETRY") == 0) {
+            BrwPasswordAgain();
+            return 1;
+        }
         if (StrICmp1252(item, "ID_CANCEL") != 0)
             return 0;
         GamScreenBack();

@@ -325,6 +325,9 @@ int PitRaceInfoProc(int dialog, int message, int arg, const char* item)
     return handled >= 0 ? handled : 0;
 }
 
+// The exports already said on the results bar.
+static int sExportedSeen = -1;
+
 int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
 {
     (void)arg;
@@ -335,6 +338,8 @@ int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
         PitFillSessionPull(dialog, r.seenSession, r.scope, r.session);
         PitFillViewPull(dialog, r.scope, r.view, r.session);
         r.showPending = 1;
+        sExportedSeen = -1;
+        ExpShowWritten(dialog, &sExportedSeen);
         return 1;
     case GUI_MSG_ACTIVATE:
         PitShowResultView(r.scope, r.view, r.session);
@@ -343,6 +348,7 @@ int PitRaceResultsProc(int dialog, int message, int arg, const char* item)
         PitHideResultView(r.scope, r.view, r.session);
         return 1;
     case GUI_MSG_DRAW: {
+        ExpShowWritten(dialog, &sExportedSeen);
         int s = 0, phase = 0;
         RaceCliGetCurrentSession(&s, &phase);
         if (s != r.seenSession) {

@@ -161,11 +161,19 @@ int PitTestingDayInfoProc(int dialog, int message, int, const char* item)
     return handled >= 0 ? handled : 0;
 }
 
+// The exports already said on the results bar.
+static int sExportedSeen = -1;
+
 int PitTestingDayResultsProc(int dialog, int message, int, const char* item)
 {
     char text[128];
     switch (message) {
+    case GUI_MSG_DRAW:
+        ExpShowWritten(dialog, &sExportedSeen);
+        return 1;
     case GUI_MSG_OPEN: {
+        sExportedSeen = -1;
+        ExpShowWritten(dialog, &sExportedSeen);
         gTestingDayView = 0;
         const int pull = GamDialogItem(dialog, "ID_PULL");
         EngGuiPullClear(pull);

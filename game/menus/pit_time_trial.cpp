@@ -171,12 +171,18 @@ int PitEventInfoProc(int dialog, int message, int, const char* item)
     }
 }
 
+// The exports already said under the laps.
+static int sExportedSeen = -1;
+
 int PitLapsProc(int dialog, int message, int, const char* item)
 {
     switch (message) {
     case GUI_MSG_OPEN:
+        sExportedSeen = -1;
+        ExpShowWritten(dialog, &sExportedSeen);
         return 1;
     case GUI_MSG_DRAW: {
+        ExpShowWritten(dialog, &sExportedSeen);
         const int number = LocalNumber();
         // Invalid laps look like valid ones here; a lap without a time shows
         // its number and "--" only.

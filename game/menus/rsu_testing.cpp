@@ -13,6 +13,7 @@
 #include "game/menus/menus.h"
 #include "game/menus/rsu_track.h"
 #include "game/multiplayer/cli_client.h"
+#include "game/shell/cat_bikes.h"
 #include "game/shell/cat_tracks.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/screens.h"
@@ -195,6 +196,27 @@ static void FillCategories(int dialog)
     RsuFillCategoryList(dialog, sTst.category, nullptr, 0);
 }
 
+// The profile's bike with its categories, as the garage and the pit name
+// it: the category pull-down above lists tracks, not bikes.
+static void ShowBike(int dialog)
+{
+    char text[256] = "";
+    int index = -1;
+    if (CatFindBike(&index, gProfileSettings.bikeId) == 0 && index >= 0 && index < gBikes.count) {
+        const BikeInfo& b = gBikes.items[index];
+        std::snprintf(text, sizeof text, "%s", b.name);
+        for (int c = 0; c < b.categoryCount && c < BIKE_CATEGORY_MAX; c++) {
+            const size_t used = std::strlen(text);
+            std::snprintf(text + used, sizeof text - used, "%s%s", c == 0 ? " (" : ", ", b.categories[c]);
+        }
+        if (b.categoryCount > 0) {
+            const size_t used = std::strlen(text);
+            std::snprintf(text + used, sizeof text - used, ")");
+        }
+    }
+    EngGuiSetItemText(GamDialogItem(dialog, "ID_BIKE"), text);
+}
+
 static void ChooseTrack(int track)
 {
     sTst.track = track;
@@ -341,6 +363,7 @@ int RsuTestingSetupProc(int dialog, int message, int, const char* item)
         EngIniWriteInt(path, "guide", "testing_bikechoose", sTst.guideSeen);
         return 1;
     case GUI_MSG_ACTIVATE:
+        ShowBike(dialog);
         RsuLoadTrackPicture(sTst.imageDialog, sTst.track);
         if (!sTst.guideSeen)
             EngGuiSetFocusItem(GamDialogItem(dialog, "ID_BIKECHOOSE"));

@@ -22,7 +22,8 @@
 #include "interface/engine_call.h"
 #include "interface/input_records.h"
 
-BrwPage gBrwPage = {1, 0, "", 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1, 0, 0};
+BrwPage gBrwPage = {
+    1, 0, "", 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, BRW_MASTER_IDLE, 0, -1, 0, 0, BRW_ACTION_JOIN};
 
 namespace {
 
@@ -223,6 +224,11 @@ int BrwRunRowAction(int action, int list, int passwordBox, int row)
     SetConnectTarget(s, password);
     BrwHostData h;
     BrwReadHostData(&s, BRW_HOST_DATA_PAGE, &h);
+    // A password typed in the list's box that the server refuses is asked
+    // again on the password page, which names this server.
+    gBrwPage.joinAction = action;
+    if (s.passwordFlag != 0)
+        FillPendingServer(s, h);
     switch (action) {
     case BRW_ACTION_JOIN:
         RiderJoin(s, h, position, 0);

@@ -40,6 +40,7 @@ struct BrwPage {
     int masterShown;    // the state the world list's line says, -1 for none yet
     int lanSearched;    // 1: the LAN list's last search started (it could end with none)
     int lanSilentShown; // 1: the LAN list's line says that no server answered
+    int joinAction;     // BrwAction of the last row acted on: what a password typed again goes on with
 };
 extern BrwPage gBrwPage;
 
@@ -120,6 +121,10 @@ int BrwOpenMultiWorld(int arg);
 int BrwUpdateMultiWorld();
 int BrwCloseMultiWorld();
 int BrwOpenPassword(int mode);
+// From the connection page of a join the server refused for its password:
+// back to the page the join came from, then the password page again for the
+// same server and action, its field empty. 0.
+int BrwPasswordAgain();
 int BrwUpdatePassword();
 int BrwClosePassword();
 // Binds the three screens into the shell's table.

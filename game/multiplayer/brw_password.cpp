@@ -113,6 +113,16 @@ int BrwOpenPassword(int mode)
     return 0;
 }
 
+int BrwPasswordAgain()
+{
+    // The bike is chosen by now: a bike choice goes on as a join.
+    const int mode = gBrwPage.joinAction == BRW_ACTION_SPECTATE ? BRW_ACTION_SPECTATE : BRW_ACTION_JOIN;
+    gCliJoinPassword[0] = '\0';
+    GamScreenBack();
+    GamScreenGoTo("home/password", mode);
+    return 0;
+}
+
 int BrwUpdatePassword()
 {
     return 0;

@@ -192,6 +192,26 @@ void Close(int* dialog)
     *dialog = 0;
 }
 
+// Its line only: the keys go to the clean view or the bar under it.
+int InstantLineProc(int, int, int, const char*)
+{
+    return 0;
+}
+
+// The instant replay watches the rider who asked for it, from the orbit
+// camera that moves with his bike: the track cameras lose the bike where no
+// camera of the track covers it, the pit lane among them.
+void WatchTheLocalRider()
+{
+    ReplayView& v = gReplayView;
+    if (gLocalRiderSlot >= 1 && gLocalRiderSlot <= CLI_SLOTS && CliSlots()[gLocalRiderSlot - 1].inUse)
+        v.targetSlot = gLocalRiderSlot - 1;
+    ReplayCameraList cameras{};
+    RplCameraListRead(&cameras);
+    if (cameras.b == 2)
+        v.camera = cameras.n + 1;
+}
+
 } // namespace
 
 int RplRunCommand(int command)
@@ -229,7 +249,7 @@ int RplScreenEnter(int mode)
     v.mode = mode;
     v.loadResult = RPL_LOAD_OK;
     v.barDialog = v.infoDialog = v.classificationDialog = v.telemetryDialog = v.nameDialog = 0;
-    v.saveDialog = v.cleanDialog = v.introDialog = v.mismatchDialog = 0;
+    v.saveDialog = v.cleanDialog = v.instantDialog = v.introDialog = v.mismatchDialog = 0;
     if (FileMode(mode)) {
         v.loadResult = RplLoadScene();
         if (v.loadResult != RPL_LOAD_OK) {
@@ -242,6 +262,8 @@ int RplScreenEnter(int mode)
     v.targetSlot = PitNthRiderSlot(0);
     v.camera = 0;
     RplCamerasReset();
+    if (mode == RPL_MODE_INSTANT)
+        WatchTheLocalRider();
     v.currentView = 0;
     v.pointerIdleMs = 0;
     RplGetClock(&c.firstClock, &c.lastClock);
@@ -273,6 +295,11 @@ int RplScreenEnter(int mode)
     Open(&v.saveDialog, "idd_replay_save", RplSaveDialogProc);
     Open(&v.cleanDialog, "idd_dummy", RplCleanViewProc);
     EngGuiDialogShow(mode == RPL_MODE_INSTANT ? v.cleanDialog : v.barDialog, 2, 0);
+    if (mode == RPL_MODE_INSTANT) {
+        // Over the view, which would hide it as it covers what lies below.
+        Open(&v.instantDialog, "idd_replay_instant", InstantLineProc);
+        EngGuiDialogShow(v.instantDialog, 0, 1);
+    }
     return 0;
 }
 
@@ -303,6 +330,7 @@ int RplScreenLeave()
     if (v.mode == RPL_MODE_INTRO)
         Close(&v.introDialog);
     else {
+        Close(&v.instantDialog);
         Close(&v.cleanDialog);
         Close(&v.saveDialog);
         Close(&v.telemetryDialog);

@@ -24,7 +24,8 @@ struct ReplayView {
     int nameDialog;
     int saveDialog;
     int overwriteDialog;
-    int cleanDialog; // "idd_dummy"
+    int cleanDialog;   // "idd_dummy"
+    int instantDialog; // "idd_replay_instant": the instant replay says what it is
     int introDialog;
     int mismatchDialog;
     // The panels wanted with each view ([0] the control bar, [1] the clean

@@ -95,6 +95,13 @@ int ExpHtmlFileExists(const char* name);
 // name); 1 when the message was consumed.
 int ExpExportDialogProc(int dialog, int message, int arg, const char* control);
 int ExpConfirmOverwriteProc(int dialog, int message, int arg, const char* control);
+// The file the last export by hand wrote ("" before the first), and how many
+// it wrote so far: a page that counts them says where each one went.
+int ExpWrittenCount();
+const char* ExpWrittenPath();
+// "ID_EXPORTED" of dialog says where the export wrote once the count moved
+// from *seen (which follows it); the line is emptied with *seen at -1.
+void ExpShowWritten(int dialog, int* seen);
 
 // ---- The server's XML file ---------------------------------------------------------
 

@@ -60,6 +60,17 @@ int StartConnectLink()
 
 } // namespace
 
+int GamLastLayerLeft()
+{
+    // A ride started with "-testing" goes on in the menus, as one started
+    // from them does: only the main menu quits, with its question.
+    if (gGameRun.startMode == GAM_START_TESTING) {
+        gGameRun.startMode = GAM_START_MENUS;
+        return GamScreenPushLayer("ui", "home/main_menu", 0);
+    }
+    return GamRequestQuit();
+}
+
 int GamOpenFirstScreen(int startMode)
 {
     switch (startMode) {

@@ -41,6 +41,9 @@ void GamReadEngineOptions();
 // 1 when start-up must fail.
 int GamOpenFirstScreen(int startMode);
 int GamStartTesting();
+// Going back left the last layer of screens: the program quits, or after a
+// "-testing" ride opens its main menu. 0.
+int GamLastLayerLeft();
 
 // Menu music (menu_music.cpp), run from the frame while a list exists.
 void GamUpdateMusic();

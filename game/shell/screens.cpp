@@ -4,6 +4,7 @@
 
 #include "engine/core/str.h"
 #include "game/shell/game_main.h"
+#include "game/shell/game_start.h"
 #include "game/shell/profiles.h"
 
 // clang-format off
@@ -317,7 +318,7 @@ int GamScreenBack()
         *dropped = {};
         sScr.layerCount--;
         if (sScr.layerCount == 0) {
-            GamRequestQuit();
+            GamLastLayerLeft();
             return 0;
         }
         ScreenLayer* below = &sScr.layers[sScr.layerCount - 1];

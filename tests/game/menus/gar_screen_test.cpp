@@ -199,6 +199,12 @@ TEST_F(GarScreenTest, DoneOnAChangedDefaultSetupAsksForAName)
     EXPECT_EQ(Top(), "idd_garage");
     EXPECT_EQ(gGarageDirty, 1);
     EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
+    // Escape is Cancel.
+    Click("idd_garage", "ID_DONE");
+    EXPECT_EQ(Send("idd_setup_defaultsaveconfirm", GUI_MSG_ESCAPE), 1);
+    EXPECT_EQ(Top(), "idd_garage");
+    EXPECT_EQ(gGarageDirty, 1);
+    EXPECT_TRUE(Same(gLocalSetup.setup, defaults_));
     // OK names it; the save then leaves with the named setup.
     Click("idd_garage", "ID_INFO");
     Click("idd_setup_defaultsaveconfirm", "ID_OK");
@@ -208,6 +214,18 @@ TEST_F(GarScreenTest, DoneOnAChangedDefaultSetupAsksForAName)
     EXPECT_TRUE(Exists(Folder() + "/wet one.stp"));
     EXPECT_STREQ(gLocalSetup.name, "wet one");
     EXPECT_FALSE(Same(gLocalSetup.setup, defaults_));
+}
+
+TEST_F(GarScreenTest, AChangedDefaultSetupRidesUnnamed)
+{
+    EnterOn("", defaults_);
+    Edit();
+    const BikeSetup edited = gGarageSetup.setup;
+    Click("idd_garage", "ID_DONE");
+    Click("idd_setup_defaultsaveconfirm", "ID_NO");
+    EXPECT_STREQ(gLocalSetup.name, "");
+    EXPECT_TRUE(Same(gLocalSetup.setup, edited));
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(GarScreenTest, ChoosingAnotherSetupWhileChanged)
@@ -275,6 +293,9 @@ TEST_F(GarScreenTest, LiveReadoutsAndTheTyreWearGraph)
     EXPECT_NE(fuel.text.find(" gal"), std::string::npos) << fuel.text;
     EXPECT_EQ(Ctl("idd_garage", "ID_FUELTEXT").text, "#cc_fuel");
     EXPECT_NE(Ctl("idd_garage", "ID_FRONTPRESSURE").text.find(" psi"), std::string::npos);
+    // The zone temperatures are bare numbers; their labels carry the unit.
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTTYRETEMP_LABEL").text, "#gar_tyretemp_f");
+    EXPECT_EQ(Ctl("idd_garage", "ID_REARTYRETEMP_LABEL").text, "#gar_tyretemp_f");
     EXPECT_TRUE(Ctl("idd_garage", "ID_FRONTTYRESETRESET").hidden);
     EXPECT_TRUE(Ctl("idd_garage", "ID_REARTYRESETRESET").hidden);
     EXPECT_EQ(Ctl("idd_garage", "ID_FRONTCURTYRESET").entries.size(),
@@ -321,6 +342,7 @@ TEST_F(GarScreenTest, TheSidePanelShowsTheSetValuesUntilARun)
     EXPECT_EQ(Ctl("idd_garage", "ID_FUEL").text, fuel);
     EXPECT_EQ(Ctl("idd_garage", "ID_FRONTPRESSURE").text, front);
     EXPECT_EQ(Ctl("idd_garage", "ID_REARPRESSURE").text, rear);
+    EXPECT_EQ(Ctl("idd_garage", "ID_FRONTTYRETEMP_LABEL").text, "#gar_tyretemp_c");
     Send("idd_garage", GUI_MSG_DRAW);
     for (int z = 0; z < 3; ++z)
         EXPECT_EQ(TheScreen().cells[HandleOf("idd_garage", "ID_FRONTTYRETEMP")][0][z], "") << z;

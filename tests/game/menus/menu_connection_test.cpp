@@ -1,6 +1,7 @@
 #include "tests/game/menus/front_fixture.h"
 
 #include "game/multiplayer/cli_client.h"
+#include "game/multiplayer/cli_files.h"
 #include "game/multiplayer/cli_world.h"
 #include "game/shell/cat_stands.h"
 #include "game/shell/server_data.h"
@@ -393,6 +394,31 @@ TEST_F(ConnectionTest, InTheWorldThePitOfTheEventOpens)
     TheNet().welcome.clear();
     MenuConnectionShowWelcome();
     EXPECT_EQ(CliLogLine(0), nullptr);
+}
+
+// An ended join clears the tip of the menus under it; a wrong password offers
+// "Try again", which goes back to the list and asks for the password again.
+TEST_F(ConnectionTest, AWrongPasswordCanBeTypedAgain)
+{
+    ASSERT_EQ(GamScreenPushLayer("ui", "home/main_menu", 0), 0);
+    ASSERT_EQ(GamScreenGoTo("home/multisetup", 0), 0);
+    FakeEngineSetHandler(EC_GUI_SHOW_ITEM, [](const FakeCall* c) {
+        if (garage_test::Control* p = garage_test::ControlOf(c->slots[0].i))
+            p->hidden = false;
+        return 0;
+    });
+    Open();
+    EXPECT_TRUE(Ctl("connection_dialog", "ID_RETRY").hidden);
+    Ctl("connection_dialog", "ID_TIP").text = "Save a setup for each track in the garage";
+    Frame(0, NET_REFUSE_FULL);
+    EXPECT_EQ(Text("ID_TIP"), "");
+    EXPECT_TRUE(Ctl("connection_dialog", "ID_RETRY").hidden) << "no password to type for a full server";
+    Frame(0, NET_REFUSE_PASSWORD);
+    EXPECT_FALSE(Ctl("connection_dialog", "ID_RETRY").hidden);
+    StrCopy(gCliJoinPassword, sizeof gCliJoinPassword, "wrong");
+    EXPECT_EQ(MenuConnectionProc(dialog_, GUI_MSG_CLICK, 0, "ID_RETRY"), 1);
+    EXPECT_STREQ(GamScreenTopName(), "password");
+    EXPECT_STREQ(gCliJoinPassword, "");
 }
 
 TEST_F(ConnectionTest, BackOrCancelLeavesAndOverAConnectionTheChoicesGo)

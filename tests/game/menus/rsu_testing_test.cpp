@@ -185,6 +185,28 @@ TEST_F(TestingSetupTest, AFreshProfileOffersTheDefaultsAndTheGuide)
     EXPECT_TRUE(TheExtra().focus.empty());
 }
 
+// The category pull-down lists tracks; the bike's categories are on a line
+// of their own, as the garage names them.
+TEST_F(TestingSetupTest, TheBikeLineNamesTheProfileBikeWithItsCategories)
+{
+    const struct {
+        const char* bike;
+        const char* shown;
+    } cases[] = {
+        {"alpha", "Alpha 1000 (Superbike)"},
+        {"gamma", "Gamma 750 (Superbike, Supersport)"},
+        {"nosuchbike", ""},
+    };
+    for (const auto& c : cases) {
+        StrCopy(gProfileSettings.bikeId, sizeof gProfileSettings.bikeId, c.bike);
+        Enter();
+        EXPECT_EQ(Ctl("idd_testing_setup", "ID_BIKE").text, c.shown) << c.bike;
+        GamScreenLeaveAll();
+        GamScreenReset();
+        MenuBindEntries();
+    }
+}
+
 TEST_F(TestingSetupTest, CategoriesNarrowTheListAndMoveTheTrackOnlyWhenItFallsOutside)
 {
     Enter();

@@ -117,6 +117,39 @@ TEST_F(RplScreenTest, BarButtonsSpeedTextMarkersAndSlider)
     EXPECT_TRUE(Visible("idd_replay"));
 }
 
+// The instant replay says what it is over its clean view, and follows the
+// rider who asked for it (not the first of the order) from the orbit camera,
+// which moves with his bike; the recent replay keeps the track cameras.
+TEST_F(RplScreenTest, TheInstantReplaySaysSoAndOrbitsTheLocalRider)
+{
+    FakeEngineSetHandler(EC_CAM_GET_COUNT, [](const FakeCall* c) {
+        *static_cast<int*>(Out(c, 1)) = 3;
+        return 0;
+    });
+    for (int k : {0, 1}) {
+        RiderSlot s = CliSlots()[k];
+        s.inUse = 1;
+        s.loadLevel = 1;
+        CliSetSlot(k, s);
+    }
+    gLocalRiderSlot = 2;
+    ASSERT_EQ(RplScreenEnter(RPL_MODE_INSTANT), 0);
+    Drain();
+    EXPECT_TRUE(Visible("idd_dummy"));
+    EXPECT_TRUE(Visible("idd_replay_instant"));
+    EXPECT_EQ(gReplayView.targetSlot, 1);
+    EXPECT_EQ(gReplayView.camera, 3 + 1);
+    RplScreenLeave();
+    EXPECT_FALSE(Visible("idd_replay_instant"));
+
+    ASSERT_EQ(RplScreenEnter(RPL_MODE_RECENT), 0);
+    Drain();
+    EXPECT_FALSE(Visible("idd_replay_instant"));
+    EXPECT_EQ(gReplayView.camera, 0);
+    gLocalRiderSlot = 0;
+    CliClearSlots();
+}
+
 TEST_F(RplScreenTest, LiveFollowsTheEndUntilACommandAndResumesByLive)
 {
     ASSERT_EQ(RplScreenEnter(RPL_MODE_LIVE), 0);

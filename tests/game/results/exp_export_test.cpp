@@ -347,6 +347,9 @@ TEST_F(ExpDialogTest, EnterAndOkWriteANewName)
         int arg;
         const char* control;
     } ways[] = {{GUI_MSG_CLICK, 0, "ID_OK"}, {GUI_MSG_EDIT, 1, "ID_EXPORTNAME"}};
+    // The results bar that says where each page went.
+    int bar = 0;
+    ASSERT_EQ(GamOpenDialog(&bar, "idd_race_results", [](int, int, int, const char*) { return 0; }), 0);
     int n = 0;
     for (const auto& w : ways) {
         const std::string name = "weekend" + std::to_string(++n);
@@ -355,11 +358,33 @@ TEST_F(ExpDialogTest, EnterAndOkWriteANewName)
         gScreen.typed = name;
         EXPECT_EQ(Send(save_, GUI_MSG_EDIT, 3, "ID_EXPORTNAME"), 0) << "typing is not Enter";
         EXPECT_EQ(Page(name.c_str()), "<missing>");
+        int seen = -1;
+        ExpShowWritten(bar, &seen);
         EXPECT_EQ(Send(save_, w.message, w.arg, w.control), 1);
         EXPECT_NE(Page(name.c_str()).find("<B>Entry List</B>"), std::string::npos) << name;
         EXPECT_FALSE(Shown(save_));
         EXPECT_FALSE(Shown(overwrite_));
+        // The page that asked says where it went, once.
+        static std::string said;
+        said.clear();
+        FakeEngineSetHandler(EC_GUI_SET_ITEM_TEXT, [](const FakeCall* c) {
+            said = static_cast<const char*>(c->slots[1].p);
+            return 0;
+        });
+        ExpShowWritten(bar, &seen);
+        EXPECT_NE(said.find(" exports/" + name + ".html"), std::string::npos) << said;
+        const int count = FakeEngineCountOf(EC_GUI_SET_ITEM_TEXT);
+        ExpShowWritten(bar, &seen);
+        EXPECT_EQ(FakeEngineCountOf(EC_GUI_SET_ITEM_TEXT), count) << "nothing new to say";
     }
+    // A name refused writes nothing and says nothing.
+    const int written = ExpWrittenCount();
+    EngGuiDialogShow(save_, 1, 0);
+    Pump();
+    gScreen.typed = "../out";
+    EXPECT_EQ(Send(save_, GUI_MSG_CLICK, 0, "ID_OK"), 1);
+    EXPECT_EQ(ExpWrittenCount(), written);
+    GamCloseDialog(bar);
 }
 
 // "Race" finds race.html as the file layer finds names: the question comes;

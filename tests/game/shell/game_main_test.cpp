@@ -369,6 +369,12 @@ TEST_F(GameMainTest, TestingStartsTheInProgramServerOnTheParametersTrack)
     StrCopy(gSessionSetup.eventName, sizeof(gSessionSetup.eventName), "kept");
     ASSERT_EQ(Start(GAM_START_TESTING), 0);
     EXPECT_EQ(sEntered, (std::vector<std::string>{"race+", "connection:0"}));
+    // Back from the ride goes to the main menu, not out of the program.
+    sEntered.clear();
+    GamScreenBack();
+    EXPECT_EQ(sEntered, (std::vector<std::string>{"home:0", "main_menu:0"}));
+    EXPECT_EQ(gGameRun.quitRequested, 0);
+    EXPECT_EQ(gGameRun.startMode, GAM_START_MENUS);
     EXPECT_STREQ(gProfileSettings.bikeId, "DEMO1000");
     EXPECT_STREQ(gSessionSetup.eventName, "kept");
     EXPECT_STREQ(gSessionSetup.trackId, "morvalepark");
