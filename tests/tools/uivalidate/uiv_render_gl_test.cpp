@@ -116,6 +116,7 @@ TEST_F(UivRenderGl, EachDialogBecomesAPictureWithItsItemsDrawn)
                                      "./idd_replay.png",
                                      "./idd_replay_classification.png",
                                      "./idd_replay_info.png",
+                                     "./idd_replay_instant.png",
                                      "./idd_replay_name.png",
                                      "./idd_replay_overwrite.png",
                                      "./idd_replay_save.png",
