@@ -385,8 +385,14 @@ int NetServerFindPeer(NetPeer** out, int clientId)
 int NetServerFindPeerByAddress(NetPeer** out, const NetAddress* address)
 {
     *out = nullptr;
+    // Every datagram asks this of every peer until it finds its own: outside
+    // the process two addresses are alike only with one port, which is
+    // compared first.
+    const bool byPort = address && !address->loopback;
     for (int i = 0; i < PeerSlots(); ++i) {
-        if (gSrv.peers[i].state != NET_PEER_FREE && SockAddressEquals(&gSrv.peers[i].address, address)) {
+        const NetPeer& p = gSrv.peers[i];
+        if (p.state != NET_PEER_FREE && (!byPort || p.address.port == address->port) &&
+            SockAddressEquals(&p.address, address)) {
             *out = &gSrv.peers[i];
             return 0;
         }
