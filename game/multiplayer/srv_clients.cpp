@@ -1,6 +1,7 @@
 // Bookkeeping of the race server's clients: the table, departures, the
 // count on the console, entry colours and the entry points' binding
-// (admission is in srv_admission.cpp).
+// (admission is in srv_admission.cpp, the installed bikes' check in
+// srv_bike_list.cpp).
 #include "game/multiplayer/srv_clients.h"
 #include "game/multiplayer/srv_frame.h"
 
