@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "engine/core/state_codec.h"
 #include "engine/net/net_entity.h"
@@ -172,6 +173,20 @@ void TellDueChat(int last);
 // Sends the client and entity data held past their senders' allowance
 // where it has room again: once a sweep, the newest data.
 void ReleaseHeldRelays();
+
+// What the peers' message handlers share (net_server_msg.cpp).
+// A length field and the bytes it announces, left in the message: 1 when
+// the length is negative, above max or past the end of the message.
+int ReadBlock(BinBuffer* r, int max, const uint8_t** outBytes, int* outLength);
+// Counts a message that broke its layout and ignores it: 1.
+int Malformed();
+// id, then each value, then optionally the bytes with their length, into
+// out: the length written.
+int Build(uint8_t* out, std::initializer_list<int32_t> values, const uint8_t* bytes = nullptr, int n = -1);
+
+// A peer's POLL_CREATE and VOTE, the reader after the id (net_server_poll.cpp).
+int HandlePollCreate(NetPeer* p, BinBuffer* r);
+int HandleVote(NetPeer* p, BinBuffer* r);
 
 // The upstream link to a hub (net_server_upstream.cpp).
 // A start's host record (or none: no upstream, ready). 1 when it is unusable.
